@@ -1,0 +1,84 @@
+// Reachability from the interface list (getifaddrs); cached briefly because the game asks every frame.
+#include "engine/services/Reachability.h"
+
+#include <chrono>
+#include <cstring>
+#include <string_view>
+
+#if defined(__linux__) || defined(__APPLE__)
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+namespace kemora {
+namespace {
+
+struct State {
+    std::optional<bool> override;
+    bool cached = false;
+    NetworkReachability value = NetworkReachability::NotReachable;
+    std::chrono::steady_clock::time_point checkedAt;
+};
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+bool IsCarrierInterface(std::string_view name) {
+    return name.starts_with("rmnet") || name.starts_with("wwan") || name.starts_with("ccmni") ||
+           name.starts_with("pdp_ip");
+}
+
+}  // namespace
+
+NetworkReachability Reachability::Probe() {
+#if defined(__linux__) || defined(__APPLE__)
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
+    bool local = false, carrier = false;
+    for (ifaddrs* it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || !it->ifa_name) continue;
+        const unsigned flags = it->ifa_flags;
+        if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK)) continue;
+        const int family = it->ifa_addr->sa_family;
+        if (family == AF_INET6) {
+            // Every interface has a link-local IPv6 address; it does not reach the internet.
+            const auto* a6 = reinterpret_cast<const sockaddr_in6*>(it->ifa_addr);
+            if (IN6_IS_ADDR_LINKLOCAL(&a6->sin6_addr) || IN6_IS_ADDR_LOOPBACK(&a6->sin6_addr)) continue;
+        } else if (family != AF_INET) {
+            continue;
+        }
+        (IsCarrierInterface(it->ifa_name) ? carrier : local) = true;
+    }
+    freeifaddrs(list);
+    if (local) return NetworkReachability::ReachableViaLocalAreaNetwork;
+    if (carrier) return NetworkReachability::ReachableViaCarrierDataNetwork;
+    return NetworkReachability::NotReachable;
+#else
+    return NetworkReachability::ReachableViaLocalAreaNetwork;
+#endif
+}
+
+NetworkReachability Reachability::Current() {
+    State& s = GetState();
+    if (s.override) {
+        return *s.override ? NetworkReachability::ReachableViaLocalAreaNetwork
+                           : NetworkReachability::NotReachable;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!s.cached || now - s.checkedAt >= std::chrono::seconds(1)) {
+        s.value = Probe();
+        s.cached = true;
+        s.checkedAt = now;
+    }
+    return s.value;
+}
+
+void Reachability::SetOverride(std::optional<bool> reachable) { GetState().override = reachable; }
+
+std::optional<bool> Reachability::Override() { return GetState().override; }
+
+}  // namespace kemora
