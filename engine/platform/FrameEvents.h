@@ -1,0 +1,66 @@
+// This frame's input as plain data: pointer (mouse and touch unified), keys, text input, resize, quit.
+// The window fills it once per frame; the engine core and UI read it without knowing SDL.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kemora {
+
+// Keys the engine and game name; anything else arrives as Key::Other with its SDL scancode.
+enum class Key : std::uint8_t {
+    Other,
+    Escape, Return, Space, Backspace, Tab, Delete, Insert,
+    Left, Right, Up, Down, Home, End, PageUp, PageDown,
+    Shift, Ctrl, Alt,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+};
+
+enum class PointerPhase : std::uint8_t { Down, Up, Move };
+
+// Mouse pointer id is 0 (button 1 left, 2 middle, 3 right); touches use 1 + finger index (button 1).
+// Positions are window pixels, origin top-left.
+struct PointerEvent {
+    PointerPhase phase = PointerPhase::Move;
+    int pointerId = 0;
+    int button = 0;
+    float x = 0;
+    float y = 0;
+};
+
+struct KeyEvent {
+    Key key = Key::Other;
+    int scancode = 0;  // SDL_Scancode value, for keys outside the enum
+    bool down = true;
+    bool repeat = false;
+};
+
+struct FrameEvents {
+    bool quit = false;
+    bool resized = false;        // window size changed this frame (sizes below are current)
+    std::vector<PointerEvent> pointers;
+    std::vector<KeyEvent> keys;
+    std::string text;            // committed UTF-8 text typed this frame (SDL_TEXTINPUT)
+    std::string composition;     // IME text being composed (SDL_TEXTEDITING), empty when none
+    int compositionCursor = 0;
+    bool compositionChanged = false;
+
+    // Empties the lists but keeps their storage, so an idle frame allocates nothing.
+    void Clear() {
+        quit = false;
+        resized = false;
+        pointers.clear();
+        keys.clear();
+        text.clear();
+        compositionChanged = false;
+    }
+    bool KeyDown(Key k) const {
+        for (const KeyEvent& e : keys)
+            if (e.key == k && e.down && !e.repeat) return true;
+        return false;
+    }
+};
+
+}  // namespace kemora

@@ -1,0 +1,639 @@
+// OpenGL 3.3 core / GLES 3.0 renderer: a lit (optionally skinned) mesh shader, a sprite shader and
+// one batched UI shader that draws rounded rectangles, outlines, circles and images by SDF.
+#include "engine/platform/GLRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/platform/PngWriter.h"
+
+namespace kemora {
+namespace {
+
+// Shaders are written once for both GLSL 3.30 core and GLSL ES 3.00; only the first line differs.
+const char* kDesktopPrefix = "#version 330 core\n";
+const char* kGlesPrefix = "#version 300 es\n";
+
+const char* kMeshVs = R"(
+precision highp float;
+precision highp int;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in ivec4 aBones;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uModel;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform mat3 uNormalMat;
+uniform mat4 uBones[64];
+uniform int uSkinned;
+out vec3 vNormal;
+out vec3 vPosView;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    mat4 skin = mat4(1.0);
+    if (uSkinned == 1) {
+        skin = uBones[aBones.x] * aWeights.x + uBones[aBones.y] * aWeights.y +
+               uBones[aBones.z] * aWeights.z + uBones[aBones.w] * aWeights.w;
+    }
+    vec4 viewPos = uView * (uModel * (skin * vec4(aPos, 1.0)));
+    vPosView = viewPos.xyz;
+    vNormal = uNormalMat * (mat3(skin) * aNormal);
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uProj * viewPos;
+}
+)";
+
+const char* kMeshFs = R"(
+precision highp float;
+in vec3 vNormal;
+in vec3 vPosView;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec4 uBase;
+uniform sampler2D uTex;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uRim;
+uniform int uUnlit;
+uniform int uOrtho;
+out vec4 fragColor;
+void main() {
+    vec4 base = uBase * vColor * texture(uTex, vUv);
+    if (uUnlit == 1) { fragColor = base; return; }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = -normalize(uLightDir);
+    // Half-wrapped diffuse keeps the shadow side soft, as suits toon-like characters.
+    float diff = max(dot(n, l) * 0.8 + 0.2, 0.0);
+    vec3 v = uOrtho == 1 ? vec3(0.0, 0.0, 1.0) : normalize(-vPosView);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
+    vec3 c = base.rgb * (uAmbient + uLightColor * diff) + vec3(rim);
+    fragColor = vec4(min(c, vec3(1.0)), base.a);
+}
+)";
+
+const char* kSpriteVs = R"(
+precision highp float;
+layout(location = 0) in vec2 aCorner;
+uniform mat4 uModel;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform vec4 uUvRect;
+out vec2 vUv;
+void main() {
+    vUv = uUvRect.xy + vec2(aCorner.x + 0.5, 0.5 - aCorner.y) * uUvRect.zw;
+    gl_Position = uProj * uView * uModel * vec4(aCorner, 0.0, 1.0);
+}
+)";
+
+const char* kSpriteFs = R"(
+precision highp float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uTint;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTex, vUv) * uTint;
+    if (c.a < 0.004) discard;
+    fragColor = c;
+}
+)";
+
+const char* kUiVs = R"(
+precision highp float;
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aHalf;
+layout(location = 3) in vec2 aShape;
+layout(location = 4) in vec2 aUv;
+layout(location = 5) in vec4 aFill;
+layout(location = 6) in vec4 aOutline;
+uniform vec2 uScreen;
+out vec2 vLocal;
+out vec2 vHalf;
+out vec2 vShape;
+out vec2 vUv;
+out vec4 vFill;
+out vec4 vOutline;
+void main() {
+    vLocal = aLocal; vHalf = aHalf; vShape = aShape; vUv = aUv; vFill = aFill; vOutline = aOutline;
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(
+precision highp float;
+in vec2 vLocal;
+in vec2 vHalf;
+in vec2 vShape;
+in vec2 vUv;
+in vec4 vFill;
+in vec4 vOutline;
+uniform sampler2D uTex;
+out vec4 fragColor;
+float roundedBox(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+void main() {
+    float r = min(vShape.x, min(vHalf.x, vHalf.y));
+    float d = roundedBox(vLocal, vHalf, r);
+    float coverage = clamp(0.5 - d, 0.0, 1.0);
+    if (coverage <= 0.0) discard;
+    vec4 fill = vFill * texture(uTex, vUv);
+    vec4 c = fill;
+    if (vShape.y > 0.0) {
+        float inside = clamp(0.5 - (d + vShape.y), 0.0, 1.0);
+        c = mix(vOutline, fill, inside);
+    }
+    fragColor = vec4(c.rgb, c.a * coverage);
+}
+)";
+
+unsigned Compile(GLenum type, const char* prefix, const char* source) {
+    unsigned shader = glCreateShader(type);
+    const char* parts[2] = {prefix, source};
+    glShaderSource(shader, 2, parts, nullptr);
+    glCompileShader(shader);
+    int ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        Log::Error(std::string("RENDER: shader compile failed: ") + log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+unsigned Link(const char* prefix, const char* vs, const char* fs) {
+    unsigned v = Compile(GL_VERTEX_SHADER, prefix, vs);
+    unsigned f = Compile(GL_FRAGMENT_SHADER, prefix, fs);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
+    unsigned p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    int ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Error(std::string("RENDER: shader link failed: ") + log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct MeshVertex {
+    glm::vec3 pos;
+    glm::vec3 normal;
+    glm::vec2 uv;
+    glm::vec4 color;
+    glm::ivec4 bones;
+    glm::vec4 weights;
+};
+
+void SetColor(float out[4], const Color& c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+}  // namespace
+
+std::unique_ptr<GLRenderer> GLRenderer::Create(bool gles) {
+    std::unique_ptr<GLRenderer> r(new GLRenderer());
+    if (!r->Init(gles)) return nullptr;
+    return r;
+}
+
+bool GLRenderer::Init(bool gles) {
+    const char* prefix = gles ? kGlesPrefix : kDesktopPrefix;
+    mesh_.program = Link(prefix, kMeshVs, kMeshFs);
+    sprite_.program = Link(prefix, kSpriteVs, kSpriteFs);
+    ui_.program = Link(prefix, kUiVs, kUiFs);
+    if (!mesh_.program || !sprite_.program || !ui_.program) return false;
+    auto loc = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
+    unsigned m = mesh_.program;
+    mesh_.model = loc(m, "uModel");
+    mesh_.view = loc(m, "uView");
+    mesh_.proj = loc(m, "uProj");
+    mesh_.normalMat = loc(m, "uNormalMat");
+    mesh_.bones = loc(m, "uBones");
+    mesh_.skinned = loc(m, "uSkinned");
+    mesh_.base = loc(m, "uBase");
+    mesh_.tex = loc(m, "uTex");
+    mesh_.lightDir = loc(m, "uLightDir");
+    mesh_.lightColor = loc(m, "uLightColor");
+    mesh_.ambient = loc(m, "uAmbient");
+    mesh_.rim = loc(m, "uRim");
+    mesh_.unlit = loc(m, "uUnlit");
+    mesh_.ortho = loc(m, "uOrtho");
+    unsigned s = sprite_.program;
+    sprite_.model = loc(s, "uModel");
+    sprite_.view = loc(s, "uView");
+    sprite_.proj = loc(s, "uProj");
+    sprite_.uvRect = loc(s, "uUvRect");
+    sprite_.tint = loc(s, "uTint");
+    sprite_.tex = loc(s, "uTex");
+    ui_.screen = loc(ui_.program, "uScreen");
+    ui_.tex = loc(ui_.program, "uTex");
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    glGenVertexArrays(1, &spriteVao_);
+    glBindVertexArray(spriteVao_);
+    glGenBuffers(1, &spriteVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    glGenVertexArrays(1, &uiVao_);
+    glBindVertexArray(uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    glGenBuffers(1, &uiEbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo_);
+    const GLsizei stride = sizeof(UiVertex);
+    const int sizes[7] = {2, 2, 2, 2, 2, 4, 4};
+    size_t offset = 0;
+    for (unsigned i = 0; i < 7; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offset));
+        offset += size_t(sizes[i]) * sizeof(float);
+    }
+    glBindVertexArray(0);
+    uiVertices_.reserve(4 * 1024);
+    Log::Info(std::string("RENDER: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
+              ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return true;
+}
+
+GLRenderer::~GLRenderer() {
+    for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
+    for (auto& [id, m] : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    if (white_) glDeleteTextures(1, &white_);
+    if (spriteVao_) glDeleteVertexArrays(1, &spriteVao_);
+    if (spriteVbo_) glDeleteBuffers(1, &spriteVbo_);
+    if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
+    if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
+    if (uiEbo_) glDeleteBuffers(1, &uiEbo_);
+    for (unsigned p : {mesh_.program, sprite_.program, ui_.program})
+        if (p) glDeleteProgram(p);
+}
+
+TextureId GLRenderer::CreateTexture(int width, int height, const std::uint8_t* rgba) {
+    if (width <= 0 || height <= 0) {
+        Log::Warning("RENDER: texture size must be positive");
+        return 0;
+    }
+    GLTexture t{0, width, height};
+    glGenTextures(1, &t.name);
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    TextureId id = nextTexture_++;
+    textures_[id] = t;
+    return id;
+}
+
+void GLRenderer::UpdateTexture(TextureId id, int width, int height, const std::uint8_t* rgba) {
+    auto it = textures_.find(id);
+    if (it == textures_.end() || width <= 0 || height <= 0) {
+        Log::Warning("RENDER: UpdateTexture on an unknown texture or with an empty size");
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, it->second.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (width == it->second.width && height == it->second.height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        it->second.width = width;
+        it->second.height = height;
+    }
+}
+
+void GLRenderer::DestroyTexture(TextureId id) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return;
+    glDeleteTextures(1, &it->second.name);
+    textures_.erase(it);
+}
+
+glm::ivec2 GLRenderer::TextureSize(TextureId id) const {
+    auto it = textures_.find(id);
+    return it == textures_.end() ? glm::ivec2(0) : glm::ivec2(it->second.width, it->second.height);
+}
+
+MeshId GLRenderer::CreateMesh(const MeshData& data) {
+    size_t n = data.positions.size();
+    if (n == 0) {
+        Log::Warning("RENDER: CreateMesh needs at least one position");
+        return 0;
+    }
+    std::vector<MeshVertex> vertices(n);
+    bool skinned = data.boneIndices.size() == n && data.boneWeights.size() == n;
+    for (size_t i = 0; i < n; ++i) {
+        MeshVertex& v = vertices[i];
+        v.pos = data.positions[i];
+        v.normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
+        v.uv = i < data.uvs.size() ? data.uvs[i] : glm::vec2(0);
+        v.color = i < data.colors.size() ? data.colors[i] : glm::vec4(1);
+        v.bones = skinned ? glm::clamp(data.boneIndices[i], 0, kMaxBones - 1) : glm::ivec4(0);
+        v.weights = skinned ? data.boneWeights[i] : glm::vec4(1, 0, 0, 0);
+    }
+    std::vector<std::uint32_t> indices = data.indices;
+    if (indices.empty())
+        for (std::uint32_t i = 0; i < n; ++i) indices.push_back(i);
+    for (std::uint32_t& i : indices)
+        if (i >= n) i = 0;  // a bad index would read outside the buffer
+
+    GLMesh m;
+    m.indexCount = int(indices.size());
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    auto attrib = [&](unsigned i, int size, size_t offset) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offset));
+    };
+    attrib(0, 3, offsetof(MeshVertex, pos));
+    attrib(1, 3, offsetof(MeshVertex, normal));
+    attrib(2, 2, offsetof(MeshVertex, uv));
+    attrib(3, 4, offsetof(MeshVertex, color));
+    glEnableVertexAttribArray(4);
+    glVertexAttribIPointer(4, 4, GL_INT, stride,
+                           reinterpret_cast<const void*>(offsetof(MeshVertex, bones)));
+    attrib(5, 4, offsetof(MeshVertex, weights));
+    glBindVertexArray(0);
+    MeshId id = nextMesh_++;
+    meshes_[id] = m;
+    return id;
+}
+
+void GLRenderer::DestroyMesh(MeshId id) {
+    auto it = meshes_.find(id);
+    if (it == meshes_.end()) return;
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ebo);
+    meshes_.erase(it);
+}
+
+unsigned GLRenderer::TextureOrWhite(TextureId id) const {
+    if (id == 0) return white_;
+    auto it = textures_.find(id);
+    return it == textures_.end() ? white_ : it->second.name;
+}
+
+void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
+    frameW_ = list.width;
+    frameH_ = list.height;
+    glViewport(0, 0, list.width, list.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE0);
+    for (const View& view : list.views) {
+        const Rect& vp = view.viewport;
+        if (vp.w > 0 && vp.h > 0) {
+            int y = int(float(list.height) - (vp.y + vp.h));
+            glViewport(int(vp.x), y, int(vp.w), int(vp.h));
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(int(vp.x), y, int(vp.w), int(vp.h));
+        } else {
+            glViewport(0, 0, list.width, list.height);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawMeshes(list, view, stats);
+        DrawSprites(list, view, stats);
+    }
+    glViewport(0, 0, list.width, list.height);
+    glDisable(GL_SCISSOR_TEST);
+    DrawUiPass(list, stats);
+    glBindVertexArray(0);
+}
+
+void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats& stats) {
+    if (view.meshCount == 0) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(mesh_.program);
+    glUniformMatrix4fv(mesh_.view, 1, GL_FALSE, glm::value_ptr(view.camera.view));
+    glUniformMatrix4fv(mesh_.proj, 1, GL_FALSE, glm::value_ptr(view.camera.projection));
+    glm::vec3 lightView = glm::mat3(view.camera.view) * view.light.direction;
+    glUniform3fv(mesh_.lightDir, 1, glm::value_ptr(lightView));
+    glUniform3f(mesh_.lightColor, view.light.color.r, view.light.color.g, view.light.color.b);
+    glUniform3f(mesh_.ambient, view.light.ambient.r, view.light.ambient.g, view.light.ambient.b);
+    glUniform1i(mesh_.ortho, view.camera.projection[3][3] == 1.0f ? 1 : 0);
+    glUniform1i(mesh_.tex, 0);
+    for (std::uint32_t i = 0; i < view.meshCount; ++i) {
+        const MeshDraw& d = list.meshes[view.firstMesh + i];
+        auto it = meshes_.find(d.mesh);
+        if (it == meshes_.end()) continue;
+        glm::mat4 modelView = view.camera.view * d.model;
+        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
+        glUniformMatrix4fv(mesh_.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        glUniformMatrix3fv(mesh_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform1i(mesh_.skinned, d.boneCount > 0 ? 1 : 0);
+        if (d.boneCount > 0)
+            glUniformMatrix4fv(mesh_.bones, GLsizei(d.boneCount), GL_FALSE,
+                               glm::value_ptr(list.bones[d.firstBone]));
+        const Material& mat = d.material;
+        glUniform4f(mesh_.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
+        glUniform1f(mesh_.rim, mat.rim);
+        glUniform1i(mesh_.unlit, mat.unlit ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, TextureOrWhite(mat.texture));
+        glBindVertexArray(it->second.vao);
+        glDrawElements(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+    }
+}
+
+void GLRenderer::DrawSprites(const DrawList& list, const View& view, RenderStats& stats) {
+    if (view.spriteCount == 0) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);  // transparent quads must not hide each other's edges
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(sprite_.program);
+    glUniformMatrix4fv(sprite_.view, 1, GL_FALSE, glm::value_ptr(view.camera.view));
+    glUniformMatrix4fv(sprite_.proj, 1, GL_FALSE, glm::value_ptr(view.camera.projection));
+    glUniform1i(sprite_.tex, 0);
+    glBindVertexArray(spriteVao_);
+    for (std::uint32_t i = 0; i < view.spriteCount; ++i) {
+        const SpriteDraw& s = list.sprites[view.firstSprite + i];
+        glUniformMatrix4fv(sprite_.model, 1, GL_FALSE, glm::value_ptr(s.model));
+        glUniform4f(sprite_.uvRect, s.uv.x, s.uv.y, s.uv.w, s.uv.h);
+        glUniform4f(sprite_.tint, s.tint.r, s.tint.g, s.tint.b, s.tint.a);
+        glBindTexture(GL_TEXTURE_2D, TextureOrWhite(s.texture));
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        ++stats.drawCalls;
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
+    if (list.ui.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(ui_.program);
+    glUniform2f(ui_.screen, float(list.width), float(list.height));
+    glUniform1i(ui_.tex, 0);
+    glBindVertexArray(uiVao_);
+
+    // Build every vertex once, then draw in batches that share a texture and a clip rectangle.
+    uiVertices_.clear();
+    for (const UiDraw& d : list.ui) {
+        const UiQuad& q = d.quad;
+        float hx = q.rect.w * 0.5f, hy = q.rect.h * 0.5f;
+        float cx = q.rect.x + hx, cy = q.rect.y + hy;
+        const float pad = 1.0f;  // room for the anti-aliased edge
+        for (int corner = 0; corner < 4; ++corner) {
+            float sx = (corner == 1 || corner == 2) ? 1.0f : -1.0f;
+            float sy = corner >= 2 ? 1.0f : -1.0f;
+            UiVertex v{};
+            v.lx = sx * (hx + pad);
+            v.ly = sy * (hy + pad);
+            v.x = cx + v.lx;
+            v.y = cy + v.ly;
+            v.hx = hx;
+            v.hy = hy;
+            v.radius = q.radius;
+            v.outline = q.outlineWidth;
+            float fu = q.rect.w > 0 ? (v.lx + hx) / q.rect.w : 0.0f;
+            float fv = q.rect.h > 0 ? (v.ly + hy) / q.rect.h : 0.0f;
+            v.u = q.uv.x + fu * q.uv.w;
+            v.v = q.uv.y + fv * q.uv.h;
+            SetColor(v.fill, q.fill);
+            SetColor(v.outlineColor, q.outline);
+            uiVertices_.push_back(v);
+        }
+    }
+    size_t quads = list.ui.size();
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    if (quads > uiVboQuads_) {
+        uiVboQuads_ = std::max(quads, uiVboQuads_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVboQuads_ * 4 * sizeof(UiVertex)), nullptr,
+                     GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(uiVertices_.size() * sizeof(UiVertex)),
+                    uiVertices_.data());
+    if (quads > uiEboQuads_) {
+        uiEboQuads_ = std::max(quads, uiEboQuads_ * 2);
+        std::vector<std::uint32_t> idx;
+        idx.reserve(uiEboQuads_ * 6);
+        for (std::uint32_t i = 0; i < uiEboQuads_; ++i) {
+            std::uint32_t b = i * 4;
+            idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)),
+                     idx.data(), GL_STATIC_DRAW);
+    }
+
+    size_t start = 0;
+    while (start < quads) {
+        TextureId tex = list.ui[start].quad.texture;
+        int clip = list.ui[start].clip;
+        size_t end = start + 1;
+        while (end < quads && list.ui[end].quad.texture == tex && list.ui[end].clip == clip) ++end;
+        if (clip >= 0) {
+            const Rect& c = list.clips[size_t(clip)];
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(int(c.x), int(float(list.height) - (c.y + c.h)), int(c.w), int(c.h));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, TextureOrWhite(tex));
+        glDrawElements(GL_TRIANGLES, GLsizei((end - start) * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(start * 6 * sizeof(std::uint32_t)));
+        ++stats.drawCalls;
+        start = end;
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+bool GLRenderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    width = frameW_;
+    height = frameH_;
+    if (width <= 0 || height <= 0) return false;
+    std::vector<std::uint8_t> raw(size_t(width) * size_t(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // GL rows run bottom to top; images run top to bottom.
+    rgba.resize(raw.size());
+    size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&rgba[size_t(y) * row], &raw[size_t(height - 1 - y) * row], row);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the screen is opaque
+    return true;
+}
+
+bool GLRenderer::CaptureToPng(const std::string& path) {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!ReadPixels(rgba, w, h)) {
+        Log::Warning("RENDER: nothing rendered yet; capture after EndFrame");
+        return false;
+    }
+    return WritePngRgba(path, w, h, rgba.data());
+}
+
+}  // namespace kemora

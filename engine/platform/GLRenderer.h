@@ -1,0 +1,81 @@
+// OpenGL backend of the renderer: OpenGL 3.3 core on desktop, GLES 3.0 on phones (the shaders carry
+// no "#version" line; the matching prefix is put in front at compile time).
+// Needs a current GL context (Window::Create makes one). Create() returns nullptr with a log line
+// when the shaders do not build.
+#pragma once
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/platform/Renderer.h"
+
+namespace kemora {
+
+class GLRenderer final : public Renderer {
+public:
+    static std::unique_ptr<GLRenderer> Create(bool gles);
+    ~GLRenderer() override;
+
+    TextureId CreateTexture(int width, int height, const std::uint8_t* rgba) override;
+    void UpdateTexture(TextureId id, int width, int height, const std::uint8_t* rgba) override;
+    void DestroyTexture(TextureId id) override;
+    glm::ivec2 TextureSize(TextureId id) const override;
+    MeshId CreateMesh(const MeshData& data) override;
+    void DestroyMesh(MeshId id) override;
+    bool CaptureToPng(const std::string& path) override;
+    bool IsHeadless() const override { return false; }
+
+    // Reads the back buffer as RGBA8, rows top to bottom (what CaptureToPng writes).
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+protected:
+    void Submit(const DrawList& list, RenderStats& stats) override;
+
+private:
+    GLRenderer() = default;
+    bool Init(bool gles);
+    void DrawMeshes(const DrawList& list, const View& view, RenderStats& stats);
+    void DrawSprites(const DrawList& list, const View& view, RenderStats& stats);
+    void DrawUiPass(const DrawList& list, RenderStats& stats);
+    unsigned TextureOrWhite(TextureId id) const;
+
+    struct GLTexture {
+        unsigned name = 0;
+        int width = 0, height = 0;
+    };
+    struct GLMesh {
+        unsigned vao = 0, vbo = 0, ebo = 0;
+        int indexCount = 0;
+    };
+    struct MeshProgram {
+        unsigned program = 0;
+        int model, view, proj, normalMat, bones, skinned, base, tex, lightDir, lightColor, ambient,
+            rim, unlit, ortho;
+    } mesh_{};
+    struct SpriteProgram {
+        unsigned program = 0;
+        int model, view, proj, uvRect, tint, tex;
+    } sprite_{};
+    struct UiProgram {
+        unsigned program = 0;
+        int screen, tex;
+    } ui_{};
+    struct UiVertex {
+        float x, y, lx, ly, hx, hy, radius, outline, u, v;
+        float fill[4];
+        float outlineColor[4];
+    };
+
+    std::unordered_map<TextureId, GLTexture> textures_;
+    std::unordered_map<MeshId, GLMesh> meshes_;
+    TextureId nextTexture_ = 1;
+    MeshId nextMesh_ = 1;
+    unsigned white_ = 0;
+    unsigned spriteVao_ = 0, spriteVbo_ = 0;
+    unsigned uiVao_ = 0, uiVbo_ = 0, uiEbo_ = 0;
+    size_t uiVboQuads_ = 0, uiEboQuads_ = 0;
+    std::vector<UiVertex> uiVertices_;
+    int frameW_ = 0, frameH_ = 0;
+};
+
+}  // namespace kemora

@@ -1,0 +1,199 @@
+// SDL2 window, GL context and event pump. Touch and mouse become one pointer stream; SDL's
+// synthetic mouse-from-touch events are turned off so a tap is not reported twice.
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+
+#include "engine/core/Log.h"
+
+namespace kemora {
+namespace {
+
+Key MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + int(k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return Key(int(Key::Num0) + int(k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return Key(int(Key::F1) + int(k - SDLK_F1));
+    switch (k) {
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_INSERT: return Key::Insert;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        case SDLK_PAGEUP: return Key::PageUp;
+        case SDLK_PAGEDOWN: return Key::PageDown;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
+        case SDLK_LCTRL: case SDLK_RCTRL: return Key::Ctrl;
+        case SDLK_LALT: case SDLK_RALT: return Key::Alt;
+        default: return Key::Other;
+    }
+}
+
+// Tries a desktop 3.3 core context first, then GLES 3.0 (phones, some drivers).
+SDL_GLContext CreateContext(SDL_Window* window, bool& gles) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GLContext ctx = SDL_GL_CreateContext(window);
+    if (ctx) {
+        gles = false;
+        return ctx;
+    }
+    std::string coreError = SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    ctx = SDL_GL_CreateContext(window);
+    if (ctx) {
+        gles = true;
+        Log::Warning("WINDOW: OpenGL 3.3 core unavailable (" + coreError + "), using OpenGL ES 3.0");
+        return ctx;
+    }
+    Log::Error("WINDOW: cannot create an OpenGL 3.3 core or ES 3.0 context: " + coreError +
+               " / " + SDL_GetError() + ". Run with --headless, or under a display with GL 3.3.");
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("WINDOW: SDL video init failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    SDL_Window* sdlWindow = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                             SDL_WINDOWPOS_CENTERED, config.width, config.height,
+                                             flags);
+    if (!sdlWindow) {
+        Log::Error(std::string("WINDOW: cannot open a window: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    bool gles = false;
+    SDL_GLContext ctx = CreateContext(sdlWindow, gles);
+    if (!ctx) {
+        SDL_DestroyWindow(sdlWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(sdlWindow, ctx);
+    if (config.vsync && SDL_GL_SetSwapInterval(1) != 0)
+        Log::Info(std::string("WINDOW: vsync unavailable: ") + SDL_GetError());
+    if (!config.vsync) SDL_GL_SetSwapInterval(0);
+
+    std::unique_ptr<Window> window(new Window());
+    window->window_ = sdlWindow;
+    window->context_ = ctx;
+    window->gles_ = gles;
+    window->events_.pointers.reserve(64);
+    window->events_.keys.reserve(32);
+    window->events_.text.reserve(64);
+    window->RefreshSizes();
+    SDL_StopTextInput();  // SDL starts with text input on; widgets turn it on when focused
+    return window;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::RefreshSizes() {
+    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+}
+
+void Window::PumpEvents() {
+    events_.Clear();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                events_.quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                    RefreshSizes();
+                    events_.resized = true;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                events_.pointers.push_back(
+                    {e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up, 0,
+                     e.button.button, float(e.button.x), float(e.button.y)});
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                events_.pointers.push_back(
+                    {PointerPhase::Move, 0, 0, float(e.motion.x), float(e.motion.y)});
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                PointerPhase phase = e.type == SDL_FINGERDOWN ? PointerPhase::Down
+                                     : e.type == SDL_FINGERUP ? PointerPhase::Up
+                                                              : PointerPhase::Move;
+                // Finger ids are arbitrary 64-bit values; keep them small and never 0 (the mouse).
+                int id = 1 + int(std::uint64_t(e.tfinger.fingerId) % 1000);
+                events_.pointers.push_back({phase, id, 1, e.tfinger.x * float(windowW_),
+                                            e.tfinger.y * float(windowH_)});
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                events_.keys.push_back({MapKey(e.key.keysym.sym), int(e.key.keysym.scancode),
+                                        e.type == SDL_KEYDOWN, e.key.repeat != 0});
+                break;
+            case SDL_TEXTINPUT:
+                events_.text += e.text.text;
+                // Committing ends any composition.
+                if (!events_.composition.empty()) {
+                    events_.composition.clear();
+                    events_.compositionChanged = true;
+                }
+                break;
+            case SDL_TEXTEDITING:
+                events_.composition = e.edit.text;
+                events_.compositionCursor = e.edit.start;
+                events_.compositionChanged = true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Window::Present() { SDL_GL_SwapWindow(window_); }
+
+void Window::StartTextInput() { SDL_StartTextInput(); }
+
+void Window::StopTextInput() {
+    SDL_StopTextInput();
+    events_.composition.clear();
+}
+
+bool Window::textInputActive() const { return SDL_IsTextInputActive() == SDL_TRUE; }
+
+void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+}  // namespace kemora

@@ -1,0 +1,68 @@
+// The desktop/phone window: an SDL2 window with an OpenGL 3.3 core context, vsync, and an event pump
+// that turns SDL events into this frame's FrameEvents.
+//
+//   auto window = Window::Create({});        // nullptr (and an error line) when no display / no GL 3.3
+//   while (!window->events().quit) {
+//       window->PumpEvents();                 // fills events() for this frame
+//       ... renderer.BeginFrame(window->drawableWidth(), window->drawableHeight(), clear) ...
+//       window->Present();                    // swaps buffers
+//   }
+//
+// Sizes: windowWidth/Height are in window (pointer) pixels; drawableWidth/Height are framebuffer
+// pixels (larger on HiDPI screens). pixelScale() = drawable / window.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/platform/FrameEvents.h"
+
+struct SDL_Window;
+
+namespace kemora {
+
+struct WindowConfig {
+    std::string title = "Kemora";
+    int width = 1280;
+    int height = 720;
+    bool resizable = true;
+    bool vsync = true;
+    bool hidden = false;  // tests and benchmarks may keep the window off screen
+};
+
+class Window {
+public:
+    static std::unique_ptr<Window> Create(const WindowConfig& config);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Reads every pending SDL event into events(), replacing last frame's.
+    void PumpEvents();
+    const FrameEvents& events() const { return events_; }
+    void Present();
+
+    void StartTextInput();
+    void StopTextInput();
+    bool textInputActive() const;
+
+    int windowWidth() const { return windowW_; }
+    int windowHeight() const { return windowH_; }
+    int drawableWidth() const { return drawableW_; }
+    int drawableHeight() const { return drawableH_; }
+    float pixelScale() const { return windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f; }
+    void SetTitle(const std::string& title);
+    // True when the context is OpenGL ES (phones); shaders then use the "#version 300 es" prefix.
+    bool isGles() const { return gles_; }
+
+private:
+    Window() = default;
+    void RefreshSizes();
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    FrameEvents events_;
+    int windowW_ = 0, windowH_ = 0, drawableW_ = 0, drawableH_ = 0;
+    bool gles_ = false;
+};
+
+}  // namespace kemora

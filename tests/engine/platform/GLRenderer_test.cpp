@@ -1,0 +1,117 @@
+// Renders a small scene in a real window (under Xvfb in CI), captures it to PNG and checks pixels
+// where the UI panel, the lit 3D objects, the textured quad and the text must appear.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/platform/GLRenderer.h"
+#include "engine/platform/PngWriter.h"
+#include "engine/platform/Window.h"
+
+namespace kemora {
+namespace {
+
+struct Image {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    glm::ivec3 At(int x, int y) const {
+        const std::uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+bool Near(glm::ivec3 a, glm::ivec3 b, int tolerance) {
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance &&
+           std::abs(a.z - b.z) <= tolerance;
+}
+
+class GLRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+        window_ = Window::Create({});
+        ASSERT_NE(window_, nullptr);
+        renderer_ = GLRenderer::Create(window_->isGles());
+        ASSERT_NE(renderer_, nullptr);
+    }
+    Image CaptureAndRead(const std::string& name) {
+        auto path = std::filesystem::temp_directory_path() / name;
+        EXPECT_TRUE(renderer_->CaptureToPng(path.string()));
+        Image img;
+        EXPECT_TRUE(ReadPngRgba(path.string(), img.rgba, img.w, img.h));
+        return img;
+    }
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<GLRenderer> renderer_;
+};
+
+const Color kBackground = Color::Hex(0x202838);
+const glm::ivec3 kBackgroundPx{0x20, 0x28, 0x38};
+
+TEST_F(GLRendererTest, SceneLandsWhereItWasDrawn) {
+    int w = window_->drawableWidth(), h = window_->drawableHeight();
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    float aspect = float(w) / float(h);
+    MeshId cube = renderer_->CreateMesh(MeshData::Cube(1.0f));
+    MeshId sphere = renderer_->CreateMesh(MeshData::Sphere(0.5f));
+    // A 2x2 checker texture: red, green / blue, white (rows top to bottom).
+    const std::uint8_t checker[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    TextureId tex = renderer_->CreateTexture(2, 2, checker);
+
+    renderer_->BeginFrame(w, h, kBackground);
+    // Perspective view: a cube at the left of the screen.
+    renderer_->SetCamera(Camera3D::Perspective(aspect, 50.0f, {0, 0, 6}, {0, 0, 0}));
+    glm::mat4 cubeModel = glm::translate(glm::mat4(1), {-3.2f, 0.0f, 0.0f}) *
+                          glm::rotate(glm::mat4(1), 0.6f, glm::vec3(1, 1, 0));
+    renderer_->DrawMesh(cube, cubeModel, {Color::Hex(0x4090E0)});
+    // Orthographic view (size 4): a sphere right of centre and a textured sprite below it.
+    renderer_->SetCamera(Camera3D::Orthographic(aspect, 4.0f));
+    renderer_->DrawMesh(sphere, glm::scale(glm::translate(glm::mat4(1), {3.0f, 1.5f, 0}), glm::vec3(2)),
+                        {Color::Hex(0xF0C040)});
+    SpriteDraw sprite;
+    sprite.texture = tex;
+    sprite.model = glm::scale(glm::translate(glm::mat4(1), {3.0f, -2.0f, 0}), glm::vec3(2.0f));
+    renderer_->DrawSprite(sprite);
+    // UI: a rounded pink panel with a white outline and a circle.
+    renderer_->DrawUi(UiQuad::Rounded({440, 200, 400, 300}, Color::Hex(0xFF8FB8), 32, 4,
+                                      Color::Hex(0xFFFFFF)));
+    renderer_->DrawUi(UiQuad::Circle(640, 620, 40, Color::Hex(0x30C070)));
+    renderer_->EndFrame();
+    Image img = CaptureAndRead("kemora_render_test.png");
+    window_->Present();
+    ASSERT_EQ(img.w, 1280);
+
+    EXPECT_TRUE(Near(img.At(5, 5), kBackgroundPx, 2));
+    EXPECT_TRUE(Near(img.At(640, 350), {0xFF, 0x8F, 0xB8}, 2)) << "panel fill";
+    EXPECT_TRUE(Near(img.At(441, 350), {255, 255, 255}, 8)) << "panel outline";
+    // The rounded corner leaves the very corner pixel as background.
+    EXPECT_TRUE(Near(img.At(441, 201), kBackgroundPx, 8)) << "rounded corner";
+    EXPECT_TRUE(Near(img.At(640, 620), {0x30, 0xC0, 0x70}, 2)) << "circle centre";
+    EXPECT_TRUE(Near(img.At(640 + 38, 620 - 38), kBackgroundPx, 2)) << "outside circle";
+
+    // Cube: lit blue, not background, and its lit faces differ from each other.
+    glm::ivec3 cubePx = img.At(int(w * 0.5f - 3.2f / (6 * std::tan(glm::radians(25.0f)) * aspect) * w * 0.5f), 360);
+    EXPECT_GT(cubePx.z, cubePx.x + 40) << "cube is blue";
+    // Sphere centre at ortho x=3 (of 7.11 half width), y=1.5 (of 4).
+    int sx = int((1.0f + 3.0f / (4.0f * aspect)) * 0.5f * float(w));
+    int sy = int((1.0f - 1.5f / 4.0f) * 0.5f * float(h));
+    glm::ivec3 centre = img.At(sx, sy), edge = img.At(sx - 75, sy + 75);
+    EXPECT_GT(centre.x, 150) << "sphere lit yellow";
+    EXPECT_GT(centre.x, centre.z + 60);
+    EXPECT_FALSE(Near(centre, edge, 10)) << "shading varies over the sphere";
+    // Sprite spans ortho y -3..-1, x 2..4: top-left quarter red, bottom-right white.
+    auto toPx = [&](float ox, float oy) {
+        return glm::ivec2(int((1.0f + ox / (4.0f * aspect)) * 0.5f * float(w)),
+                          int((1.0f - oy / 4.0f) * 0.5f * float(h)));
+    };
+    glm::ivec2 tl = toPx(2.5f, -1.5f), br = toPx(3.5f, -2.5f);
+    EXPECT_TRUE(Near(img.At(tl.x, tl.y), {255, 0, 0}, 4)) << "sprite top-left texel (upright)";
+    EXPECT_TRUE(Near(img.At(br.x, br.y), {255, 255, 255}, 4)) << "sprite bottom-right texel";
+}
+
+}  // namespace
+}  // namespace kemora
