@@ -41,6 +41,13 @@ bool IsUrlEnd(char c) {
            c == '>' || c == ')' || c == ']';
 }
 
+// Characters a path segment of a URL can carry (unreserved and percent escapes); anything else
+// ends the segment.
+bool IsSegmentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
+           c == '~' || c == '%';
+}
+
 bool NameIsSecret(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -314,17 +321,11 @@ std::string HttpClient::RedactUrl(std::string_view text) {
             out += kHook;
             i += kHook.size();
             // Keep the id segment, hide the next one (the token).
-            while (i < text.size() && text[i] != '/' && text[i] != '?' && text[i] != '#' &&
-                   !IsUrlEnd(text[i])) {
-                out += text[i++];
-            }
+            while (i < text.size() && IsSegmentChar(text[i])) out += text[i++];
             if (i < text.size() && text[i] == '/') {
                 out += text[i++];
                 std::size_t start = i;
-                while (i < text.size() && text[i] != '/' && text[i] != '?' && text[i] != '#' &&
-                       !IsUrlEnd(text[i])) {
-                    ++i;
-                }
+                while (i < text.size() && IsSegmentChar(text[i])) ++i;
                 if (i > start) out += kHidden;
             }
             continue;

@@ -33,7 +33,7 @@ struct TjDeleter {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 
-std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSize, std::string& error) {
+std::optional<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSize, std::string& error) {
     std::unique_ptr<void, TjDeleter> tj(tjInitDecompress());
     if (!tj) {
         error = "could not start the JPEG decoder";
@@ -45,8 +45,11 @@ std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSize
         error = std::string("bad JPEG header: ") + tjGetErrorStr2(tj.get());
         return std::nullopt;
     }
-    if (width <= 0 || height <= 0 ||
-        TooManyPixels(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
+    if (width <= 0 || height <= 0) {
+        error = "bad JPEG header: no image size";
+        return std::nullopt;
+    }
+    if (TooManyPixels(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
         error = "JPEG too large: " + SizeText(width, height);
         return std::nullopt;
     }
@@ -68,7 +71,7 @@ std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSize
             }
         }
     }
-    Image image;
+    Bitmap image;
     image.width = outW;
     image.height = outH;
     image.rgba.resize(static_cast<std::size_t>(outW) * outH * 4);
@@ -86,7 +89,7 @@ struct SpngDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string& error) {
+std::optional<Bitmap> DecodePng(std::span<const std::uint8_t> bytes, std::string& error) {
     std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(0));
     if (!ctx) {
         error = "could not start the PNG decoder";
@@ -109,7 +112,7 @@ std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string&
         error = std::string("unsupported PNG: ") + spng_strerror(rc);
         return std::nullopt;
     }
-    Image image;
+    Bitmap image;
     image.width = static_cast<int>(ihdr.width);
     image.height = static_cast<int>(ihdr.height);
     image.rgba.resize(size);
@@ -165,7 +168,7 @@ void ImageCodec::FitSize(int width, int height, int maxSize, int& outWidth, int&
     }
 }
 
-Image ImageCodec::Downscale(const Image& image, int maxSize) {
+Bitmap ImageCodec::Downscale(const Bitmap& image, int maxSize) {
     int outW = 0, outH = 0;
     FitSize(image.width, image.height, maxSize, outW, outH);
     if (outW == image.width && outH == image.height) return image;
@@ -194,7 +197,7 @@ Image ImageCodec::Downscale(const Image& image, int maxSize) {
             dst[x * 4 + 3] = a;
         }
     }
-    Image out;
+    Bitmap out;
     out.width = outW;
     out.height = outH;
     out.rgba.resize(static_cast<std::size_t>(outW) * outH * 4);
@@ -225,9 +228,9 @@ Image ImageCodec::Downscale(const Image& image, int maxSize) {
     return out;
 }
 
-std::optional<Image> ImageCodec::Decode(std::span<const std::uint8_t> bytes, int maxSize) {
+std::optional<Bitmap> ImageCodec::Decode(std::span<const std::uint8_t> bytes, int maxSize) {
     std::string error;
-    std::optional<Image> image;
+    std::optional<Bitmap> image;
     switch (Sniff(bytes)) {
         case ImageFormat::Jpeg: image = DecodeJpeg(bytes, maxSize, error); break;
         case ImageFormat::Png: image = DecodePng(bytes, error); break;
@@ -243,7 +246,7 @@ std::optional<Image> ImageCodec::Decode(std::span<const std::uint8_t> bytes, int
     return image;
 }
 
-std::optional<Image> ImageCodec::DecodeFile(const std::string& path, int maxSize) {
+std::optional<Bitmap> ImageCodec::DecodeFile(const std::string& path, int maxSize) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         Log::Error("Image decode failed: cannot open " + path);
