@@ -9,6 +9,7 @@
 
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/PngWriter.h"
+#include "engine/platform/TextRenderer.h"
 #include "engine/platform/Window.h"
 
 namespace kemora {
@@ -80,6 +81,14 @@ TEST_F(GLRendererTest, SceneLandsWhereItWasDrawn) {
     renderer_->DrawUi(UiQuad::Rounded({440, 200, 400, 300}, Color::Hex(0xFF8FB8), 32, 4,
                                       Color::Hex(0xFFFFFF)));
     renderer_->DrawUi(UiQuad::Circle(640, 620, 40, Color::Hex(0x30C070)));
+    // Vietnamese text, wrapped and centred inside the panel's upper half, with a coloured run.
+    auto text = TextRenderer::Create(*renderer_);
+    ASSERT_NE(text, nullptr);
+    TextStyle style{.size = 30, .color = Color::Hex(0x3A1530), .align = TextAlign::Center,
+                    .wrapWidth = 360};
+    const Rect textBox{460, 220, 360, 150};
+    text->Draw("Tuyết Nhi, Diễm My, An Nhiên — <color=#FFFFFF>Mới chơi</color>, Hành trình", style,
+               textBox, VAlign::Middle);
     renderer_->EndFrame();
     Image img = CaptureAndRead("kemora_render_test.png");
     window_->Present();
@@ -92,6 +101,19 @@ TEST_F(GLRendererTest, SceneLandsWhereItWasDrawn) {
     EXPECT_TRUE(Near(img.At(441, 201), kBackgroundPx, 8)) << "rounded corner";
     EXPECT_TRUE(Near(img.At(640, 620), {0x30, 0xC0, 0x70}, 2)) << "circle centre";
     EXPECT_TRUE(Near(img.At(640 + 38, 620 - 38), kBackgroundPx, 2)) << "outside circle";
+
+    // Text: dark ink and white ink inside the text box, nothing of it below the box.
+    int dark = 0, white = 0;
+    for (int y = int(textBox.y); y < int(textBox.y + textBox.h); ++y)
+        for (int x = int(textBox.x); x < int(textBox.x + textBox.w); ++x) {
+            glm::ivec3 p = img.At(x, y);
+            if (p.x < 0x80 && p.y < 0x50) ++dark;
+            if (p.x > 250 && p.y > 250 && p.z > 250) ++white;
+        }
+    EXPECT_GT(dark, 1500) << "text ink in the box";
+    EXPECT_GT(white, 150) << "the <color> run is white";
+    for (int x = 460; x < 820; x += 3)
+        ASSERT_TRUE(Near(img.At(x, 440), {0xFF, 0x8F, 0xB8}, 2)) << "no text below the box at " << x;
 
     // Cube: lit blue, not background, and its lit faces differ from each other.
     glm::ivec3 cubePx = img.At(int(w * 0.5f - 3.2f / (6 * std::tan(glm::radians(25.0f)) * aspect) * w * 0.5f), 360);
