@@ -1,5 +1,6 @@
 // Internet reachability as the game asks for it: not reachable, or reachable through a carrier
 // (mobile data) or a local network. Tests and demos can force the answer with an override.
+// Main thread only, like the rest of the game loop.
 #pragma once
 #include <optional>
 
