@@ -1,0 +1,37 @@
+// A decoded sound: float samples (1 or 2 channels, interleaved) at the mixer's sample rate.
+// Load() reads WAV (SDL_LoadWAV, any PCM format SDL knows) and OGG Vorbis (libvorbisfile) and
+// converts to the rate asked for with SDL_AudioCVT, so the mixer never converts while playing.
+// The clip's name is the file's base name ("GERL_TALK" for content/sounds/GERL_TALK.wav).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kemora {
+
+class AudioClip {
+public:
+    // nullptr, with a log line, when the file is missing or cannot be decoded.
+    static std::shared_ptr<AudioClip> Load(const std::string& path, int sampleRate);
+    static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> interleaved,
+                                                  int channels, int sampleRate);
+
+    const std::string& name() const { return name_; }
+    int channels() const { return channels_; }
+    int sampleRate() const { return sampleRate_; }
+    size_t frames() const { return channels_ > 0 ? samples_.size() / size_t(channels_) : 0; }
+    double length() const { return sampleRate_ > 0 ? double(frames()) / sampleRate_ : 0.0; }
+    const float* data() const { return samples_.data(); }
+
+private:
+    AudioClip(std::string name, std::vector<float> samples, int channels, int sampleRate)
+        : name_(std::move(name)), samples_(std::move(samples)), channels_(channels),
+          sampleRate_(sampleRate) {}
+
+    std::string name_;
+    std::vector<float> samples_;
+    int channels_;
+    int sampleRate_;
+};
+
+}  // namespace kemora

@@ -1,0 +1,139 @@
+// Voice mixing with linear-interpolated resampling for pitch, equal-power pan, and a soft clip so
+// many layered one-shots do not wrap around.
+#include "engine/audio/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Log.h"
+
+namespace kemora {
+
+Mixer::Mixer(int sampleRate) : sampleRate_(sampleRate) { voices_.reserve(kMaxVoices); }
+
+VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const PlayOptions& options) {
+    if (!clip || clip->frames() == 0) {
+        Log::Warning("AUDIO: Play without a clip (or an empty one); nothing plays");
+        return 0;
+    }
+    if (!(options.pitch > 0.0f)) {
+        Log::Warning("AUDIO: pitch must be above 0 to play " + clip->name());
+        return 0;
+    }
+    PlayListener listener;
+    VoiceId id;
+    {
+        std::lock_guard lock(mutex_);
+        CollectLocked();
+        if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());  // oldest makes way
+        id = nextId_++;
+        voices_.push_back({id, clip, 0.0, options, false});
+        listener = listener_;
+    }
+    if (listener) listener(*clip, options);
+    return id;
+}
+
+void Mixer::Stop(VoiceId id) {
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_)
+        if (v.id == id) v.done = true;
+}
+
+void Mixer::StopAll() {
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_) v.done = true;
+}
+
+bool Mixer::IsPlaying(VoiceId id) const {
+    std::lock_guard lock(mutex_);
+    for (const Voice& v : voices_)
+        if (v.id == id) return !v.done;
+    return false;
+}
+
+void Mixer::SetVolume(VoiceId id, float volume) {
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_)
+        if (v.id == id) v.options.volume = std::max(0.0f, volume);
+}
+
+void Mixer::SetPitch(VoiceId id, float pitch) {
+    if (!(pitch > 0.0f)) return;
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_)
+        if (v.id == id) v.options.pitch = pitch;
+}
+
+void Mixer::SetMasterVolume(float volume) {
+    std::lock_guard lock(mutex_);
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
+float Mixer::masterVolume() const {
+    std::lock_guard lock(mutex_);
+    return master_;
+}
+
+int Mixer::activeVoices() const {
+    std::lock_guard lock(mutex_);
+    return int(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.done; }));
+}
+
+void Mixer::SetPlayListener(PlayListener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void Mixer::Collect() {
+    std::lock_guard lock(mutex_);
+    CollectLocked();
+}
+
+void Mixer::CollectLocked() {
+    std::erase_if(voices_, [](const Voice& v) { return v.done; });
+}
+
+void Mixer::Mix(float* out, int frames) {
+    std::memset(out, 0, size_t(frames) * 2 * sizeof(float));
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_) {
+        if (v.done) continue;
+        const AudioClip& clip = *v.clip;
+        const float* data = clip.data();
+        const double length = double(clip.frames());
+        const int ch = clip.channels();
+        // Clips are stored at the mixer rate; a clip at another rate still plays at its own speed.
+        const double step = double(v.options.pitch) * double(clip.sampleRate()) / double(sampleRate_);
+        const float pan = std::clamp(v.options.pan, -1.0f, 1.0f);
+        const float angle = (pan + 1.0f) * 0.25f * 3.14159265f;
+        const float gain = v.options.volume * master_;
+        const float gl = gain * std::cos(angle) * 1.41421356f, gr = gain * std::sin(angle) * 1.41421356f;
+        for (int i = 0; i < frames; ++i) {
+            if (v.position >= length) {
+                if (!v.options.loop) {
+                    v.done = true;
+                    break;
+                }
+                v.position = std::fmod(v.position, length);
+            }
+            auto i0 = size_t(v.position);
+            size_t i1 = i0 + 1 < clip.frames() ? i0 + 1 : (v.options.loop ? 0 : i0);
+            float t = float(v.position - double(i0));
+            float l = data[i0 * size_t(ch)] * (1 - t) + data[i1 * size_t(ch)] * t;
+            float r = ch == 2 ? data[i0 * 2 + 1] * (1 - t) + data[i1 * 2 + 1] * t : l;
+            out[i * 2] += l * gl;
+            out[i * 2 + 1] += r * gr;
+            v.position += step;
+        }
+    }
+    // Gentle limiter: linear below 0.8, smooth approach to 1 above.
+    for (int i = 0; i < frames * 2; ++i) {
+        float s = out[i];
+        float a = std::abs(s);
+        if (a > 0.8f) out[i] = std::copysign(0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f), s);
+    }
+}
+
+}  // namespace kemora

@@ -1,0 +1,75 @@
+// Mixes playing voices into interleaved stereo float. The main thread starts and stops voices; the
+// audio device's thread calls Mix(). Every public method is safe from either thread (one mutex,
+// held briefly; Mix never allocates).
+//
+//   VoiceId v = mixer.Play(clip, {.volume = 0.8f, .pitch = 1.2f});   // one-shots layer
+//   VoiceId music = mixer.Play(loop, {.loop = true});
+//   mixer.Stop(v); mixer.StopAll(); mixer.IsPlaying(music);
+//
+// Pitch resamples (pitch 2 plays an octave up in half the time). Voice ids are never reused;
+// 0 means none. When all voices are busy the oldest one makes way.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace kemora {
+
+using VoiceId = std::uint32_t;
+
+struct PlayOptions {
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool loop = false;
+    float pan = 0.0f;  // -1 left .. 1 right
+};
+
+class Mixer {
+public:
+    static constexpr size_t kMaxVoices = 128;
+    using PlayListener = std::function<void(const AudioClip&, const PlayOptions&)>;
+
+    explicit Mixer(int sampleRate);
+
+    // Starts clip; returns 0 (and plays nothing) for a missing clip or a pitch <= 0.
+    VoiceId Play(std::shared_ptr<const AudioClip> clip, const PlayOptions& options = {});
+    void Stop(VoiceId id);
+    void StopAll();
+    bool IsPlaying(VoiceId id) const;
+    void SetVolume(VoiceId id, float volume);
+    void SetPitch(VoiceId id, float pitch);
+    void SetMasterVolume(float volume);
+    float masterVolume() const;
+    int activeVoices() const;
+    int sampleRate() const { return sampleRate_; }
+
+    // Adds `frames` stereo frames of every voice into out (out is overwritten, not accumulated).
+    void Mix(float* out, int frames);
+    // Drops finished voices (releases their clips) on the calling thread; devices call it per frame.
+    void Collect();
+    // Called on the main thread for every Play (the null device records plays with it).
+    void SetPlayListener(PlayListener listener);
+
+private:
+    struct Voice {
+        VoiceId id = 0;
+        std::shared_ptr<const AudioClip> clip;
+        double position = 0;  // in clip frames
+        PlayOptions options;
+        bool done = false;
+    };
+    void CollectLocked();
+
+    mutable std::mutex mutex_;
+    int sampleRate_;
+    std::vector<Voice> voices_;
+    VoiceId nextId_ = 1;
+    float master_ = 1.0f;
+    PlayListener listener_;
+};
+
+}  // namespace kemora
