@@ -1,6 +1,6 @@
 // Local development server on 127.0.0.1: serves the remote configuration, receives webhook reports
 // and analytics batches, prints each one on a line (tokens hidden) and appends it to a log file.
-//
+
 // Usage: devserver [PORT] [--config FILE] [--log FILE]
 //   PORT            listening port on 127.0.0.1 (default 8765)
 //   --config FILE   JSON object served at GET /config; string values as they are, other values

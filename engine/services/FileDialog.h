@@ -1,7 +1,5 @@
 // The desktop "open file" dialog: runs zenity (or kdialog when zenity is missing) as a child
 // process without a shell and delivers the chosen path through Poll(), so the game loop keeps going.
-// Setting the environment variable KEMORA_PICK_FILE skips the dialog: its value is returned as the
-// chosen path (an empty value counts as a cancelled dialog). Tests and scripted demos use it.
 #pragma once
 #include <functional>
 #include <optional>
@@ -22,6 +20,8 @@ struct FileDialogOptions {
     std::vector<FileDialogFilter> filters;
 };
 
+// Setting the environment variable KEMORA_PICK_FILE skips the dialog: its value is returned as the
+// chosen path (an empty value counts as a cancelled dialog). Tests and scripted demos use it.
 class FileDialog {
 public:
     // Gets the chosen path, or nothing when the dialog was cancelled or could not be shown.

@@ -1,6 +1,5 @@
 // Internet reachability as the game asks for it: not reachable, or reachable through a carrier
-// (mobile data) or a local network. Tests and demos can force the answer with an override.
-// Main thread only, like the rest of the game loop.
+// (mobile data) or a local network; main thread only. Tests can force the answer with an override.
 #pragma once
 #include <optional>
 
