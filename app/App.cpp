@@ -1,0 +1,63 @@
+// Boot order: log, data folder, preferences, localization, random, platform flag, world,
+// scenes; then the loop.
+#include "app/App.h"
+
+#include <chrono>
+
+#include "engine/core/DataDir.h"
+#include "engine/core/Localization.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Random.h"
+#include "game/progress/MainSetup.h"
+#include "scenes/Scenes.h"
+
+namespace kemora {
+
+int& StartSceneIndex() {
+    static int index = 0;
+    return index;
+}
+
+App::App(Options options) : options_(std::move(options)) {}
+App::~App() = default;
+
+void App::Boot() {
+    if (!options_.logFile.empty()) Log::SetFile(options_.logFile);
+    if (!options_.dataDir.empty()) DataDir::Override(options_.dataDir);
+    Prefs::Open(DataDir::File("prefs.json"));
+    Localization::Load(ContentDir::File("loc"));
+    Random::Seed(options_.seed ? *options_.seed
+                               : static_cast<uint64_t>(
+                                     std::chrono::steady_clock::now().time_since_epoch().count()));
+    MainSetup::buildIsMobile = options_.isMobile();
+    world_ = std::make_unique<World>();
+    RegisterScenes(*world_, options_);
+}
+
+bool App::CheckWatchers() {
+    for (auto& w : watchers_) {
+        int status = w();
+        if (status >= 0) {
+            exitStatus_ = status;
+            return true;
+        }
+    }
+    return false;
+}
+
+int App::Run() {
+    world_->LoadSceneNow(StartSceneIndex());
+    return options_.headless ? RunHeadless() : RunWindowed();
+}
+
+int App::RunHeadless() {
+    while (!world_->quitRequested()) {
+        world_->Step(kHeadlessStep);
+        if (CheckWatchers()) break;
+        if (options_.seconds && world_->time().realtime + 1e-9 >= *options_.seconds) break;
+    }
+    return exitStatus_;
+}
+
+}  // namespace kemora

@@ -1,0 +1,49 @@
+// The kemora program: boots the engine services from the options, registers the scenes and
+// runs the frame loop, windowed or headless.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scenes/Options.h"
+#include "engine/core/World.h"
+
+namespace kemora {
+
+class App {
+public:
+    explicit App(Options options);
+    ~App();
+
+    // Services that do not need a world: log file, data folder, preferences, localization,
+    // random seed, platform flag.
+    void Boot();
+    // Runs until the window closes, the game quits, or --seconds of game time have passed.
+    // Returns the process exit status.
+    int Run();
+
+    World& world() { return *world_; }
+    const Options& options() const { return options_; }
+    // Run modes (automated player, content checker, showcase...) hook in here: called once
+    // per frame after the world stepped; a non-negative return ends the run with that status.
+    void AddFrameWatcher(std::function<int()> watcher) { watchers_.push_back(std::move(watcher)); }
+    void SetExitStatus(int status) { exitStatus_ = status; }
+
+    static constexpr double kHeadlessStep = 1.0 / 60.0;
+
+private:
+    int RunHeadless();
+    int RunWindowed();
+    bool CheckWatchers();
+
+    Options options_;
+    std::unique_ptr<World> world_;
+    std::vector<std::function<int()>> watchers_;
+    int exitStatus_ = 0;
+};
+
+// Which scene the run starts in; run modes may change it (headless autoplay starts in the level).
+int& StartSceneIndex();
+
+}  // namespace kemora

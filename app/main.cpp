@@ -1,0 +1,32 @@
+// kemora: parse the flags, then run the game or one of its tool modes.
+#include <iostream>
+
+#include "app/App.h"
+#include "scenes/Options.h"
+#include "engine/core/Prefs.h"
+
+int main(int argc, char** argv) {
+    using namespace kemora;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult parsed = ParseOptions(args);
+    if (!parsed.ok) {
+        std::cerr << "kemora: " << parsed.error << "\n" << Usage();
+        return 2;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        std::cout << Usage();
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "kemora " << KEMORA_VERSION << "\n";
+        return 0;
+    }
+    App app(o);
+    app.Boot();
+    if (o.printPrefs) {
+        std::cout << Prefs::ToJson() << "\n";
+        return 0;
+    }
+    return app.Run();
+}

@@ -1,0 +1,55 @@
+// Input gathered for one frame (keys as the platform's Key enum): keys and pointer buttons that went down or up this frame,
+// what is held, the pointer position (screen pixels, origin top-left) and typed text.
+#pragma once
+#include <glm/glm.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/platform/FrameEvents.h"
+
+namespace kemora {
+
+// A pointer event as the UI sees it (the platform's PointerEvent carries more).
+struct PointerInput {
+    enum class Kind { Down, Up, Move } kind;
+    glm::vec2 position;
+};
+
+class InputState {
+public:
+    bool GetKeyDown(Key key) const { return down_.count(key) > 0; }
+    bool GetKey(Key key) const { return held_.count(key) > 0; }
+    bool GetKeyUp(Key key) const { return up_.count(key) > 0; }
+    bool GetPointerDown() const { return pointerDown_; }
+    bool GetPointer() const { return pointerHeld_; }
+    bool GetPointerUp() const { return pointerUp_; }
+    glm::vec2 pointerPosition() const { return pointer_; }
+    const std::string& typedText() const { return text_; }
+    const std::vector<PointerInput>& pointerEvents() const { return events_; }
+
+    // Fed by the platform (or a test) before the frame runs.
+    void PressKey(Key key) { down_.insert(key); held_.insert(key); }
+    void ReleaseKey(Key key) { up_.insert(key); held_.erase(key); }
+    void PointerDown(glm::vec2 p) { pointer_ = p; pointerDown_ = pointerHeld_ = true; events_.push_back({PointerInput::Kind::Down, p}); }
+    void PointerUp(glm::vec2 p) { pointer_ = p; pointerUp_ = true; pointerHeld_ = false; events_.push_back({PointerInput::Kind::Up, p}); }
+    void PointerMove(glm::vec2 p) { pointer_ = p; events_.push_back({PointerInput::Kind::Move, p}); }
+    void TypeText(const std::string& utf8) { text_ += utf8; }
+    // End of frame: what happened this frame is forgotten, what is held stays.
+    void EndFrame() {
+        down_.clear();
+        up_.clear();
+        pointerDown_ = pointerUp_ = false;
+        text_.clear();
+        events_.clear();
+    }
+
+private:
+    std::set<Key> down_, held_, up_;
+    bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
+    glm::vec2 pointer_{0.0f};
+    std::string text_;
+    std::vector<PointerInput> events_;
+};
+
+}  // namespace kemora

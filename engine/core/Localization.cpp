@@ -1,0 +1,105 @@
+// Localization tables read from JSON files; the language names come from a small table.
+#include "engine/core/Localization.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+namespace kemora {
+namespace {
+
+struct LocState {
+    std::vector<Localization::Language> languages;
+    std::map<std::string, std::map<std::string, std::string>> tables;  // by name
+    std::string current;
+    std::set<std::string> warned;
+};
+
+LocState& L() {
+    static LocState s;
+    return s;
+}
+
+std::string NameOf(const std::string& code) {
+    static const std::map<std::string, std::string> names = {
+        {"vi", "Vietnamese"}, {"en", "English"}, {"ja", "Japanese"}, {"ko", "Korean"},
+        {"zh", "Chinese"},    {"th", "Thai"},    {"fr", "French"}};
+    auto it = names.find(code);
+    return it == names.end() ? code : it->second;
+}
+
+}  // namespace
+
+void Localization::Load(const std::string& dir) {
+    LocState& s = L();
+    s.languages.clear();
+    s.tables.clear();
+    s.warned.clear();
+    std::error_code ec;
+    std::vector<std::string> codes;
+    for (auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") codes.push_back(entry.path().stem().string());
+    if (ec) Log::Error("LOC: cannot read the localization folder " + dir + ": " + ec.message());
+    // Vietnamese is the game's own language: first and current; the rest alphabetically.
+    std::sort(codes.begin(), codes.end(), [](const std::string& a, const std::string& b) {
+        if ((a == "vi") != (b == "vi")) return a == "vi";
+        return a < b;
+    });
+    for (const std::string& code : codes) {
+        std::ifstream in(dir + "/" + code + ".json");
+        std::stringstream buf;
+        buf << in.rdbuf();
+        nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            Log::Error("LOC: " + dir + "/" + code + ".json is not a JSON object of terms; skipped");
+            continue;
+        }
+        auto& table = s.tables[NameOf(code)];
+        for (auto& [term, text] : j.items())
+            if (text.is_string()) table[term] = text.get<std::string>();
+        s.languages.push_back({code, NameOf(code)});
+    }
+    s.current = s.languages.empty() ? "" : s.languages.front().name;
+}
+
+const std::vector<Localization::Language>& Localization::languages() { return L().languages; }
+const std::string& Localization::currentLanguage() { return L().current; }
+
+bool Localization::SetLanguage(const std::string& name) {
+    if (!L().tables.count(name)) {
+        Log::Warning("LOC: no language named " + name);
+        return false;
+    }
+    L().current = name;
+    return true;
+}
+
+std::string Localization::Get(const std::string& term) {
+    LocState& s = L();
+    auto t = s.tables.find(s.current);
+    if (t != s.tables.end()) {
+        auto it = t->second.find(term);
+        if (it != t->second.end()) return it->second;
+    }
+    if (s.warned.insert(s.current + "\x1f" + term).second)
+        Log::Warning("LOC: no text for term \"" + term + "\" in " +
+                     (s.current.empty() ? std::string("any language") : s.current));
+    return term;
+}
+
+bool Localization::Has(const std::string& term, const std::string& languageName) {
+    auto t = L().tables.find(languageName);
+    return t != L().tables.end() && t->second.count(term) > 0;
+}
+
+const std::map<std::string, std::string>* Localization::Table(const std::string& languageName) {
+    auto t = L().tables.find(languageName);
+    return t == L().tables.end() ? nullptr : &t->second;
+}
+
+}  // namespace kemora

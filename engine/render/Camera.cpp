@@ -1,0 +1,58 @@
+// Camera maths. The camera looks down its forward axis (+z of its transform).
+#include "engine/render/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/World.h"
+#include "engine/render/Screen.h"
+
+namespace kemora {
+
+Camera* Camera::main() {
+    World& w = World::Current();
+    Camera* first = nullptr;
+    for (auto& o : w.objects())
+        if (o && o->activeInHierarchy())
+            if (Camera* c = o->GetComponent<Camera>(); c && c->enabled()) {
+                if (o->CompareTag("MainCamera")) return c;
+                if (!first) first = c;
+            }
+    return first;
+}
+
+float Camera::aspect() const { return static_cast<float>(Screen::width()) / Screen::height(); }
+
+glm::mat4 Camera::View() const {
+    const Transform& t = transform();
+    glm::vec3 eye = t.position();
+    return glm::lookAt(eye, eye + t.forward(), t.up());
+}
+
+glm::mat4 Camera::Projection() const {
+    if (orthographic) {
+        float h = orthographicSize, w = h * aspect();
+        return glm::ortho(-w, w, -h, h, nearClip, farClip);
+    }
+    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClip, farClip);
+}
+
+glm::vec3 Camera::ScreenToWorldPoint(glm::vec2 s, float planeZ) const {
+    glm::vec2 ndc(2.0f * s.x / Screen::width() - 1.0f, 1.0f - 2.0f * s.y / Screen::height());
+    glm::mat4 inv = glm::inverse(Projection() * View());
+    glm::vec4 a = inv * glm::vec4(ndc, -1.0f, 1.0f);
+    glm::vec4 b = inv * glm::vec4(ndc, 1.0f, 1.0f);
+    glm::vec3 p0 = glm::vec3(a) / a.w, p1 = glm::vec3(b) / b.w;
+    glm::vec3 d = p1 - p0;
+    if (std::abs(d.z) < 1e-6f) return p0;
+    float k = (planeZ - p0.z) / d.z;
+    return p0 + d * k;
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& p) const {
+    glm::vec4 v = View() * glm::vec4(p, 1.0f);
+    glm::vec4 c = Projection() * v;
+    glm::vec3 ndc = glm::vec3(c) / (c.w == 0 ? 1.0f : c.w);
+    return {(ndc.x + 1.0f) * 0.5f * Screen::width(), (1.0f - ndc.y) * 0.5f * Screen::height(), -v.z};
+}
+
+}  // namespace kemora

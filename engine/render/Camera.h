@@ -1,0 +1,31 @@
+// A camera component: orthographic (size = half the view height in world units, 4 by default
+// in the level scene) or perspective. Converts between screen pixels and the world.
+#pragma once
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+
+namespace kemora {
+
+class Camera : public Component {
+public:
+    bool orthographic = true;
+    float orthographicSize = 4.0f;
+    float fieldOfView = 50.0f;  // degrees, vertical
+    float nearClip = 0.1f;
+    float farClip = 200.0f;
+    glm::vec4 backgroundColor{0.98f, 0.90f, 0.92f, 1.0f};
+    int depth = 0;
+
+    static Camera* main();  // the active camera tagged "MainCamera", else the first active one
+
+    float aspect() const;
+    glm::mat4 View() const;
+    glm::mat4 Projection() const;
+    // Screen pixels (origin top-left) to a world point on the plane z = planeZ.
+    glm::vec3 ScreenToWorldPoint(glm::vec2 screen, float planeZ = 0.0f) const;
+    // World point to screen pixels (origin top-left); z of the result is the view depth.
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+};
+
+}  // namespace kemora

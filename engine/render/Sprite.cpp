@@ -1,0 +1,29 @@
+// Texture and sprite objects; registration makes Ref<Sprite> work.
+#include "engine/render/Sprite.h"
+
+namespace kemora {
+
+Texture2D::Texture2D(int width, int height)
+    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height * 4, 255) {
+    ObjectTable::Register(this);
+}
+
+void Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(rgba);
+    pixels_.resize(static_cast<size_t>(width) * height * 4);
+    version_++;
+}
+
+std::unique_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, glm::vec4 rect,
+                                       glm::vec2 pivot) {
+    auto s = std::unique_ptr<Sprite>(new Sprite);
+    ObjectTable::Register(s.get());
+    s->texture_ = std::move(texture);
+    s->rect_ = rect;
+    s->pivot_ = pivot;
+    return s;
+}
+
+}  // namespace kemora

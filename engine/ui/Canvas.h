@@ -1,0 +1,36 @@
+// A UI root. Screen canvases lay out in a reference resolution (1280 x 720 by default) scaled
+// to the screen; world-space canvases place their rectangle in the world through their
+// transform (one canvas unit = one world unit times the transform's scale).
+#pragma once
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace kemora {
+
+class Camera;
+
+enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
+
+class Canvas : public Component {
+public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    int sortingOrder = 0;
+    glm::vec2 referenceResolution{1280.0f, 720.0f};
+    float matchWidthOrHeight = 0.5f;
+    Ref<Camera> worldCamera;
+
+    // Screen pixels per canvas unit (screen canvases).
+    float scaleFactor() const;
+    // The canvas rectangle in canvas units.
+    glm::vec2 size() const;
+    // Screen pixels (origin top-left) to canvas units (origin bottom-left).
+    glm::vec2 ScreenToCanvas(glm::vec2 screen) const;
+    glm::vec2 CanvasToScreen(glm::vec2 canvas) const;
+    bool isScreenSpace() const { return renderMode != RenderMode::WorldSpace; }
+    // World-space canvases: the size of the canvas rectangle set by its RectTransform.
+    glm::vec2 worldSize{400.0f, 300.0f};
+};
+
+}  // namespace kemora

@@ -1,0 +1,37 @@
+// Routes pointer input to UI widgets by hit-testing, in the frame's input phase (headless too).
+// The topmost raycast target under the pointer gets the event: canvases by sorting order, then
+// later siblings above earlier ones. Enter and exit fire when the pointer crosses a rectangle.
+#pragma once
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Ref.h"
+
+namespace kemora {
+
+class World;
+class Graphic;
+class Canvas;
+class PointerHandler;
+
+class EventSystem {
+public:
+    explicit EventSystem(World& world);
+    ~EventSystem();
+
+    // The topmost raycast-target graphic at a screen point (pixels, origin top-left).
+    Graphic* Raycast(glm::vec2 screen) const;
+    // Every raycast-target graphic under the point, topmost first.
+    std::vector<Graphic*> RaycastAll(glm::vec2 screen) const;
+    // The screen position (pixels, origin top-left) of a UI element's centre.
+    static glm::vec2 ScreenCenterOf(const Graphic& g);
+
+private:
+    void Process();
+    World& world_;
+    int hook_;
+    std::vector<Ref<Graphic>> hovered_;
+    Ref<Graphic> pressed_;
+};
+
+}  // namespace kemora

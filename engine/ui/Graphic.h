@@ -1,0 +1,54 @@
+// Drawable UI elements: Graphic (colour, raycast target), Image (sprite or plain, rounded
+// corners, fill) and Text (UTF-8, size, colour, alignment, <color=...> rich text).
+#pragma once
+#include <functional>
+#include <glm/glm.hpp>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/RectTransform.h"
+
+namespace kemora {
+
+class Graphic : public Component {
+public:
+    glm::vec4 color{1.0f};
+    bool raycastTarget = true;
+    RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+};
+
+enum class FillMethod { None, Horizontal, Vertical, Radial };
+
+class Image : public Graphic {
+public:
+    // The sprite shown; reads as none once its owner released it, and then nothing is drawn.
+    Ref<Sprite> sprite;
+    float cornerRadius = 0;  // canvas units; rounded panels
+    glm::vec4 outlineColor{0.0f};
+    float outlineWidth = 0;
+    bool preserveAspect = false;
+    FillMethod fillMethod = FillMethod::None;
+    float fillAmount = 1.0f;
+    bool circle = false;
+    void SetSprite(Sprite* s) { sprite = s; }
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Text : public Graphic {
+public:
+    Text() { raycastTarget = false; }
+    std::string text;
+    float fontSize = 32;
+    bool bold = false;
+    bool richText = true;
+    bool wrap = true;
+    TextAlign alignment = TextAlign::Center;
+    bool verticalCenter = true;
+    glm::vec4 outlineColor{0.0f};  // alpha 0: no outline
+    // Text without its rich-text tags, as a reader sees it.
+    std::string PlainText() const;
+};
+
+}  // namespace kemora

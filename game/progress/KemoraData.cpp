@@ -1,0 +1,208 @@
+// Per-girl keys come from a four-entry table indexed by the stored "GIRL_TYPE"; a value outside
+// 0..3 selects no key (reads give 0 or "", writes write nothing but still flush).
+#include "game/progress/KemoraData.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "engine/core/DataDir.h"
+#include "engine/core/Localization.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/services/ImageCodec.h"
+#include "engine/ui/Graphic.h"
+#include "game/ads/AdmobManager.h"
+#include "game/story/GameManager.h"
+
+namespace kemora {
+
+std::unique_ptr<Sprite> KemoraData::manSpt;
+std::unique_ptr<Sprite> KemoraData::GirlSpt;
+
+namespace {
+
+struct GirlKeys {
+    const char* level;
+    const char* heart;
+    const char* miniGame;
+    const char* name;
+    const char* defaultName;
+};
+
+constexpr GirlKeys kGirlKeys[4] = {
+    {"LEVEL_1", "HEAD_SUM_1", "GAME_PLAY_1", "G1_NAME", "An Nhiên"},
+    {"LEVEL_1", "HEAD_SUM_1", "GAME_PLAY_1", "G1_NAME", "An Nhiên"},
+    {"LEVEL_2", "HEAD_SUM_2", "GAME_PLAY_2", "G2_NAME", "Diễm My"},
+    {"LEVEL_3", "HEAD_SUM_3", "GAME_PLAY_3", "G3_NAME", "Tuyết Nhi"},
+};
+
+const GirlKeys* Keys() {
+    int32_t g = Prefs::GetInt("GIRL_TYPE");
+    return g >= 0 && g <= 3 ? &kGirlKeys[g] : nullptr;
+}
+
+int32_t ReadInt(const char* GirlKeys::*field) {
+    const GirlKeys* k = Keys();
+    return k ? Prefs::GetInt(k->*field) : 0;
+}
+
+void WriteInt(const char* GirlKeys::*field, int32_t value) {
+    if (const GirlKeys* k = Keys()) Prefs::SetInt(k->*field, value);
+    Prefs::Save();
+}
+
+// Steps 2 to 5 of the avatar loaders: decode the PNG file into a fresh texture and show a
+// sprite covering all of it, pivot at the centre. Nothing happens when the file is missing.
+std::unique_ptr<Sprite> LoadAvatarFile(const std::string& fileName) {
+    std::string path = DataDir::File(fileName);
+    if (!std::filesystem::exists(path)) return nullptr;
+    std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path);
+    if (!bmp) return nullptr;  // the decoder logged why
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    tex->SetPixels(bmp->width, bmp->height, std::move(bmp->rgba));
+    tex->name = fileName;
+    auto sprite = Sprite::Create(tex, {0, 0, static_cast<float>(tex->width()),
+                                       static_cast<float>(tex->height())}, {0.5f, 0.5f});
+    sprite->name = fileName;
+    return sprite;
+}
+
+}  // namespace
+
+int32_t KemoraData::GetGirType() {
+    return static_cast<int32_t>(GirlTypeFromStored(Prefs::GetInt("GIRL_TYPE")));
+}
+
+int32_t KemoraData::GetLevel() { return ReadInt(&GirlKeys::level); }
+
+void KemoraData::SetLevel(int32_t lv) {
+    if (const GirlKeys* k = Keys()) Prefs::SetInt(k->level, lv);
+    if (Prefs::GetInt("GIRL_TYPE") == 1) Log::Info("Vừa lưu LEVEL_1 " + std::to_string(lv));
+    Log::Info("Vừa lưu  d " + std::to_string(lv));
+    Prefs::Save();
+}
+
+int32_t KemoraData::GetHeadSum() { return ReadInt(&GirlKeys::heart); }
+void KemoraData::SetHeadSum(int32_t lv) { WriteInt(&GirlKeys::heart, lv); }
+int32_t KemoraData::GetMiniGamePlaying() { return ReadInt(&GirlKeys::miniGame); }
+void KemoraData::SetMiniGamePlaying(int32_t game) { WriteInt(&GirlKeys::miniGame, game); }
+
+std::string KemoraData::GetNames() {
+    const GirlKeys* k = Keys();
+    if (!k) return "";
+    std::string localized = Localization::Get(k->defaultName);
+    std::string stored = Prefs::GetString(k->name);
+    return stored.empty() ? localized : stored;
+}
+
+void KemoraData::SetGetNameGirl(const std::string& namevl) {
+    if (const GirlKeys* k = Keys()) Prefs::SetString(k->name, namevl);
+    Prefs::Save();
+}
+
+std::string KemoraData::GetmyName() {
+    std::string name = Prefs::GetString("MY_NAME");
+    return name.empty() ? "Me" : name;
+}
+
+void KemoraData::SetmyName(const std::string& isOn) {
+    Prefs::SetString("MY_NAME", isOn);
+    Prefs::Save();
+}
+
+bool KemoraData::IsSoundOn() { return !Prefs::HasKey("SOUND") || Prefs::GetInt("SOUND") == 0; }
+
+void KemoraData::SetSound(bool isOn) {
+    Prefs::SetInt("SOUND", isOn ? 0 : 1);
+    Prefs::Save();
+}
+
+bool KemoraData::IsAvatarShow() {
+    if (Prefs::HasKey("AVATAR_SHOW")) return Prefs::GetInt("AVATAR_SHOW") != 0;
+    // Until the player touches the switch it follows the remote default at every call.
+    if (!AdmobManager::instance) {
+        Log::Warning("IsAvatarShow: no ad manager to read canShowAvt from; using the record default");
+        return AdmodSetup{}.canShowAvt;
+    }
+    return AdmobManager::instance->admodSetup.canShowAvt;
+}
+
+void KemoraData::SetAvatarShow(bool isOn) {
+    Prefs::SetInt("AVATAR_SHOW", isOn ? 1 : 0);
+    Prefs::Save();
+}
+
+std::string KemoraData::SlotWord(bool isGirl, bool alonman, int32_t otherCrt) {
+    switch (otherCrt) {
+        case 1: return "CoupleGirl";
+        case 2: return "CoupleMan";
+        case 3: return "FatWoman";
+        case 4: return "Waitress";
+        case 5: return "MaMa";
+        case 6: return "PaPa";
+        default: break;
+    }
+    if (alonman) return "ALON";
+    return isGirl ? "GIRL" : "MAN";
+}
+
+void KemoraData::SetDataAvatar(bool isGirl, float scale, float XX, float YY, int32_t limit,
+                               bool alonman, int32_t otherCrt) {
+    std::string slot = SlotWord(isGirl, alonman, otherCrt);
+    Prefs::SetFloat("AVATAR_SCALE_" + slot, scale);
+    Prefs::SetFloat("AVATAR_XX_" + slot, XX);
+    Prefs::SetFloat("AVATAR_YY_" + slot, YY);
+    Prefs::SetInt("AVATAR_LIMIT_" + slot, limit);
+    // No flush: the next flushing write saves it.
+}
+
+float KemoraData::GetSacale(bool isGirl, bool alonman, int32_t otherCrt) {
+    return Prefs::GetFloat("AVATAR_SCALE_" + SlotWord(isGirl, alonman, otherCrt));
+}
+float KemoraData::GetXX(bool isGirl, bool alonman, int32_t otherCrt) {
+    return Prefs::GetFloat("AVATAR_XX_" + SlotWord(isGirl, alonman, otherCrt));
+}
+float KemoraData::GetYY(bool isGirl, bool alonman, int32_t otherCrt) {
+    return Prefs::GetFloat("AVATAR_YY_" + SlotWord(isGirl, alonman, otherCrt));
+}
+int32_t KemoraData::GetlIMIT(bool isGirl, bool alonman, int32_t otherCrt) {
+    return Prefs::GetInt("AVATAR_LIMIT_" + SlotWord(isGirl, alonman, otherCrt));
+}
+
+void KemoraData::LoadMyAvatar(Image* im) {
+    if (!im) return;
+    if (manSpt) {
+        im->SetSprite(manSpt.get());
+        return;
+    }
+    if (auto sprite = LoadAvatarFile("myAvatar.png")) {
+        manSpt = std::move(sprite);
+        im->SetSprite(manSpt.get());
+    }
+}
+
+void KemoraData::LoadGirAvatar(Image* im) {
+    if (!im) return;
+    if (GirlSpt) {
+        im->SetSprite(GirlSpt.get());
+        return;
+    }
+    Log::Info("chưa có ảnh girl");
+    // Chosen by the level state's girl, not by the stored choice.
+    if (!GameManager::instance) {
+        Log::Warning("LoadGirAvatar: no level state to choose the girl's photo by");
+        return;
+    }
+    GirlType g = GameManager::instance->girlType;
+    const char* file = g == GirlType::mature ? "G3Avatar.png"
+                       : g == GirlType::humorousPersonality ? "G2Avatar.png"
+                                                            : "G1Avatar.png";
+    if (auto sprite = LoadAvatarFile(file)) {
+        GirlSpt = std::move(sprite);
+        im->SetSprite(GirlSpt.get());
+    }
+}
+
+}  // namespace kemora

@@ -1,0 +1,54 @@
+// Typed access to everything the game remembers between runs: the selected girl's level,
+// heart score, mini-game flag and name (keys picked by the stored "GIRL_TYPE" at each call),
+// the player's name, the sound and avatar switches and the per-character avatar layout.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/Sprite.h"
+#include "game/progress/GirlType.h"
+
+namespace kemora {
+
+class Image;
+
+class KemoraData {
+public:
+    KemoraData() = delete;
+
+    // Cached avatar photos: set once, never cleared while the process runs.
+    static std::unique_ptr<Sprite> manSpt;
+    static std::unique_ptr<Sprite> GirlSpt;
+
+    static int32_t GetGirType();
+    static int32_t GetLevel();
+    static void SetLevel(int32_t lv);
+    static int32_t GetHeadSum();
+    static void SetHeadSum(int32_t lv);
+    static int32_t GetMiniGamePlaying();
+    static void SetMiniGamePlaying(int32_t game);
+    static std::string GetNames();
+    static void SetGetNameGirl(const std::string& namevl);
+    static std::string GetmyName();
+    static void SetmyName(const std::string& isOn);
+    static bool IsSoundOn();
+    static void SetSound(bool isOn);
+    static bool IsAvatarShow();
+    static void SetAvatarShow(bool isOn);
+
+    static void SetDataAvatar(bool isGirl, float scale, float XX, float YY, int32_t limit,
+                              bool alonman, int32_t otherCrt);
+    static float GetSacale(bool isGirl, bool alonman, int32_t otherCrt);
+    static float GetXX(bool isGirl, bool alonman, int32_t otherCrt);
+    static float GetYY(bool isGirl, bool alonman, int32_t otherCrt);
+    static int32_t GetlIMIT(bool isGirl, bool alonman, int32_t otherCrt);
+
+    static void LoadMyAvatar(Image* im);
+    static void LoadGirAvatar(Image* im);
+
+    // The layout slot word of a character: "CoupleGirl" ... "PaPa", "ALON", "GIRL" or "MAN".
+    static std::string SlotWord(bool isGirl, bool alonman, int32_t otherCrt);
+};
+
+}  // namespace kemora

@@ -1,0 +1,8 @@
+// Builds the main menu scene.
+#pragma once
+
+namespace kemora {
+class World;
+struct Options;
+void BuildMenuScene(World& world, const Options& options);
+}  // namespace kemora

@@ -1,0 +1,17 @@
+// Scene registration; each scene's builder lives in its own file.
+#include "scenes/Scenes.h"
+
+#include "engine/core/World.h"
+#include "scenes/LevelScene.h"
+#include "scenes/MenuScene.h"
+
+namespace kemora {
+
+const char* const kLevelSceneName = "GamePlay";
+
+void RegisterScenes(World& world, const Options& options) {
+    world.RegisterScene(kMenuScene, "MainMenu", [&options](World& w) { BuildMenuScene(w, options); });
+    world.RegisterScene(kLevelScene, kLevelSceneName, [&options](World& w) { BuildLevelScene(w, options); });
+}
+
+}  // namespace kemora

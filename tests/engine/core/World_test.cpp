@@ -1,0 +1,325 @@
+// The engine semantics the game relies on: lifecycle order, routines and their owners, time
+// scale, dead references, scene replacement and held background loads.
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "tests/support/TestWorld.h"
+
+namespace kemora {
+namespace {
+
+std::vector<std::string>* g_trace = nullptr;
+
+class Tracer : public Component {
+public:
+    std::string tag;
+    explicit Tracer(std::string t = "") : tag(std::move(t)) {}
+    void Note(const char* what) {
+        if (g_trace) g_trace->push_back(tag + "." + what);
+    }
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override { Note("Update"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+};
+
+class Waiter : public Component {
+public:
+    int steps = 0;
+    Routine Scaled(double s) {
+        co_await Wait(s);
+        steps++;
+    }
+    Routine Real(double s) {
+        co_await WaitRealtime(s);
+        steps++;
+    }
+    Routine Forever() {
+        for (;;) {
+            co_await NextFrame();
+            steps++;
+        }
+    }
+    Routine Inner() {
+        co_await Wait(0.1);
+        steps += 10;
+    }
+    Routine Outer() {
+        co_await Inner();
+        steps += 100;
+    }
+};
+
+struct LifecycleTest : ::testing::Test {
+    TestWorld tw;
+    std::vector<std::string> trace;
+    void SetUp() override { g_trace = &trace; }
+    void TearDown() override { g_trace = nullptr; }
+};
+
+TEST_F(LifecycleTest, SceneLoadAwakesAndEnablesEverythingBeforeAnyStart) {
+    World& w = tw.world();
+    w.RegisterScene(0, "A", [](World& w) {
+        auto* a = w.CreateObject("a");
+        a->AddComponent<Tracer>("a");
+        auto* b = w.CreateObject("b");
+        b->AddComponent<Tracer>("b");
+        w.CreateObject("c", nullptr, false)->AddComponent<Tracer>("c");  // inactive: no Awake
+    });
+    w.LoadSceneNow(0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+    trace.clear();
+    tw.Frames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update"}));
+    EXPECT_EQ(w.activeSceneName(), "A");
+}
+
+TEST_F(LifecycleTest, ObjectCreatedDuringAFrameStartsNextFrame) {
+    World& w = tw.world();
+    class Spawner : public Component {
+        void Update() override {
+            if (!done) world().CreateObject("late")->AddComponent<Tracer>("late");
+            done = true;
+        }
+        bool done = false;
+    };
+    w.CreateObject("s")->AddComponent<Spawner>();
+    tw.Frames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+    tw.Frames(1);
+    EXPECT_EQ(trace.back(), "late.Update");
+}
+
+TEST_F(LifecycleTest, InactiveObjectAwakesWhenFirstActivatedAndDestroyIsDeferred) {
+    World& w = tw.world();
+    GameObject* parent = w.CreateObject("p", nullptr, false);
+    GameObject* child = w.CreateObject("c", &parent->transform());
+    child->AddComponent<Tracer>("c");
+    EXPECT_TRUE(trace.empty());
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->SetActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+    Ref<GameObject> ref(child);
+    w.Destroy(parent);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    tw.Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(trace.back(), "c.OnDestroy");
+}
+
+TEST(RoutineTest, StopsWhenItsObjectIsDeactivatedButNotWhenTheComponentIsDisabled) {
+    TestWorld tw;
+    GameObject* o = tw.world().CreateObject("o");
+    auto* w = o->AddComponent<Waiter>();
+    RoutineHandle h = w->StartCoroutine(w->Forever());
+    tw.Frames(3);
+    EXPECT_EQ(w->steps, 3);
+    w->SetEnabled(false);
+    tw.Frames(2);
+    EXPECT_EQ(w->steps, 5);  // disabling the component alone keeps its routines
+    w->SetEnabled(true);
+    o->SetActive(false);
+    EXPECT_FALSE(w->IsRunning(h));
+    o->SetActive(true);
+    tw.Frames(3);
+    EXPECT_EQ(w->steps, 5);
+}
+
+TEST(RoutineTest, DeactivatingAParentStopsRoutinesBelowIt) {
+    TestWorld tw;
+    GameObject* root = tw.world().CreateObject("root");
+    auto* w = tw.world().CreateObject("child", &root->transform())->AddComponent<Waiter>();
+    w->StartCoroutine(w->Scaled(1.0));
+    root->SetActive(false);
+    root->SetActive(true);
+    tw.Step(2.0);
+    EXPECT_EQ(w->steps, 0);
+}
+
+TEST(RoutineTest, TimeScaleZeroHoldsScaledWaitsButNotRealtimeOnes) {
+    TestWorld tw;
+    auto* scaled = tw.world().CreateObject("a")->AddComponent<Waiter>();
+    auto* real = tw.world().CreateObject("b")->AddComponent<Waiter>();
+    scaled->StartCoroutine(scaled->Scaled(0.5));
+    real->StartCoroutine(real->Real(0.5));
+    Time::SetTimeScale(0);
+    tw.Step(1.0);
+    EXPECT_EQ(scaled->steps, 0);
+    EXPECT_EQ(real->steps, 1);
+    Time::SetTimeScale(1);
+    tw.Step(0.5);
+    EXPECT_EQ(scaled->steps, 1);
+}
+
+TEST(RoutineTest, WaitsLastAtLeastOneFrameAndResumeOnTheFrameTheyAreDue) {
+    TestWorld tw;
+    auto* w = tw.world().CreateObject("a")->AddComponent<Waiter>();
+    w->StartCoroutine(w->Scaled(0.02));  // 0.02 s at 60 fps: two frames
+    tw.Frames(1);
+    EXPECT_EQ(w->steps, 0);
+    tw.Frames(1);
+    EXPECT_EQ(w->steps, 1);
+    w->StartCoroutine(w->Scaled(1.0));  // sixty frames of 1/60 s exactly
+    tw.Frames(59);
+    EXPECT_EQ(w->steps, 1);
+    tw.Frames(1);
+    EXPECT_EQ(w->steps, 2);
+    w->StartCoroutine(w->Scaled(0));
+    EXPECT_EQ(w->steps, 2);
+    tw.Frames(1);
+    EXPECT_EQ(w->steps, 3);
+}
+
+TEST(RoutineTest, AwaitingARoutineRunsItToItsEnd) {
+    TestWorld tw;
+    auto* w = tw.world().CreateObject("a")->AddComponent<Waiter>();
+    w->StartCoroutine(w->Outer());
+    tw.Step(0.05);
+    EXPECT_EQ(w->steps, 0);
+    tw.Step(0.1);
+    EXPECT_EQ(w->steps, 110);
+}
+
+TEST(RoutineTest, DelayedCallsRunWhileInactiveAndAreDroppedWithTheirComponent) {
+    TestWorld tw;
+    GameObject* o = tw.world().CreateObject("o");
+    auto* w = o->AddComponent<Waiter>();
+    w->Invoke(0.5, [w] { w->steps++; });
+    o->SetActive(false);
+    tw.Step(0.6);
+    EXPECT_EQ(w->steps, 1);
+    int fired = 0;
+    w->Invoke(0.5, [&] { fired++; });
+    tw.world().Destroy(o);
+    tw.Step(1.0);
+    EXPECT_EQ(fired, 0);
+}
+
+TEST(RefTest, AReferenceToADestroyedObjectReadsAsNoneEvenWhenItsSlotIsReused) {
+    TestWorld tw;
+    GameObject* a = tw.world().CreateObject("a");
+    auto* comp = a->AddComponent<Waiter>();
+    Ref<GameObject> ra(a);
+    Ref<Waiter> rc(comp);
+    tw.world().Destroy(a);
+    tw.Frames(1);
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rc);
+    EXPECT_EQ(rc.get(), nullptr);
+    // New objects take the freed slots; the old references still read as none.
+    for (int i = 0; i < 4; ++i) tw.world().CreateObject("b")->AddComponent<Waiter>();
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rc);
+}
+
+TEST(RefTest, DelayedDestroyHappensAfterItsDelay) {
+    TestWorld tw;
+    Ref<GameObject> r(tw.world().CreateObject("a"));
+    tw.world().Destroy(r.get(), 0.5);
+    tw.Step(0.45);
+    EXPECT_TRUE(r);
+    tw.Step(0.1);
+    EXPECT_FALSE(r);
+}
+
+class Keeper : public Component {
+public:
+    static Ref<Keeper> instance;
+    void Awake() override {
+        if (instance && instance.get() != this) {
+            world().Destroy(&gameObject());
+            return;
+        }
+        instance = this;
+        world().DontDestroyOnLoad(&gameObject());
+    }
+};
+Ref<Keeper> Keeper::instance;
+
+TEST(SceneTest, LoadDestroysEverythingButTheSurvivorsAndDuplicatesRemoveThemselves) {
+    TestWorld tw;
+    World& w = tw.world();
+    Keeper::instance = nullptr;
+    w.RegisterScene(0, "MainMenu", [](World& w) {
+        auto* k = w.CreateObject("keeper");
+        k->AddComponent<Keeper>();
+        w.CreateObject("child", &k->transform());
+        w.CreateObject("menuThing");
+    });
+    w.RegisterScene(1, "Level", [](World& w) { w.CreateObject("levelThing"); });
+    w.LoadSceneNow(0);
+    Ref<GameObject> menuThing(w.Find("menuThing"));
+    Ref<Keeper> keeper = Keeper::instance;
+    w.LoadScene(1);
+    EXPECT_EQ(w.activeSceneName(), "MainMenu");  // at the frame boundary only
+    tw.Frames(1);
+    EXPECT_EQ(w.activeSceneName(), "Level");
+    EXPECT_FALSE(menuThing);
+    EXPECT_TRUE(keeper);
+    EXPECT_NE(w.Find("child"), nullptr);
+    EXPECT_NE(w.Find("levelThing"), nullptr);
+    w.LoadScene(0);
+    tw.Frames(2);
+    EXPECT_EQ(w.FindObjectsOfType<Keeper>().size(), 1u);
+    EXPECT_EQ(Keeper::instance, keeper);
+    EXPECT_EQ(w.Find("levelThing"), nullptr);
+}
+
+TEST(SceneTest, HeldBackgroundLoadStaysAtNinetyPercentUntilAllowed) {
+    TestWorld tw;
+    World& w = tw.world();
+    w.RegisterScene(0, "MainMenu", [](World& w) { w.CreateObject("menu"); });
+    w.RegisterScene(1, "Level", [](World& w) { w.CreateObject("level"); });
+    w.LoadSceneNow(0);
+    auto load = w.LoadSceneAsync(1);
+    load->allowSceneActivation = false;
+    tw.Step(2.0);
+    EXPECT_FLOAT_EQ(load->progress, 0.9f);
+    EXPECT_FALSE(load->isDone);
+    EXPECT_EQ(w.activeSceneName(), "MainMenu");
+    load->allowSceneActivation = true;
+    tw.Frames(1);
+    EXPECT_FALSE(load->isDone);  // completes on a following frame
+    tw.Frames(1);
+    EXPECT_TRUE(load->isDone);
+    EXPECT_EQ(w.activeSceneName(), "Level");
+    EXPECT_NE(w.Find("level"), nullptr);
+}
+
+TEST(IdTest, TheSamePlayHandsOutTheSameIds) {
+    std::vector<int> first, second;
+    for (auto* ids : {&first, &second}) {
+        TestWorld tw;
+        for (int i = 0; i < 5; ++i) {
+            GameObject* o = tw.world().CreateObject("o");
+            ids->push_back(o->GetInstanceID());
+            ids->push_back(o->AddComponent<Waiter>()->GetInstanceID());
+        }
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::set<int>(first.begin(), first.end()).size(), first.size());
+}
+
+TEST(TimeTest, FrameStepIsCappedAndFixedStepsFollowScaledTime) {
+    TestWorld tw;
+    class Counter : public Component {
+    public:
+        int fixed = 0;
+        void FixedUpdate() override { fixed++; }
+    };
+    auto* c = tw.world().CreateObject("c")->AddComponent<Counter>();
+    tw.Frames(1, 5.0);  // a stall
+    EXPECT_FLOAT_EQ(tw.world().time().deltaTime, 0.1f);
+    int afterStall = c->fixed;
+    Time::SetTimeScale(1.5f);
+    tw.Frames(1, 0.1);
+    EXPECT_EQ(c->fixed - afterStall, 7);  // 0.15 s of scaled time: seven whole 0.02 s steps
+    Time::SetTimeScale(0);
+    tw.Frames(10, 0.1);
+    EXPECT_EQ(c->fixed - afterStall, 7);
+}
+
+}  // namespace
+}  // namespace kemora
