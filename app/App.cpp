@@ -9,6 +9,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
+#include "engine/services/FileDialog.h"
+#include "engine/services/HttpClient.h"
+#include "engine/ui/EventSystem.h"
 #include "game/progress/MainSetup.h"
 #include "scenes/Scenes.h"
 
@@ -20,7 +23,11 @@ int& StartSceneIndex() {
 }
 
 App::App(Options options) : options_(std::move(options)) {}
-App::~App() = default;
+App::~App() {
+    HttpClient::Shared().Shutdown();
+    eventSystem_.reset();
+    world_.reset();
+}
 
 void App::Boot() {
     if (!options_.logFile.empty()) Log::SetFile(options_.logFile);
@@ -32,6 +39,12 @@ void App::Boot() {
                                      std::chrono::steady_clock::now().time_since_epoch().count()));
     MainSetup::buildIsMobile = options_.isMobile();
     world_ = std::make_unique<World>();
+    eventSystem_ = std::make_unique<EventSystem>(*world_);
+    // Platform callbacks (HTTP completions, the file dialog) arrive on the main loop.
+    world_->AddHook(FramePhase::Input, [] {
+        HttpClient::Shared().Poll();
+        FileDialog::Shared().Poll();
+    });
     RegisterScenes(*world_, options_);
 }
 

@@ -11,6 +11,8 @@
 
 namespace kemora {
 
+class EventSystem;
+
 class App {
 public:
     explicit App(Options options);
@@ -39,6 +41,7 @@ private:
 
     Options options_;
     std::unique_ptr<World> world_;
+    std::unique_ptr<EventSystem> eventSystem_;
     std::vector<std::function<int()>> watchers_;
     int exitStatus_ = 0;
 };

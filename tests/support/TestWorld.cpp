@@ -27,9 +27,11 @@ TestWorld::TestWorld() {
     Log::SetConsole(false);
     listener_ = Log::AddListener([this](LogLevel, const std::string& line) { lines_.push_back(line); });
     world_ = std::make_unique<World>();
+    eventSystem_ = std::make_unique<EventSystem>(*world_);
 }
 
 TestWorld::~TestWorld() {
+    eventSystem_.reset();
     world_.reset();
     Log::RemoveListener(listener_);
     Prefs::Close();

@@ -11,6 +11,7 @@
 namespace kemora {
 
 class Graphic;
+class EventSystem;
 
 class TestWorld {
 public:
@@ -41,6 +42,7 @@ public:
 
 private:
     std::unique_ptr<World> world_;
+    std::unique_ptr<EventSystem> eventSystem_;
     std::string dataDir_;
     std::vector<std::string> lines_;
     int listener_;
