@@ -135,5 +135,31 @@ TEST_F(GLRendererTest, SceneLandsWhereItWasDrawn) {
     EXPECT_TRUE(Near(img.At(br.x, br.y), {255, 255, 255}, 4)) << "sprite bottom-right texel";
 }
 
+TEST_F(GLRendererTest, BonesMoveSkinnedVerticesAndClipsCutUi) {
+    int w = window_->drawableWidth(), h = window_->drawableHeight();
+    // A quad whose left half follows bone 0 and right half bone 1.
+    MeshData quad = MeshData::Quad(2, 2);
+    for (const glm::vec3& p : quad.positions) {
+        quad.boneIndices.push_back({p.x < 0 ? 0 : 1, 0, 0, 0});
+        quad.boneWeights.push_back({1, 0, 0, 0});
+    }
+    MeshId mesh = renderer_->CreateMesh(quad);
+    const glm::mat4 bones[2] = {glm::translate(glm::mat4(1), {-4, 0, 0}), glm::mat4(1)};
+    renderer_->BeginFrame(w, h, kBackground);
+    renderer_->SetCamera(Camera3D::Orthographic(float(w) / float(h)));
+    renderer_->DrawMesh(mesh, glm::mat4(1), {Color::Hex(0xFF0000), 0, 0, true}, bones);
+    renderer_->PushClip({100, 600, 50, 50});
+    renderer_->DrawUi(UiQuad::Filled({0, 560, 400, 160}, Color::Hex(0x00FF00)));
+    renderer_->PopClip();
+    renderer_->EndFrame();
+    Image img = CaptureAndRead("kemora_skin_test.png");
+    window_->Present();
+    // Ortho size 4: one world unit is 90 px; the quad now spans x -5..1 at y -1..1.
+    EXPECT_TRUE(Near(img.At(640 - 4 * 90, 360), {255, 0, 0}, 2)) << "stretched by bone 0";
+    EXPECT_TRUE(Near(img.At(640 + 2 * 90, 360), kBackgroundPx, 2)) << "right edge stays at x = 1";
+    EXPECT_TRUE(Near(img.At(120, 620), {0, 255, 0}, 2)) << "inside the clip";
+    EXPECT_TRUE(Near(img.At(200, 620), kBackgroundPx, 2)) << "outside the clip";
+}
+
 }  // namespace
 }  // namespace kemora
