@@ -1,4 +1,4 @@
-// Rect layout: each rectangle is computed from its parent's, up to the canvas.
+// LayoutRect layout: each rectangle is computed from its parent's, up to the canvas.
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
@@ -24,9 +24,9 @@ Canvas* RectTransform::canvas() const {
 
 namespace {
 // The layout rectangle before any scale, in canvas units.
-Rect Unscaled(const RectTransform& rt);
+LayoutRect Unscaled(const RectTransform& rt);
 
-Rect ParentUnscaled(const RectTransform& rt) {
+LayoutRect ParentUnscaled(const RectTransform& rt) {
     const Transform* p = rt.transform().parent();
     if (p && !rt.gameObject().GetComponent<Canvas>())
         if (auto* prt = p->gameObject().GetComponent<RectTransform>()) return Unscaled(*prt);
@@ -37,12 +37,12 @@ Rect ParentUnscaled(const RectTransform& rt) {
     return {0, 0, 1280, 720};
 }
 
-Rect Unscaled(const RectTransform& rt) {
+LayoutRect Unscaled(const RectTransform& rt) {
     if (Canvas* own = rt.gameObject().GetComponent<Canvas>()) {
         glm::vec2 s = own->size();
         return {0, 0, s.x, s.y};
     }
-    Rect parent = ParentUnscaled(rt);
+    LayoutRect parent = ParentUnscaled(rt);
     glm::vec2 amin(parent.x + rt.anchorMin.x * parent.width, parent.y + rt.anchorMin.y * parent.height);
     glm::vec2 amax(parent.x + rt.anchorMax.x * parent.width, parent.y + rt.anchorMax.y * parent.height);
     glm::vec2 size = (amax - amin) + rt.sizeDelta;
@@ -51,21 +51,21 @@ Rect Unscaled(const RectTransform& rt) {
 }
 }  // namespace
 
-Rect RectTransform::ParentRect() const {
+LayoutRect RectTransform::ParentRect() const {
     const Transform* p = transform().parent();
     if (p && !gameObject().GetComponent<Canvas>())
         if (auto* prt = p->gameObject().GetComponent<RectTransform>()) return prt->CanvasRect();
     return ParentUnscaled(*this);
 }
 
-Rect RectTransform::CanvasRect() const {
-    Rect r = Unscaled(*this);
+LayoutRect RectTransform::CanvasRect() const {
+    LayoutRect r = Unscaled(*this);
     glm::vec2 lo(r.x, r.y), hi(r.x + r.width, r.y + r.height);
     // Each element scales its subtree around its own pivot: apply from this one outwards.
     for (const Transform* t = &transform(); t; t = t->parent()) {
         auto* rt = t->gameObject().GetComponent<RectTransform>();
         if (!rt || t->gameObject().GetComponent<Canvas>()) break;
-        Rect u = Unscaled(*rt);
+        LayoutRect u = Unscaled(*rt);
         glm::vec2 pv(u.x + u.width * rt->pivot.x, u.y + u.height * rt->pivot.y);
         glm::vec2 sc(t->localScale.x, t->localScale.y);
         lo = pv + (lo - pv) * sc;
@@ -75,7 +75,7 @@ Rect RectTransform::CanvasRect() const {
 }
 
 std::array<glm::vec3, 4> RectTransform::GetWorldCorners() const {
-    Rect r = CanvasRect();
+    LayoutRect r = CanvasRect();
     std::array<glm::vec3, 4> c = {glm::vec3(r.x, r.y, 0), glm::vec3(r.x, r.y + r.height, 0),
                                   glm::vec3(r.x + r.width, r.y + r.height, 0),
                                   glm::vec3(r.x + r.width, r.y, 0)};

@@ -11,7 +11,7 @@ namespace kemora {
 
 class Canvas;
 
-struct Rect {
+struct LayoutRect {
     float x = 0, y = 0, width = 0, height = 0;
     bool Contains(glm::vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
     glm::vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
@@ -27,13 +27,13 @@ public:
     // Anchors to all four sides of the parent (a full-screen panel).
     void Stretch();
     // The rectangle in canvas units, scale included.
-    Rect CanvasRect() const;
+    LayoutRect CanvasRect() const;
     // Corners in world space (bottom-left, top-left, top-right, bottom-right). For screen
     // canvases world space is canvas units.
     std::array<glm::vec3, 4> GetWorldCorners() const;
     glm::vec2 size() const { return {CanvasRect().width, CanvasRect().height}; }
     Canvas* canvas() const;
-    Rect ParentRect() const;
+    LayoutRect ParentRect() const;
 };
 
 }  // namespace kemora

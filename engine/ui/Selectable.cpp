@@ -47,7 +47,7 @@ void Slider::SetValue(float v) {
 void Slider::SetFromPoint(glm::vec2 p) {
     auto* rt = GetComponent<RectTransform>();
     if (!rt || !IsInteractable()) return;
-    Rect r = rt->CanvasRect();
+    LayoutRect r = rt->CanvasRect();
     float t = r.width > 0 ? std::clamp((p.x - r.x) / r.width, 0.0f, 1.0f) : 0.0f;
     SetValue(minValue + t * (maxValue - minValue));
 }
