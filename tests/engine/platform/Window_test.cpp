@@ -1,0 +1,80 @@
+// The event pump under a real window: SDL events become this frame's FrameEvents (touch scaled to
+// window pixels, synthetic mouse-from-touch dropped, keys mapped, text and IME composition).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/platform/Window.h"
+
+namespace kemora {
+namespace {
+
+TEST(Window, PumpTurnsSdlEventsIntoFrameEvents) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    auto window = Window::Create({.hidden = true});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowWidth(), 1280);
+    EXPECT_EQ(window->windowHeight(), 720);
+    window->PumpEvents();  // drop the window's own start-up events
+
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.x = 0.5f;
+    e.tfinger.y = 0.25f;
+    e.tfinger.fingerId = 7;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;  // what SDL would synthesise from that touch
+    e.button.which = SDL_TOUCH_MOUSEID;
+    e.button.button = 1;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = 1;
+    e.button.x = 100;
+    e.button.y = 200;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_TEXTEDITING;
+    std::strcpy(e.edit.text, "Nhiê");
+    e.edit.start = 4;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "Nhiên");
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+
+    window->PumpEvents();
+    const FrameEvents& ev = window->events();
+    ASSERT_EQ(ev.pointers.size(), 2u);
+    EXPECT_EQ(ev.pointers[0].phase, PointerPhase::Down);
+    EXPECT_GE(ev.pointers[0].pointerId, 1) << "touches never use the mouse's id";
+    EXPECT_FLOAT_EQ(ev.pointers[0].x, 640);
+    EXPECT_FLOAT_EQ(ev.pointers[0].y, 180);
+    EXPECT_EQ(ev.pointers[1].phase, PointerPhase::Up);
+    EXPECT_EQ(ev.pointers[1].pointerId, 0);
+    EXPECT_FLOAT_EQ(ev.pointers[1].x, 100);
+    EXPECT_TRUE(ev.KeyDown(Key::Escape));
+    EXPECT_EQ(ev.text, "Nhiên");
+    EXPECT_TRUE(ev.composition.empty()) << "committing ends the composition";
+    EXPECT_TRUE(ev.compositionChanged);
+    EXPECT_TRUE(ev.quit);
+
+    window->PumpEvents();
+    EXPECT_TRUE(window->events().pointers.empty()) << "events last one frame";
+    EXPECT_FALSE(window->events().quit);
+}
+
+}  // namespace
+}  // namespace kemora
