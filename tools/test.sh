@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Kemora with warnings as errors and runs every test; the rendering tests run in a
+# virtual X display (Xvfb), so this works on a machine without a screen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+BUILD=${KEMORA_BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -G Ninja -DKEMORA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD" -j"$(nproc)"
+xvfb-run -a -s "-screen 0 1280x720x24" \
+    ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300 "$@"
