@@ -45,9 +45,12 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    // The default hooks note that they are not overridden, so the frame skips them after the
+    // first call: an idle component costs a flag test, not a virtual call. An override must
+    // not call them.
+    virtual void Update() { noUpdate_ = true; }
+    virtual void LateUpdate() { noLateUpdate_ = true; }
+    virtual void FixedUpdate() { noFixedUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -69,6 +72,7 @@ private:
     bool started_ = false;
     bool destroying_ = false;
     bool startQueued_ = false;
+    bool noUpdate_ = false, noLateUpdate_ = false, noFixedUpdate_ = false;
 };
 
 }  // namespace kemora

@@ -34,19 +34,23 @@ std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
 }
 
 namespace detail {
-void Suspend(Routine::Handle h, WaitKind kind, double duration, std::function<bool()> until,
-             uint64_t awaited) {
+void Suspend(Routine::Handle h, WaitKind kind, double duration, uint64_t awaited) {
     RoutineTask* task = h.promise().task;
     if (!task) return;
     task->leaf = h;
     task->kind = kind;
     task->duration = duration;
-    task->until = std::move(until);
     task->awaited = awaited;
+    if (task->until) task->until = nullptr;
     if (task->clock) {
         task->startFrame = task->clock->frameCount;
         task->start = kind == WaitKind::Realtime ? task->clock->realtime : task->clock->time;
     }
+}
+
+void SuspendUntil(Routine::Handle h, std::function<bool()> until) {
+    Suspend(h, WaitKind::Until, 0, 0);
+    if (RoutineTask* task = h.promise().task) task->until = std::move(until);
 }
 }  // namespace detail
 

@@ -97,30 +97,34 @@ struct RoutineHandle {
 };
 
 namespace detail {
-void Suspend(Routine::Handle h, WaitKind kind, double duration, std::function<bool()> until = {},
-             uint64_t awaited = 0);
-}
+void Suspend(Routine::Handle h, WaitKind kind, double duration, uint64_t awaited);
+void SuspendUntil(Routine::Handle h, std::function<bool()> until);
+}  // namespace detail
 
+// A wait on the clock, a frame or another routine: no allocation per wait.
 struct WaitAwaiter {
     WaitKind kind;
     double duration = 0;
-    std::function<bool()> until;
     uint64_t awaited = 0;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) {
-        detail::Suspend(h, kind, duration, std::move(until), awaited);
-    }
+    void await_suspend(Routine::Handle h) const { detail::Suspend(h, kind, duration, awaited); }
+    void await_resume() const noexcept {}
+};
+
+struct UntilAwaiter {
+    std::function<bool()> until;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) { detail::SuspendUntil(h, std::move(until)); }
     void await_resume() const noexcept {}
 };
 
 // Resumes on the first frame at which the scaled time since the wait began is >= seconds.
-inline WaitAwaiter Wait(double seconds) { return {WaitKind::Scaled, seconds, {}, 0}; }
-inline WaitAwaiter WaitRealtime(double seconds) { return {WaitKind::Realtime, seconds, {}, 0}; }
-inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, {}, 0}; }
-inline WaitAwaiter WaitUntil(std::function<bool()> pred) {
-    return {WaitKind::Until, 0, std::move(pred), 0};
-}
+inline WaitAwaiter Wait(double seconds) { return {WaitKind::Scaled, seconds, 0}; }
+inline WaitAwaiter WaitRealtime(double seconds) { return {WaitKind::Realtime, seconds, 0}; }
+inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, 0}; }
+// Tests the predicate once per frame, from the next frame on.
+inline UntilAwaiter WaitUntil(std::function<bool()> pred) { return {std::move(pred)}; }
 // Waits until a routine started elsewhere has ended or was stopped.
-inline WaitAwaiter WaitFor(RoutineHandle h) { return {WaitKind::Task, 0, {}, h.id}; }
+inline WaitAwaiter WaitFor(RoutineHandle h) { return {WaitKind::Task, 0, h.id}; }
 
 }  // namespace kemora

@@ -332,7 +332,7 @@ void World::Step(double realSeconds) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
         for (size_t i = 0, n = components_.size(); i < n; ++i) {
             Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+            if (c && !c->noFixedUpdate_ && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
         }
         RunHooks(FramePhase::Fixed);
     }
@@ -342,7 +342,8 @@ void World::Step(double realSeconds) {
     // Components added during this pass join next frame: the count is taken up front.
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ && !c->destroying_)
+        if (c && !c->noUpdate_ && c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ &&
+            !c->destroying_)
             c->Update();
     }
     inUpdate_ = false;
@@ -353,7 +354,7 @@ void World::Step(double realSeconds) {
     RunHooks(FramePhase::IK);
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+        if (c && !c->noLateUpdate_ && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
     }
     RunHooks(FramePhase::Render);
 
