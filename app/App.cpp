@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioDevice.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/Localization.h"
 #include "engine/core/Log.h"
@@ -11,9 +13,13 @@
 #include "engine/core/Random.h"
 #include "engine/services/FileDialog.h"
 #include "engine/services/HttpClient.h"
+#include "engine/platform/NullRenderer.h"
+#include "engine/platform/TextRenderer.h"
+#include "engine/render/SceneRenderer.h"
 #include "engine/ui/EventSystem.h"
 #include "game/progress/MainSetup.h"
 #include "scenes/Scenes.h"
+#include "scenes/ShowcaseScene.h"
 
 namespace kemora {
 
@@ -27,6 +33,8 @@ App::~App() {
     HttpClient::Shared().Shutdown();
     eventSystem_.reset();
     world_.reset();
+    AudioSystem::SetDevice(nullptr);  // players stopped with the world; the device goes last
+    audio_.reset();
 }
 
 void App::Boot() {
@@ -60,13 +68,22 @@ bool App::CheckWatchers() {
 }
 
 int App::Run() {
+    if (options_.Extra("showcase")) StartSceneIndex() = kShowcaseScene;
+    OpenAudio();
     world_->LoadSceneNow(StartSceneIndex());
     return options_.headless ? RunHeadless() : RunWindowed();
 }
 
 int App::RunHeadless() {
+    if (options_.Extra("screenshot-after"))
+        Log::Info("APP: --screenshot-after needs a window; a headless run has none, no screenshot is taken");
+    // The same scene walk as a window, into a renderer that keeps the frame for inspection.
+    NullRenderer renderer;
+    auto text = TextRenderer::Create(renderer);
+    SceneRenderer scene(*world_, renderer, text.get());
     while (!world_->quitRequested()) {
         world_->Step(kHeadlessStep);
+        audio_->Update(kHeadlessStep);
         if (CheckWatchers()) break;
         if (options_.seconds && world_->time().realtime + 1e-9 >= *options_.seconds) break;
     }

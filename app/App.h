@@ -12,6 +12,7 @@
 namespace kemora {
 
 class EventSystem;
+class AudioDevice;
 
 class App {
 public:
@@ -37,11 +38,15 @@ public:
 private:
     int RunHeadless();
     int RunWindowed();
+    // The audio device of the run: SDL's windowed (the null device when there is none), the
+    // recording null device headless. Set as the current device before the first scene builds.
+    void OpenAudio();
     bool CheckWatchers();
 
     Options options_;
     std::unique_ptr<World> world_;
     std::unique_ptr<EventSystem> eventSystem_;
+    std::unique_ptr<AudioDevice> audio_;
     std::vector<std::function<int()>> watchers_;
     int exitStatus_ = 0;
 };

@@ -1,19 +1,46 @@
-// The windowed loop: SDL window events feed the world's input, the world steps by real time.
+// The windowed loop: SDL window events feed the world's input, the world steps by real time and
+// its render hook draws the scene through OpenGL; then the frame is presented, paced to 60 fps.
+// Also the run's audio device and the --screenshot-after capture.
 #include <SDL.h>
 
+#include <chrono>
+#include <cmath>
+#include <string>
+
 #include "app/App.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/SdlAudioDevice.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/platform/GLRenderer.h"
+#include "engine/platform/TextRenderer.h"
 #include "engine/platform/Window.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/ScreenCapture.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Selectable.h"
 
 namespace kemora {
 
 namespace {
+
+// Taken when the program is loaded: the reference for "time to the first frame".
+const auto kProcessStart = std::chrono::steady_clock::now();
+
+const bool kFlagsRegistered = [] {
+    RegisterFlag({"screenshot-after", true,
+                  "save a PNG of the window S seconds after start (needs a window)", 2, "S FILE"});
+    return true;
+}();
+
+
 void FeedInput(const FrameEvents& ev, InputState& in) {
     for (const KeyEvent& k : ev.keys) {
         if (k.repeat) continue;
         if (k.down) in.PressKey(k.key); else in.ReleaseKey(k.key);
     }
+    // Mouse and touch arrive as one pointer stream, in window pixels like the Screen.
     for (const PointerEvent& p : ev.pointers) {
         glm::vec2 pos(p.x, p.y);
         switch (p.phase) {
@@ -24,28 +51,125 @@ void FeedInput(const FrameEvents& ev, InputState& in) {
     }
     if (!ev.text.empty()) in.TypeText(ev.text);
 }
+
+struct Screenshot {
+    double after = -1;  // seconds; < 0: none asked
+    std::string file;
+    bool done = false;
+};
+
+Screenshot ParseScreenshot(const Options& options) {
+    Screenshot s;
+    auto v = options.Extra("screenshot-after");
+    if (!v) return s;
+    size_t nl = v->find('\n');
+    std::string seconds = v->substr(0, nl);
+    s.file = nl == std::string::npos ? "" : v->substr(nl + 1);
+    try {
+        s.after = std::stod(seconds);
+    } catch (...) {
+        s.after = -1;
+    }
+    if (s.after < 0 || s.file.empty()) {
+        Log::Warning("APP: --screenshot-after takes seconds and a file, e.g. --screenshot-after 2 shot.png");
+        s.after = -1;
+    }
+    return s;
+}
+
+// Opens the platform's text input (and its input method) while a text field has the focus, with
+// the candidate window placed at the field.
+void FollowTextFocus(Window& window, const SceneRenderer& scene) {
+    InputField* field = InputField::focused();
+    if (field && !window.textInputActive()) {
+        window.StartTextInput();
+        Rect r;
+        if (Text* t = field->textComponent.get(); t && scene.PixelRect(*t, r)) {
+            float k = window.pixelScale();
+            SDL_Rect area{int(r.x / k), int(r.y / k), int(r.w / k), int(r.h / k)};
+            SDL_SetTextInputRect(&area);
+        }
+    } else if (!field && window.textInputActive()) {
+        window.StopTextInput();
+    }
+}
+
 }  // namespace
 
+void App::OpenAudio() {
+    if (!options_.headless) audio_ = SdlAudioDevice::Open();
+    if (!audio_) audio_ = std::make_unique<NullAudioDevice>();
+    AudioSystem::SetDevice(audio_.get());
+}
+
 int App::RunWindowed() {
+    (void)kFlagsRegistered;
     auto window = Window::Create({});
     if (!window) {
         Log::Error("APP: no window could be opened; run with --headless on machines without a display");
         return 1;
     }
+    auto renderer = GLRenderer::Create(window->isGles());
+    if (!renderer) {
+        Log::Error("APP: the OpenGL renderer could not start; run with --headless");
+        return 1;
+    }
+    auto text = TextRenderer::Create(*renderer);
+    SceneRenderer scene(*world_, *renderer, text.get());
+    Screenshot shot = ParseScreenshot(options_);
+    // The game's own "capture the screen to that file" requests, served after each frame.
+    ScreenCapture::SetWriter([&renderer](const std::string& path) { return renderer->CaptureToPng(path); });
+    struct WriterReset {
+        ~WriterReset() { ScreenCapture::SetWriter(nullptr); }
+    } writerReset;
+    int vsync = -1;
+
     Screen::SetSize(window->windowWidth(), window->windowHeight());
-    Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    bool firstFrame = true;
     while (!world_->quitRequested()) {
+        Uint64 frameStart = SDL_GetPerformanceCounter();
+        if (Application::vSyncCount != vsync) {
+            vsync = Application::vSyncCount;
+            SDL_GL_SetSwapInterval(vsync > 0 ? 1 : 0);
+        }
         window->PumpEvents();
-        if (window->events().quit) break;
+        const FrameEvents& ev = window->events();
+        if (ev.quit) break;
         Screen::SetSize(window->windowWidth(), window->windowHeight());
-        FeedInput(window->events(), world_->input());
+        scene.SetDrawable(window->drawableWidth(), window->drawableHeight(), window->pixelScale());
+        scene.SetComposition(ev.composition);
+        FeedInput(ev, world_->input());
+
         Uint64 now = SDL_GetPerformanceCounter();
-        world_->Step(static_cast<double>(now - last) / freq);
+        double dt = static_cast<double>(now - last) / freq;
         last = now;
+        world_->Step(dt);  // its render hook records and submits the frame
+        audio_->Update(dt);
+        FollowTextFocus(*window, scene);
+
+        ScreenCapture::Serve();
+        if (shot.after >= 0 && !shot.done && world_->time().realtime >= shot.after) {
+            shot.done = true;
+            if (renderer->CaptureToPng(shot.file)) Log::Info("APP: screenshot saved to " + shot.file);
+        }
         window->Present();
+        if (firstFrame) {
+            firstFrame = false;
+            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                kProcessStart);
+            Log::Info("APP: first frame presented " + std::to_string(int(std::lround(ms.count()))) +
+                      " ms after start");
+        }
         if (CheckWatchers()) break;
         if (options_.seconds && world_->time().realtime >= *options_.seconds) break;
+
+        // Vsync paces the loop where the display has it; otherwise (Xvfb, some drivers) wait out
+        // the rest of the target frame (60 fps unless the game asks for another rate) here.
+        double target = 1.0 / (Application::targetFrameRate > 0 ? Application::targetFrameRate : 60);
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
+        if (spent < target - 0.001) SDL_Delay(Uint32((target - spent) * 1000.0));
     }
     return exitStatus_;
 }

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "game/ads/AdmobManager.h"
 #include "game/progress/MainSetup.h"
+#include "scenes/menu/SoundSetup.h"
 
 namespace kemora {
 
@@ -13,6 +14,7 @@ void BuildMenuScene(World& world, const Options& options) {
     setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
     GameObject* ads = world.CreateObject("AdmobManager");
     ads->AddComponent<AdmobManager>();
+    AddSoundManager(world);
 }
 
 }  // namespace kemora

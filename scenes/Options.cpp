@@ -50,7 +50,7 @@ std::string Usage() {
          "  --version             print the version and exit\n"
          "  --help                print this help and exit\n";
     for (auto& f : Registered())
-        u << "  --" << f.name << (f.takesValue ? " VALUE" : "") << "  " << f.help << "\n";
+        u << "  --" << f.name << (f.takesValue ? " " + f.valueNames : "") << "  " << f.help << "\n";
     return u.str();
 }
 
@@ -104,6 +104,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!spec) return fail("unknown option " + a);
             if (spec->takesValue) {
                 if (!value(v)) return fail("--" + name + " needs a value");
+                for (int k = 1; k < spec->valueCount; ++k) {
+                    std::string more;
+                    if (!value(more)) return fail("--" + name + " needs " + spec->valueNames);
+                    v += "\n" + more;
+                }
             } else {
                 v = "1";
             }

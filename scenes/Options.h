@@ -22,6 +22,10 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> extra;
 
     bool isMobile() const { return platform != "pc"; }
+    // The platform's name in reports: "Android", "IOS" or "PC".
+    const char* platformLabel() const {
+        return platform == "android" ? "Android" : platform == "ios" ? "IOS" : "PC";
+    }
     std::optional<std::string> Extra(const std::string& name) const;
 };
 
@@ -36,6 +40,9 @@ struct FlagSpec {
     std::string name;  // without dashes
     bool takesValue;
     std::string help;
+    // Flags with more than one value ("--screenshot-after 2 shot.png") keep them joined by '\n'.
+    int valueCount = 1;
+    std::string valueNames = "VALUE";  // shown in the usage text
 };
 void RegisterFlag(FlagSpec spec);
 

@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "scenes/LevelScene.h"
 #include "scenes/MenuScene.h"
+#include "scenes/ShowcaseScene.h"
 
 namespace kemora {
 
@@ -12,6 +13,7 @@ const char* const kLevelSceneName = "GamePlay";
 void RegisterScenes(World& world, const Options& options) {
     world.RegisterScene(kMenuScene, "MainMenu", [&options](World& w) { BuildMenuScene(w, options); });
     world.RegisterScene(kLevelScene, kLevelSceneName, [&options](World& w) { BuildLevelScene(w, options); });
+    world.RegisterScene(kShowcaseScene, kShowcaseSceneName, [](World& w) { BuildShowcaseScene(w); });
 }
 
 }  // namespace kemora

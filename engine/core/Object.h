@@ -75,6 +75,9 @@ public:
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
+    // True when the reference was set to an object that has since been destroyed (a released
+    // sprite, a dead singleton), as opposed to never having been set.
+    bool expired() const { return generation_ != 0 && get() == nullptr; }
     bool operator==(const Ref& other) const { return get() == other.get(); }
     bool operator==(const T* other) const { return get() == other; }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }

@@ -19,12 +19,12 @@
 #include <unordered_map>
 
 #include "engine/platform/Renderer.h"
+#include "engine/platform/TextAlign.h"
 
 typedef struct _TTF_Font TTF_Font;
 
 namespace kemora {
 
-enum class TextAlign : std::uint8_t { Left, Center, Right };
 enum class VAlign : std::uint8_t { Top, Middle, Bottom };
 
 struct TextStyle {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/platform/TextAlign.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/RectTransform.h"
 
@@ -34,7 +35,6 @@ public:
     void SetSprite(Sprite* s) { sprite = s; }
 };
 
-enum class TextAlign { Left, Center, Right };
 
 class Text : public Graphic {
 public:

@@ -1,0 +1,87 @@
+// Draws the active scene each frame (a render hook of the world): the main camera's view of
+// meshes, skinned meshes and sprites, then every canvas by sorting order — screen canvases in
+// pixels, world-space canvases projected through their camera — with images, text, widget tints,
+// the caret and IME composition of the focused text field. The same walk runs headless into a
+// NullRenderer, so tests read what would be drawn from the renderer's DrawList.
+//
+//   SceneRenderer scene(world, renderer, textRenderer.get());   // registers the render hook
+//   scene.SetDrawable(window->drawableWidth(), window->drawableHeight(), window->pixelScale());
+//
+// Resources: each shared MeshData is uploaded once (cached by pointer, dropped when the data
+// dies); each Texture2D is uploaded once and again when its version changes. A sprite that was
+// released (its Ref reads none) draws nothing. The renderer and text renderer must outlive this.
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/platform/Renderer.h"
+#include "engine/render/Sprite.h"
+
+namespace kemora {
+
+class World;
+class TextRenderer;
+class Canvas;
+class Graphic;
+class Image;
+class Text;
+
+class SceneRenderer {
+public:
+    SceneRenderer(World& world, Renderer& renderer, TextRenderer* text);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Framebuffer size and drawable pixels per screen (pointer) pixel. Default: the Screen size, 1.
+    void SetDrawable(int width, int height, float pixelScale);
+    // The input method's text being composed; shown at the caret of the focused field.
+    void SetComposition(std::string text) { composition_ = std::move(text); }
+    // Records (and submits) one frame. The render hook calls it; tests may call it directly.
+    void RenderFrame();
+
+    size_t cachedTextures() const { return textures_.size(); }
+    size_t cachedMeshes() const { return meshes_.size(); }
+    // Where a graphic was laid out in drawable pixels this frame (origin top-left); false when it
+    // has no canvas or is behind the camera.
+    bool PixelRect(const Graphic& g, Rect& out, float* unit = nullptr) const;
+
+private:
+    TextureId TextureFor(Texture2D* texture);
+    MeshId MeshFor(const std::shared_ptr<const MeshData>& mesh);
+    void DrawCanvas(Canvas& canvas);
+    void DrawImage(const Image& image, Rect r, float unit, glm::vec4 tint);
+    void DrawText(const Text& text, Rect r, float unit);
+    void Purge();
+
+    World& world_;
+    Renderer& renderer_;
+    TextRenderer* text_;
+    int hook_ = 0;
+    int drawableW_ = 0, drawableH_ = 0;
+    float pixelScale_ = 1.0f;
+    std::string composition_;
+    int frames_ = 0;
+
+    struct TextureEntry {
+        Ref<Texture2D> ref;
+        TextureId id = 0;
+        std::uint32_t version = 0;
+    };
+    struct MeshEntry {
+        std::weak_ptr<const MeshData> data;
+        MeshId id = 0;
+    };
+    std::unordered_map<const Texture2D*, TextureEntry> textures_;
+    std::unordered_map<const MeshData*, MeshEntry> meshes_;
+    std::unordered_map<const Graphic*, glm::vec4> tints_;  // this frame's widget tints
+    std::vector<glm::mat4> bones_;
+    std::vector<Graphic*> graphics_;
+};
+
+}  // namespace kemora

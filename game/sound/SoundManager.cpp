@@ -1,0 +1,108 @@
+// The pool, the named plays and the music switch of the sound manager.
+#include "game/sound/SoundManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace kemora {
+
+Ref<SoundManager> SoundManager::instance;
+
+void SoundManager::Awake() {
+    if (instance && instance.get() != this) {
+        world().Destroy(&gameObject());
+        return;
+    }
+    instance = this;
+    world().DontDestroyOnLoad(&gameObject());
+}
+
+void SoundManager::Start() {
+    AudioSource* tpl = audioSourceData.get();
+    GameObject* parent = audiTranform.get();
+    if (!tpl) {
+        Log::Warning("Sound: audioSourceData is not set; no players are made");
+        return;
+    }
+    int count = soundCout < 1 ? 1 : soundCout;
+    for (int i = 0; i < count; ++i) {
+        GameObject* o = world().CreateObject(tpl->gameObject().name,
+                                             parent ? &parent->transform() : nullptr);
+        auto* player = o->AddComponent<AudioSource>();
+        player->CopySettingsFrom(*tpl);
+        player->SetEnabled(false);
+        listSoundData.emplace_back(player);
+    }
+}
+
+void SoundManager::PlaySFXUI(const std::string& name) { PlayNamed(fxSoundsUI, name, Kind::UI, nullptr); }
+
+void SoundManager::PlaySFX(const std::string& name, GameObject* post, bool /*flowTarget*/) {
+    PlayNamed(fxSounds, name, Kind::Positional, post);
+}
+
+void SoundManager::PlaySFXIteam(const std::string& name, GameObject* post) {
+    PlayNamed(fxSoundsIteam, name, Kind::Item, post);
+}
+
+void SoundManager::PlaySFXWithData(std::shared_ptr<AudioClip> cl, GameObject* post,
+                                   bool /*flowTarget*/) {
+    if (!cl) return;
+    std::string label;
+    if (post) label = post->transform().root()->gameObject().name + "Play " + gameObject().name;
+    PlayOnSlot(cl, Kind::Positional, true, label);
+}
+
+void SoundManager::PlayNamed(const std::vector<Sound>& list, const std::string& name, Kind kind,
+                             GameObject* post) {
+    const Sound* found = nullptr;
+    for (const Sound& s : list)
+        if (s.name == name) {
+            found = &s;
+            break;
+        }
+    if (!found) {
+        Log::Warning("Sound: " + name + " not found!");
+        return;
+    }
+    std::string label;
+    if (kind != Kind::UI && post)
+        label = post->transform().root()->gameObject().name + "Play " + found->name;
+    PlayOnSlot(found->clip, kind, kind == Kind::Positional, label);
+}
+
+void SoundManager::PlayOnSlot(const std::shared_ptr<AudioClip>& clip, Kind kind, bool timePitch,
+                              const std::string& label) {
+    if (listSoundData.empty()) return;  // the pool is made when the manager starts
+    if (index < 0 || index >= int(listSoundData.size())) index = 0;
+    AudioSource* player = listSoundData[size_t(index)].get();
+    if (player) {
+        player->clip = clip;
+        player->SetEnabled(true);
+        player->spatialBlend = kind == Kind::UI ? 0.0f : 1.0f;
+        if (timePitch) player->SetPitch(world().time().timeScale != 1.0f ? 0.5f : 1.0f);
+        player->PlayOneShot(clip);
+        if (!label.empty()) player->gameObject().name = label;
+    }
+    index = index + 1 >= int(listSoundData.size()) ? 0 : index + 1;
+}
+
+void SoundManager::StopUi() {
+    for (auto& p : listSoundData)
+        if (AudioSource* s = p.get()) s->Stop();
+}
+
+void SoundManager::SetBGsound(bool isOn) {
+    AudioSource* bg = audioSourceBG.get();
+    if (isOn) {
+        if (bg && world().activeSceneName() == "MainMenu") bg->Play();
+        for (auto& p : listSoundData)
+            if (AudioSource* s = p.get()) s->SetVolume(1.0f);
+    } else {
+        if (bg) bg->Stop();
+        for (auto& p : listSoundData)
+            if (AudioSource* s = p.get()) s->SetVolume(0.0f);
+    }
+}
+
+}  // namespace kemora

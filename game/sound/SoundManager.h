@@ -1,0 +1,58 @@
+// SoundManager: named sound effects on a fixed pool of players (round-robin slots) and the main
+// menu's background music. One live instance, created in the menu scene, survives scene loads.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace kemora {
+
+// One named clip; the name is matched exactly, case included.
+struct Sound {
+    std::string name;
+    std::shared_ptr<AudioClip> clip;
+};
+
+class SoundManager : public Component {
+public:
+    static Ref<SoundManager> instance;
+
+    std::vector<Sound> fxSounds;       // PlaySFX: positional, pitch follows the time scale
+    std::vector<Sound> fxSoundsIteam;  // PlaySFXIteam: positional, pitch left alone
+    std::vector<Sound> fxSoundsUI;     // PlaySFXUI: non-positional; every name the game plays
+    int soundCout = 50;
+    Ref<AudioSource> audioSourceData;  // template of the pooled players
+    Ref<AudioSource> audioSourceBG;    // the main menu's music
+    Ref<GameObject> audiTranform;      // parent of the pooled players
+    std::vector<Ref<AudioSource>> listSoundData;
+
+    void PlaySFXUI(const std::string& name);
+    void PlaySFX(const std::string& name, GameObject* post, bool flowTarget);
+    void PlaySFXIteam(const std::string& name, GameObject* post);
+    void PlaySFXWithData(std::shared_ptr<AudioClip> cl, GameObject* post, bool flowTarget);
+    void StopUi();
+    void SetBGsound(bool isOn);
+
+    // The pool slot the next play uses (for inspection and tests).
+    int nextSlot() const { return index; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    enum class Kind { UI, Positional, Item };
+    void PlayNamed(const std::vector<Sound>& list, const std::string& name, Kind kind,
+                   GameObject* post);
+    // Steps 3-8 of a play on the current slot.
+    void PlayOnSlot(const std::shared_ptr<AudioClip>& clip, Kind kind, bool timePitch,
+                    const std::string& label);
+    int index = 0;
+};
+
+}  // namespace kemora

@@ -1,0 +1,44 @@
+// Builds the sound manager's scene content: its clip lists, template player and menu music.
+#include "scenes/menu/SoundSetup.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/World.h"
+#include "game/progress/KemoraData.h"
+#include "game/sound/SoundManager.h"
+
+namespace kemora {
+
+const char* const kGameSoundNames[12] = {
+    "SHOW_MENU",          "SHOW_HEAD",  "GET_HEAD", "SHOW_SCORE_HEAD", "SHOW_SCORE_ZE",
+    "SHOW_SCORE_VOTAY",   "SHOW_SCORE_FALSE", "MINIGAME_FALL", "MINIGAME_GET_POINT",
+    "GERL_TALK",          "Boy_TALK",   "Boy_TALK1"};
+
+SoundManager* AddSoundManager(World& world) {
+    GameObject* root = world.CreateObject("SoundManager");
+    auto* manager = root->AddComponent<SoundManager>();
+
+    GameObject* players = world.CreateObject("AudioPlayers", &root->transform());
+    GameObject* tplObject = world.CreateObject("AudioSourceData", &root->transform());
+    auto* tpl = tplObject->AddComponent<AudioSource>();
+    tpl->SetEnabled(false);  // only a template: the pool players are its copies
+
+    GameObject* bgObject = world.CreateObject("AudioSourceBG", &root->transform());
+    auto* bg = bgObject->AddComponent<AudioSource>();
+    bg->SetClip("menu_music");
+    bg->loop = true;
+    bg->SetVolume(0.6f);
+    bg->playOnAwake = KemoraData::IsSoundOn();
+
+    for (const char* name : kGameSoundNames) {
+        Sound s{name, AudioSystem::Clip(name)};
+        manager->fxSoundsUI.push_back(s);
+        manager->fxSounds.push_back(s);
+        manager->fxSoundsIteam.push_back(s);
+    }
+    manager->audioSourceData = tpl;
+    manager->audioSourceBG = bg;
+    manager->audiTranform = players;
+    return manager;
+}
+
+}  // namespace kemora
