@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
+#include "engine/services/BuildPlatform.h"
 #include "engine/services/FileDialog.h"
 #include "engine/services/HttpClient.h"
 #include "engine/platform/NullRenderer.h"
@@ -46,6 +47,7 @@ void App::Boot() {
                                : static_cast<uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count()));
     MainSetup::buildIsMobile = options_.isMobile();
+    BuildPlatform::Set(options_.platform);
     world_ = std::make_unique<World>();
     eventSystem_ = std::make_unique<EventSystem>(*world_);
     // Platform callbacks (HTTP completions, the file dialog) arrive on the main loop.

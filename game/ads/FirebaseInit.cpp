@@ -1,0 +1,83 @@
+// Remote configuration and analytics start-up; every step and continuation runs on the main loop.
+#include "game/ads/FirebaseInit.h"
+
+#include "engine/core/Log.h"
+#include "engine/services/Analytics.h"
+#include "engine/services/BuildPlatform.h"
+#include "engine/services/HttpClient.h"
+#include "engine/services/RemoteConfig.h"
+#include "game/ads/AdmobManager.h"
+#include "game/progress/MainSetup.h"
+
+namespace kemora {
+
+Ref<FirebaseInit> FirebaseInit::instance;
+
+void FirebaseInit::Start() {
+    if (!instance) instance = this;
+    StartCoroutine(StartUp());
+}
+
+Routine FirebaseInit::StartUp() {
+    // The dependency check answers asynchronously, like the real services' check.
+    co_await NextFrame();
+    ServicesStatus status = RemoteConfig::CheckDependencies();
+    if (status != ServicesStatus::Available) {
+        Log::Error(std::string("❌ Firebase lỗi: ") + StatusName(status));
+        co_return;
+    }
+    ready_ = true;
+    Log::Info("🔥 Firebase Ready!");
+    Analytics::LogEvent("app_open");
+    if (MainSetup::instance && MainSetup::instance->isMobile) {
+        if (!admobManager) co_return;
+        admodData = admobManager->admodSetup.ToJson();
+        InitRemoteConfig();
+    }
+}
+
+void FirebaseInit::LogLevel(int32_t level) {
+    if (ready_) Analytics::LogEvent("level_" + std::to_string(level));
+}
+
+void FirebaseInit::LogeEvent(const std::string& ev) {
+    if (ready_) Analytics::LogEvent(ev);
+}
+
+void FirebaseInit::InitRemoteConfig() {
+    RemoteConfig::Default().SetDefaults({{"admodData", admodData}});
+    FetchRemoteConfig();
+}
+
+void FirebaseInit::FetchRemoteConfig() {
+    Log::Info("⬇️ Fetch Remote Config...");
+    Ref<FirebaseInit> self = this;
+    RemoteConfig::Default().Fetch(0, [self](const FetchResult& fetched) {
+        if (!self) return;
+        // A failed fetch still activates and applies: the values last activated on this device,
+        // or the registered default.
+        if (!fetched.ok) Log::Warning("⚠️ Fetch Remote Config failed: " + HttpClient::RedactUrl(fetched.error));
+        RemoteConfig::Default().Activate([self](bool) {
+            if (self) self->ApplyRemoteConfig();
+        });
+    });
+}
+
+void FirebaseInit::ApplyRemoteConfig() {
+    admodData = RemoteConfig::Default().GetString("admodData");
+    if (BuildPlatform::IsIOS()) admodData = RemoteConfig::Default().GetString("admodDataIOS");
+    if (admodData.empty()) {
+        Log::Warning("⚠️ admodData rỗng");
+        return;
+    }
+    if (!admobManager) return;
+    AdmodSetup parsed;
+    if (!AdmodSetup::FromJson(admodData, parsed)) {
+        Log::Warning("AdmodSetup JSON does not parse; settings kept");
+        return;
+    }
+    admobManager->admodSetup = parsed;
+    Log::Info("✅ Parse AdmodSetup OK");
+}
+
+}  // namespace kemora

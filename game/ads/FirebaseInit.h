@@ -1,0 +1,40 @@
+// Start-up of remote configuration and analytics in the main menu: once the services are ready
+// it logs the app-open event, registers the ad manager's current settings as the default of
+// "admodData", fetches the remote configuration and replaces the ad settings with the fetched
+// record (phone builds only). Also the level and named analytics events other code sends.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace kemora {
+
+class AdmobManager;
+
+class FirebaseInit : public Component {
+public:
+    static Ref<FirebaseInit> instance;
+
+    std::string admodData;
+    Ref<AdmobManager> admobManager;
+
+    void LogLevel(int32_t level);
+    void LogeEvent(const std::string& ev);
+    void InitRemoteConfig();
+    void FetchRemoteConfig();
+    void ApplyRemoteConfig();
+
+    // The services reported ready (events are kept only then).
+    bool ready() const { return ready_; }
+
+protected:
+    void Start() override;
+
+private:
+    Routine StartUp();
+    bool ready_ = false;
+};
+
+}  // namespace kemora
