@@ -3,7 +3,6 @@
 // a slider (master volume), a text field, a round avatar and a heart progress bar.
 #include "scenes/ShowcaseScene.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -43,18 +42,24 @@ protected:
 std::shared_ptr<Texture2D> HeartTexture(int size) {
     auto tex = std::make_shared<Texture2D>(size, size);
     std::vector<uint8_t> px(size_t(size) * size * 4, 0);
+    auto inside = [](float fx, float fy) {
+        float a = fx * fx + fy * fy - 1.0f;
+        return a * a * a - fx * fx * fy * fy * fy <= 0.0f;
+    };
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float fx = (float(x) + 0.5f) / float(size) * 2.6f - 1.3f;
-            float fy = 1.25f - (float(y) + 0.5f) / float(size) * 2.5f;
-            float a = fx * fx + fy * fy - 1.0f;
-            float v = a * a * a - fx * fx * fy * fy * fy;
+            // 4 x 4 samples per texel give the outline a smooth edge.
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    float fx = (float(x) + (float(sx) + 0.5f) / 4.0f) / float(size) * 2.6f - 1.3f;
+                    float fy = 1.25f - (float(y) + (float(sy) + 0.5f) / 4.0f) / float(size) * 2.5f;
+                    hits += inside(fx, fy);
+                }
             uint8_t* p = &px[(size_t(y) * size + x) * 4];
-            // Soft edge over about a texel of the implicit curve, so the outline is smooth.
-            float coverage = std::clamp(0.5f - v * float(size) * 0.35f, 0.0f, 1.0f);
             float shade = 0.85f + 0.15f * (1.0f - (float(y) / float(size)));
             p[0] = uint8_t(229 * shade), p[1] = uint8_t(72 * shade), p[2] = uint8_t(106 * shade);
-            p[3] = uint8_t(255.0f * coverage);
+            p[3] = uint8_t(255 * hits / 16);
         }
     tex->SetPixels(size, size, std::move(px));
     tex->name = "heart";

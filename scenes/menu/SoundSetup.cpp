@@ -27,7 +27,9 @@ SoundManager* AddSoundManager(World& world) {
     bg->SetClip("menu_music");
     bg->loop = true;
     bg->SetVolume(0.6f);
-    bg->playOnAwake = KemoraData::IsSoundOn();
+    // Only the first manager plays music at start: a later copy gives way to the live one (and
+    // would otherwise sound a moment before it is destroyed).
+    bg->playOnAwake = KemoraData::IsSoundOn() && !SoundManager::instance;
 
     for (const char* name : kGameSoundNames) {
         Sound s{name, AudioSystem::Clip(name)};
