@@ -2,11 +2,13 @@
 #include <iostream>
 
 #include "app/App.h"
+#include "app/StoryRunModes.h"
 #include "scenes/Options.h"
 #include "engine/core/Prefs.h"
 
 int main(int argc, char** argv) {
     using namespace kemora;
+    RegisterStoryRunModeFlags();
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = ParseOptions(args);
     if (!parsed.ok) {
@@ -28,5 +30,6 @@ int main(int argc, char** argv) {
         std::cout << Prefs::ToJson() << "\n";
         return 0;
     }
+    if (int status = StartStoryRunModes(app); status >= 0) return status;
     return app.Run();
 }

@@ -1,15 +1,98 @@
-// The level scene's state holder.
+// Builds the level scene: one director per level index in allTimeLine (compiled from
+// content/levels), the question records under contentAnswerLevel in level order, the level UI,
+// the camera and the three story singletons wired together.
 #include "scenes/LevelScene.h"
 
-#include "scenes/Options.h"
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/DataDir.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "game/progress/MainSetup.h"
+#include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"
+#include "game/story/HeadEffctUi.h"
+#include "game/story/Services.h"
+#include "game/story/TimelineEvent.h"
+#include "game/story/UImanager.h"
+#include "scenes/Options.h"
+#include "scenes/level/LevelContent.h"
+#include "scenes/level/LevelStage.h"
+#include "scenes/level/LevelTimeline.h"
+#include "scenes/level/LevelUi.h"
 
 namespace kemora {
 
-void BuildLevelScene(World& world, const Options&) {
-    GameObject* gm = world.CreateObject("GameManager");
-    gm->AddComponent<GameManager>();
+namespace {
+constexpr int kStoryLevels = 34;  // indices 0 to 33
+}
+
+void BuildLevelScene(World& world, const Options& options) {
+    // Entered straight (headless runs, tests) the platform flag holder may not exist yet.
+    if (!MainSetup::instance) {
+        GameObject* setup = world.CreateObject("MainSetup");
+        setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
+    }
+    GameObject* camObj = world.CreateObject(kLevelCameraName);
+    camObj->tag = "MainCamera";
+    camObj->transform().localPosition = {0.0f, 1.2f, -10.0f};
+    camObj->AddComponent<Camera>()->orthographicSize = 4.0f;
+
+    std::vector<ContentIssue> issues;
+    std::vector<LevelData> levels = LoadAllLevels(ContentDir::File("levels"), issues);
+    for (auto& i : issues) Log::Warning("CONTENT: " + i.Line());
+    int count = kStoryLevels;
+    for (auto& l : levels) count = std::max(count, l.index + 1);
+    std::vector<const LevelData*> byIndex(static_cast<size_t>(count), nullptr);
+    for (auto& l : levels)
+        if (l.index >= 0) byIndex[static_cast<size_t>(l.index)] = &l;
+
+    GameObject* gmObj = world.CreateObject("GameManager");
+    auto* gm = gmObj->AddComponent<GameManager>();
+    GameObject* teObj = world.CreateObject("TimelineEvent");
+    auto* te = teObj->AddComponent<TimelineEvent>();
+    GameObject* uiObj = world.CreateObject("UImanager");
+    auto* ui = uiObj->AddComponent<UImanager>();
+    auto* heads = uiObj->AddComponent<HeadEffctUi>();
+    gm->headEffctUi = heads;
+    BuildLevelUi(world, byIndex, *ui, *heads);
+    std::vector<AnswerLevel*> records;
+    for (Transform* child : ui->contentAnswerLevel->transform().children())
+        records.push_back(child->gameObject().GetComponent<AnswerLevel>());
+
+    GameObject* levelsRoot = world.CreateObject("Levels");
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Level_%02d", i);
+        GameObject* levelObj = world.CreateObject(name, &levelsRoot->transform(), false);
+        std::snprintf(name, sizeof name, "TimeLine_%02d", i);
+        GameObject* dirObj = world.CreateObject(name, &levelObj->transform());
+        auto* director = dirObj->AddComponent<PlayableDirector>();
+        director->bindingRoot = levelObj;
+        director->markerReceiver = [](const TimelineMarker& m) {
+            if (TimelineEvent::instance) TimelineEvent::instance->CallOperation(m);
+        };
+        director->audioOutput = [](const std::string& sound) { Services::PlaySFXUI(sound); };
+        te->allTimeLine.emplace_back(director);
+        const LevelData* level = byIndex[static_cast<size_t>(i)];
+        if (!level) {
+            if (i < kStoryLevels) Log::Warning("CONTENT: level " + std::to_string(i) + " has no file yet");
+            continue;
+        }
+        CompiledLevel compiled = CompileLevel(*level);
+        director->playableAsset = compiled.asset;
+        auto* stage = levelObj->AddComponent<LevelStage>();
+        stage->spec = std::move(compiled.stage);
+        stage->director = director;
+        if (static_cast<size_t>(i) < records.size()) stage->record = records[static_cast<size_t>(i)];
+        Ref<LevelStage> stageRef(stage);
+        director->onBeforeBuild = [stageRef](PlayableDirector&) {
+            if (stageRef) stageRef->Build();
+        };
+    }
 }
 
 }  // namespace kemora

@@ -241,7 +241,14 @@ void PlayableDirector::Advance(double dt) {
     double to = std::min(from + std::max(0.0, dt), end);
     if (to <= from && !inclusive) return;  // holding the last frame
     time_ = to;
+    uint64_t epoch = epoch_;
     Evaluate(to);
+    if (epoch_ != epoch) {
+        // An activated object jumped or stopped the director while it was evaluated: show the
+        // new time and fire nothing of the old step.
+        if (graph_) Evaluate(time_);
+        return;
+    }
     FireBetween(from, to, inclusive);
 }
 

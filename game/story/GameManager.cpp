@@ -1,7 +1,16 @@
-// Level state registration; the level start comes with the story director.
+// Level state registration and the level start.
 #include "game/story/GameManager.h"
 
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
+#include "engine/ui/Graphic.h"
+#include "game/ads/AdmobManager.h"
+#include "game/progress/KemoraData.h"
+#include "game/progress/MainSetup.h"
+#include "game/story/Services.h"
+#include "game/story/HeadEffctUi.h"
+#include "game/story/TimelineEvent.h"
 
 namespace kemora {
 
@@ -11,6 +20,36 @@ void GameManager::Awake() {
     instance = this;
     int stored = Prefs::GetInt("GIRL_TYPE");
     if (stored >= 0 && stored <= 3) girlType = GirlTypeFromStored(stored);
+}
+
+void GameManager::Start() { LoadingGame(); }
+
+void GameManager::LoadingGame() {
+    indexTimeLinelevel = KemoraData::GetLevel();
+    headSum = KemoraData::GetHeadSum();
+    if (TimelineEvent* te = TimelineEvent::instance.get()) te->LoadGame();
+    if (HeadEffctUi* h = headEffctUi.get()) h->SetHeadSum(headSum);
+    float volume = KemoraData::IsSoundOn() ? 1.0f : 0.0f;
+    for (AudioSource* s : {sound.get(), sound1.get(), sound2.get(), sound3.get()})
+        if (s) s->SetVolume(volume);
+    Services::StopBackgroundMusic();
+    if (MainSetup::IsPhoneBuild() && AdmobManager::instance) {
+        bool meo = AdmobManager::instance->admodSetup.showMeosLv1;
+        if (level1meo) level1meo->SetActive(meo);
+        if (levelGirl) levelGirl->SetActive(!(level1meo && level1meo->activeSelf()));
+    }
+}
+
+void GameManager::LoadMyAvatar(Image* im) {
+    if (!im) return;
+    KemoraData::LoadMyAvatar(im);
+    if (im->sprite) manSpt = im->sprite;
+}
+
+void GameManager::LoadGirAvatar(Image* im) {
+    if (!im) return;
+    KemoraData::LoadGirAvatar(im);
+    if (im->sprite) GirlSpt = im->sprite;
 }
 
 }  // namespace kemora

@@ -1,11 +1,21 @@
 // The level state: which girl is played, which level is playing, the heart score, the ending
-// thresholds and the answer-click gate.
+// thresholds and the answer-click gate. When the level scene starts it loads the stored
+// progress and starts the level.
 #pragma once
+#include <memory>
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "game/progress/GirlType.h"
 
 namespace kemora {
+
+struct AnimatorController;
+class AudioSource;
+class GameObject;
+class HeadEffctUi;
+class Image;
+class Sprite;
 
 class GameManager : public Component {
 public:
@@ -19,9 +29,21 @@ public:
     int bestending = 1250;
     bool girlIsTalking = false;
     bool manIsTalking = false;
+    std::shared_ptr<AnimatorController> mainAmin;
+    Ref<HeadEffctUi> headEffctUi;
+    Ref<AudioSource> sound, sound1, sound2, sound3;  // the level's own audio players
+    Ref<GameObject> level1meo;
+    Ref<GameObject> levelGirl;
+    Ref<Sprite> manSpt;
+    Ref<Sprite> GirlSpt;
+
+    void LoadingGame();
+    void LoadMyAvatar(Image* im);
+    void LoadGirAvatar(Image* im);
 
 protected:
     void Awake() override;
+    void Start() override;
 };
 
 }  // namespace kemora

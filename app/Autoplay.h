@@ -1,0 +1,39 @@
+// The automated player: waits until the answers are clickable, picks one by its strategy and
+// clicks its button by a pointer press and release at the button's screen centre, like a
+// player. One log line per decision. Ends the run (status 0) when the stored level reaches the
+// target or the story has ended.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace kemora {
+
+class World;
+
+class Autoplay {
+public:
+    enum class Strategy { Best, Right, Wrong, Random };
+    static std::optional<Strategy> Parse(const std::string& name);
+
+    Autoplay(Strategy strategy, int girl, std::optional<int> untilLevel)
+        : strategy_(strategy), girl_(girl), untilLevel_(untilLevel) {}
+    // Called once per frame after the world stepped; a non-negative result ends the run.
+    int Watch(World& world);
+    int decisions() const { return decisions_; }
+
+    // Game seconds without a decision or a level change after which the run fails.
+    static constexpr double kStallSeconds = 900;
+
+private:
+    Strategy strategy_;
+    int girl_;
+    std::optional<int> untilLevel_;
+    bool releasePending_ = false;
+    float releaseX_ = 0, releaseY_ = 0;
+    int lastLevel_ = -1;
+    double lastProgress_ = 0;
+    int decisions_ = 0;
+    bool menuLeft_ = false;
+};
+
+}  // namespace kemora

@@ -1,0 +1,27 @@
+// The record an answer's text carries: a branch group for every girl (EndingName) and, per
+// girl, the answer's verdict word (also a branch group name) and whether it is a best answer.
+#pragma once
+#include <string>
+
+#include "engine/core/Component.h"
+#include "game/progress/GirlType.h"
+
+namespace kemora {
+
+struct EnDingForTextAnser {
+    std::string ending;         // verdict word and branch group for this girl; may be empty
+    bool isBestEnding = false;  // a best answer: more hearts at the level end
+};
+
+class Ending : public Component {
+public:
+    std::string EndingName;
+    EnDingForTextAnser endingMộngMơ;
+    EnDingForTextAnser endingHàiHước;
+    EnDingForTextAnser endingNghiêmTúc;
+
+    // The girl's record; null for a girl type outside the three.
+    const EnDingForTextAnser* ForGirl(GirlType g) const;
+};
+
+}  // namespace kemora

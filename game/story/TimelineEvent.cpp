@@ -1,0 +1,407 @@
+// Story director: level start, branch selection, question point, branch replay, mini-game
+// hand-over, level end and the advance to the next level's timeline.
+#include "game/story/TimelineEvent.h"
+
+#include <algorithm>
+
+#include "engine/animation/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "game/ads/AdmobManager.h"
+#include "game/progress/KemoraData.h"
+#include "game/progress/MainSetup.h"
+#include "game/story/AnswerLevel.h"
+#include "game/story/GameManager.h"
+#include "game/story/HeadEffctUi.h"
+#include "game/story/Services.h"
+#include "game/story/StoryPlugins.h"
+#include "game/story/UImanager.h"
+
+namespace kemora {
+
+Ref<TimelineEvent> TimelineEvent::instance;
+
+namespace {
+
+// The ad settings as read at each use; the defaults stand in when no ad manager is live.
+AdmodSetup CurrentAdSetup() {
+    return AdmobManager::instance ? AdmobManager::instance->admodSetup : AdmodSetup{};
+}
+
+GameObject* ParentObject(PlayableDirector* d) {
+    if (!d) return nullptr;
+    Transform* p = d->transform().parent();
+    return p ? &p->gameObject() : nullptr;
+}
+
+void StartFade(float total) {
+    if (UImanager* ui = UImanager::instance.get()) ui->FadeBlack(total);
+}
+
+}  // namespace
+
+void TimelineEvent::Awake() {
+    if (!instance) instance = this;
+}
+
+PlayableDirector* TimelineEvent::DirectorAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(allTimeLine.size())) return nullptr;
+    return allTimeLine[static_cast<size_t>(index)].get();
+}
+
+bool TimelineEvent::miniGameShowing() const { return miniGame && miniGame->activeInHierarchy(); }
+
+void TimelineEvent::LoadGame() {
+    GameManager* gm = GameManager::instance.get();
+    int index = gm ? gm->indexTimeLinelevel : 0;
+    PlayableDirector* d = DirectorAt(index);
+    for (size_t i = 0; i < allTimeLine.size(); ++i) {
+        PlayableDirector* other = allTimeLine[i].get();
+        if (!other || other == d) continue;
+        other->SetEnabled(false);
+        if (GameObject* p = ParentObject(other)) p->SetActive(false);
+    }
+    director = d;
+    if (!d) {
+        // Past the last level (a finished story): no timeline starts; the player goes home.
+        Log::Info("TimelineEvent: no timeline for level " + std::to_string(index));
+        if (UImanager* ui = UImanager::instance.get()) ui->OnExit();
+        return;
+    }
+    if (GameObject* p = ParentObject(d)) p->SetActive(true);
+    d->gameObject().SetActive(true);
+    d->SetEnabled(true);
+    SetOnlyGroupActive("ending1");
+    d->Stop();
+    d->Play();
+    Invoke(1.0, [this] { CheckPlayMiniGame(); });
+}
+
+void TimelineEvent::CheckPlayMiniGame() {
+    playTheMiniGame = false;
+    GameManager* gm = GameManager::instance.get();
+    if (!gm || gm->indexTimeLinelevel > 33 || KemoraData::GetMiniGamePlaying() != 1) return;
+    if (gm->indexTimeLinelevel == 33) {
+        if (director) director->SetTime(88.4833);
+        playTheMiniGame = true;
+        Invoke(1.0, [this] { StopFall(); });
+        return;
+    }
+    playTheMiniGame = true;
+    StopFall();
+}
+
+void TimelineEvent::StopAndShowMenu() {
+    if (justPlayOne) {
+        if (UImanager* ui = UImanager::instance.get()) ui->PlayGAME();
+        if (director) {
+            lastTimeStop = director->time();
+            director->Pause();
+        }
+        justPlayOne = false;
+    }
+    Log::Info("StopAndShowMenu Call checkkk");
+}
+
+void TimelineEvent::ShowMenu() {
+    if (UImanager* ui = UImanager::instance.get()) ui->PlayGAME();
+}
+
+std::string TimelineEvent::LastLevelGroup(int h, int girl) const {
+    GameManager* gm = GameManager::instance.get();
+    int bad = gm ? gm->badEnding : 500;
+    int good = gm ? gm->ending : 1000;
+    static const char* const kAlone[] = {"false1.1", "false1.2", "false1.3"};
+    static const char* const kBad[] = {"false2.1", "false2.2", "false2.3"};
+    static const char* const kYes[] = {"ending1", "ending2", "ending3"};
+    if (girl < 0 || girl > 2) return "";
+    if (h < bad) return kAlone[girl];
+    if (h < good) return kBad[girl];
+    return kYes[girl];
+}
+
+void TimelineEvent::Play(AnswerLevel* answerLevel, const std::string& endingSet,
+                         const std::string& endingTypetex, bool best) {
+    canCallStopFall = true;
+    isBestEnding = best;
+    lastTimeStop += kRestartOffset;
+    GameManager* gm = GameManager::instance.get();
+    GirlType g = gm ? gm->girlType : GirlType::dreamy;
+    std::string story;
+    if (answerLevel)
+        if (const GirlTypeData* d = answerLevel->ForGirl(g)) {
+            bool right = UImanager::instance && UImanager::instance->isCorect;
+            story = right ? d->endingStory : d->falseStory;
+        }
+    std::string group = !endingTypetex.empty() ? endingTypetex : !endingSet.empty() ? endingSet : story;
+    if (gm && gm->indexTimeLinelevel == 33) {
+        std::string last = LastLevelGroup(gm->headSum, static_cast<int>(g));
+        if (!last.empty()) group = last;
+    }
+    Log::Info("ktt 2 " + group);
+    SetOnlyGroupActive(group);
+    if (director) {
+        director->Stop();
+        director->SetTime(lastTimeStop);
+        director->Play();
+    }
+    justPlayOne = true;
+}
+
+void TimelineEvent::StopFall() {
+    if (!canCallStopFall) return;
+    if (UImanager* ui = UImanager::instance.get()) ui->isCorect = false;
+    GameManager* gm = GameManager::instance.get();
+    AdmodSetup setup = CurrentAdSetup();
+    if (!setup.canShowMiniGame || !gm || gm->indexTimeLinelevel < setup.levelShowMiniGame) return;
+    if (!miniGame || !miniGame->GetComponent<MiniGameHandOver>()) {
+        Log::Warning("StopFall: no mini-game in this scene; the story plays on");
+        return;
+    }
+    StartCoroutine(DelayEnd());
+    canCallStopFall = false;
+}
+
+Routine TimelineEvent::DelayEnd() {
+    if (director) director->Pause();
+    StartFade(2.5f);
+    Camera* cam = Camera::main();
+    if (miniGame && cam) {
+        glm::vec3 p = miniGame->transform().position();
+        glm::vec3 c = cam->transform().position();
+        miniGame->transform().SetPosition({c.x, c.y, p.z});
+    }
+    co_await Wait(1.0);
+    if (Camera* c = Camera::main()) c->orthographicSize = 4.5f;
+    if (!miniGame) co_return;
+    miniGame->SetActive(true);
+    auto* handOver = miniGame->GetComponent<MiniGameHandOver>();
+    if (!handOver) co_return;
+    if (GameObject* panel = handOver->gameOPanel()) panel->SetActive(true);
+    co_await Wait(1.0);
+    if (miniGame)
+        if (auto* h = miniGame->GetComponent<MiniGameHandOver>()) h->ShowMiniGame();
+}
+
+void TimelineEvent::BackStory() {
+    if (!director) return;
+    double t = director->time();
+    director->Stop();
+    director->SetTime(t + kRestartOffset);
+    director->Play();
+}
+
+void TimelineEvent::NeckTimeLine(int) {
+    StartCoroutine(NeckTimelineDelay());
+    Log::Info("NeckTimeLine Call checkkk");
+}
+
+void TimelineEvent::ApplyInterstitialRule() {
+    GameManager* gm = GameManager::instance.get();
+    if (AdmobManager::instance && gm && gm->indexTimeLinelevel >= AdmobManager::instance->admodSetup.firstLevelShow)
+        Services::ShowAdInter();
+}
+
+Routine TimelineEvent::NeckTimelineDelay() {
+    GameManager* gm = GameManager::instance.get();
+    UImanager* ui = UImanager::instance.get();
+    if (!gm || !ui) co_return;
+    int level = gm->indexTimeLinelevel;
+    if (ui->isCorect && level != 0 && level != 2) {
+        int h;
+        if (isBestEnding) {
+            bool desktop = MainSetup::instance && !MainSetup::instance->isMobile;
+            h = desktop ? Random::Range(50, 71) : Random::Range(30, 61);
+        } else {
+            h = Random::Range(1, 11);
+            ApplyInterstitialRule();
+        }
+        if (HeadEffctUi* heads = ui->headEffctUi.get()) heads->ShowEffct(h);
+        if (MainSetup::instance) {
+            if (MainSetup::instance->isMobile)
+                co_await WaitUntil([] { return !HeadEffctUi::instance || !HeadEffctUi::instance->lockTime; });
+            co_await Wait(2.5);
+        }
+        StartFade(2.5f);
+        co_await Wait(1.5);
+    } else {
+        StartFade(2.5f);
+        ApplyInterstitialRule();
+        co_await Wait(1.5);
+    }
+    // The advance, in the black part of the fade.
+    gm = GameManager::instance.get();
+    if (!gm) co_return;
+    if (director) director->SetEnabled(false);
+    gm->indexTimeLinelevel += 1;
+    KemoraData::SetLevel(gm->indexTimeLinelevel);
+    Log::Info("NeckTimeLine Call checkkk 2");
+    int next = gm->indexTimeLinelevel;
+    PlayableDirector* d = DirectorAt(next);
+    for (size_t i = 0; i < allTimeLine.size(); ++i) {
+        PlayableDirector* other = allTimeLine[i].get();
+        if (!other || other == d) continue;
+        other->SetEnabled(false);
+        if (GameObject* p = ParentObject(other)) p->SetActive(false);
+    }
+    director = d;
+    if (d) {
+        if (GameObject* p = ParentObject(d)) p->SetActive(true);
+        if (Camera* cam = Camera::main()) cam->orthographicSize = 4.0f;
+        d->SetEnabled(true);
+        if (directorStart) directorStart->SetEnabled(false);
+        d->Stop();
+        SetOnlyGroupActive("ending1");
+        if (next == 3) d->SetTime(13.0);
+        d->Play();
+    } else {
+        // Past the last timeline (the finished story): the stored level stays written, no
+        // timeline starts and the pause panel offers the way home.
+        Log::Info("TimelineEvent: no timeline for level " + std::to_string(next));
+        ui = UImanager::instance.get();
+        if (ui) ui->OnExit();
+    }
+    Services::SendOtherEvent("vừa xong màn " + std::to_string(next) + " đIỂM " +
+                             std::to_string(KemoraData::GetHeadSum()));
+    Services::LogLevel(next);
+}
+
+void TimelineEvent::EndingStop() {
+    if (director) director->Pause();
+}
+
+void TimelineEvent::Fade(float TM) { StartFade(TM); }
+
+void TimelineEvent::CameraSake() { Services::ShakeCamera(0.2f, 0.2f); }
+
+void TimelineEvent::StopIkall() {
+    auto* ik = dynamic_cast<PlayerIkControl*>(manIk.get());
+    if (!ik) return;
+    ik->SetHeadIK(false, nullptr);
+    ik->SetRightHandIK(false, nullptr);
+    ik->SetLeftHandIK(false, nullptr);
+}
+
+void TimelineEvent::Stop() {
+    if (auto* ik = dynamic_cast<PlayerIkControl*>(manIk.get()))
+        if (Animator* a = ik->ikAnimator()) a->SetEnabled(false);
+    if (director) director->Pause();
+}
+
+void TimelineEvent::JumpTime(float tm) {
+    if (!director) return;
+    director->Stop();
+    director->SetTime(tm);
+    director->Play();
+}
+
+void TimelineEvent::JumEnding() {
+    GameManager* gm = GameManager::instance.get();
+    if (!director || (gm && gm->headSum >= 1250)) return;
+    director->Pause();
+    double t = director->time();
+    SetOnlyGroupActive("ending2");
+    director->Stop();
+    director->SetTime(t);
+    director->Play();
+}
+
+void TimelineEvent::PlayTimeLine(const std::string& names) {
+    if (!director || director->gameObject().name != names) return;
+    director->SetEnabled(true);
+    if (directorStart) directorStart->SetEnabled(false);
+}
+
+void TimelineEvent::TetMainTimeLine(int index) {
+    if (GameManager* gm = GameManager::instance.get()) gm->indexTimeLinelevel = index;
+    director = DirectorAt(index);
+    SetOnlyGroupActive("ending1");
+}
+
+void TimelineEvent::SetOnlyGroupActive(const std::string& groupName) {
+    if (!director || !director->playableAsset) return;
+    std::vector<TrackAsset*> groups = director->playableAsset->GroupTracks();
+    auto found = std::find_if(groups.begin(), groups.end(), [&](TrackAsset* g) { return g->name == groupName; });
+    if (found == groups.end()) {
+        Log::Warning("Group không tồn tại: " + groupName);
+        return;
+    }
+    for (TrackAsset* g : groups)
+        for (auto& child : g->children()) child->muted = g != *found;
+    Log::Info("Đã bật group: " + groupName + " và tắt toàn bộ group khác!");
+}
+
+void TimelineEvent::SetGroupActives(const std::string& groupName, bool active) {
+    if (!director || !director->playableAsset) return;
+    std::vector<TrackAsset*> groups = director->playableAsset->GroupTracks();
+    auto found = std::find_if(groups.begin(), groups.end(), [&](TrackAsset* g) { return g->name == groupName; });
+    if (found == groups.end()) {
+        Log::Warning("Group không tồn tại: " + groupName);
+        return;
+    }
+    for (auto& child : (*found)->children()) child->muted = !active;
+    Log::Info(std::string("Đã ") + (active ? "BẬT" : "TẮT") + " group: " + groupName);
+}
+
+void TimelineEvent::SetMute(const std::vector<TrackAsset*>& list, bool mute) {
+    for (TrackAsset* t : list)
+        if (t) t->muted = mute;
+}
+
+void TimelineEvent::OnCorrect() {
+    SetMute(tracksCorrect, false);
+    SetMute(tracksWrong, true);
+    if (director) director->Resume();
+}
+
+void TimelineEvent::OnWrong() {
+    SetMute(tracksCorrect, true);
+    SetMute(tracksWrong, false);
+    if (director) director->Resume();
+}
+
+const std::vector<std::string>& TimelineEvent::MarkerOperations() {
+    static const std::vector<std::string> ops = {
+        "LoadGame", "CheckPlayMiniGame", "StopAndShowMenu", "ShowMenu", "StopFall", "BackStory",
+        "NeckTimeLine", "EndingStop", "Fade", "CameraSake", "StopIkall", "Stop", "JumpTime",
+        "JumEnding", "PlayTimeLine", "TetMainTimeLine", "SetOnlyGroupActive", "OnCorrect", "OnWrong"};
+    return ops;
+}
+
+bool TimelineEvent::HasMarkerOperation(const std::string& name) {
+    const auto& ops = MarkerOperations();
+    return std::find(ops.begin(), ops.end(), name) != ops.end();
+}
+
+void TimelineEvent::CallOperation(const TimelineMarker& m) {
+    const std::string& op = m.operation;
+    float number = static_cast<float>(m.argument.number);
+    int whole = static_cast<int>(m.argument.number);
+    const std::string& text = m.argument.text;
+    if (op == "StopAndShowMenu") StopAndShowMenu();
+    else if (op == "NeckTimeLine") NeckTimeLine(whole);
+    else if (op == "Fade") Fade(number);
+    else if (op == "CameraSake") CameraSake();
+    else if (op == "StopFall") StopFall();
+    else if (op == "JumEnding") JumEnding();
+    else if (op == "JumpTime") JumpTime(number);
+    else if (op == "StopIkall") StopIkall();
+    else if (op == "Stop") Stop();
+    else if (op == "ShowMenu") ShowMenu();
+    else if (op == "BackStory") BackStory();
+    else if (op == "EndingStop") EndingStop();
+    else if (op == "PlayTimeLine") PlayTimeLine(text);
+    else if (op == "TetMainTimeLine") TetMainTimeLine(whole);
+    else if (op == "SetOnlyGroupActive") SetOnlyGroupActive(text);
+    else if (op == "OnCorrect") OnCorrect();
+    else if (op == "OnWrong") OnWrong();
+    else if (op == "LoadGame") LoadGame();
+    else if (op == "CheckPlayMiniGame") CheckPlayMiniGame();
+    else Log::Warning("TimelineEvent: no operation \"" + op + "\" for a marker");
+}
+
+}  // namespace kemora

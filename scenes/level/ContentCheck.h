@@ -1,0 +1,22 @@
+// Checks the level content for broken references: group names that answers or records name
+// and the timeline lacks, question markers without a question record, answers without their
+// records for all three girls, markers calling operations the director does not have, and
+// terms missing from a language table. Every finding carries its file and place.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "scenes/level/LevelContent.h"
+
+namespace kemora {
+
+struct ContentReport {
+    std::vector<ContentIssue> issues;
+    int levels = 0, questions = 0, groups = 0, terms = 0;
+    std::string Summary() const;
+};
+
+// Reads contentDir/levels and contentDir/loc (the tables are loaded into Localization).
+ContentReport CheckContent(const std::string& contentDir);
+
+}  // namespace kemora

@@ -1,0 +1,180 @@
+// Beats to tracks: each section (the opening, each branch group) gets its own tracks, one per
+// driven object and kind, so muting a group silences exactly its beats.
+#include "scenes/level/LevelTimeline.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kemora {
+
+const char* const kLevelCameraName = "Main Camera";
+const char* const kJumpSwitchName = "JumpTimeLine";
+
+namespace {
+
+constexpr float kCameraZ = -10.0f;
+constexpr float kJumpClipLength = 0.5f;
+
+struct Section {
+    TimelineAsset& asset;
+    TrackAsset* group;  // null: root tracks
+    std::string label;
+    std::map<std::string, TrackAsset*> tracks;
+
+    TrackAsset& Track(TrackType type, const std::string& binding) {
+        std::string key = std::string(TrackTypeName(type)) + ":" + binding;
+        auto it = tracks.find(key);
+        if (it != tracks.end()) return *it->second;
+        std::string name = label + " " + key;
+        TrackAsset& t = group ? group->AddChild(type, name) : asset.AddTrack(type, name);
+        t.binding = binding;
+        tracks[key] = &t;
+        return t;
+    }
+};
+
+struct Compiler {
+    const LevelData& level;
+    CompiledLevel out;
+    std::map<std::string, glm::vec3> castAt;
+
+    bool HasStage(const std::string& name) const {
+        return std::any_of(out.stage.begin(), out.stage.end(), [&](const StageObject& s) { return s.name == name; });
+    }
+    void EnsureActor(const std::string& actor) {
+        if (HasStage(actor)) return;
+        StageObject s;
+        s.kind = StageObject::Kind::Actor;
+        s.name = actor;
+        auto it = castAt.find(actor);
+        s.position = it != castAt.end() ? it->second : glm::vec3(0.0f);
+        out.stage.push_back(s);
+    }
+    void EnsureShown(const std::string& id) {
+        // A shown prop starts hidden; a name the props do not list is an empty placeholder.
+        for (auto& s : out.stage)
+            if (s.name == id) {
+                s.startsActive = false;
+                return;
+            }
+        StageObject s;
+        s.kind = StageObject::Kind::Prop;
+        s.name = id;
+        s.propKind = id;
+        s.startsActive = false;
+        out.stage.push_back(s);
+    }
+
+    void Compile(Section& sec, const std::vector<Beat>& beats) {
+        int n = 0;
+        for (const Beat& b : beats) {
+            ++n;
+            if (b.kind == "camera") {
+                TrackAsset& t = sec.Track(TrackType::Transform, kLevelCameraName);
+                TimelineClip c;
+                c.start = b.at;
+                c.duration = b.dur;
+                if (b.to) c.position = glm::vec3(b.to->x, b.to->y, kCameraZ);
+                c.size = b.size;
+                t.clips.push_back(c);
+            } else if (b.kind == "move") {
+                EnsureActor(b.target);
+                TrackAsset& t = sec.Track(TrackType::Transform, b.target);
+                t.restPosition = castAt.count(b.target) ? castAt[b.target] : glm::vec3(0.0f);
+                TimelineClip c;
+                c.start = b.at;
+                c.duration = b.dur;
+                if (b.to) c.position = glm::vec3(b.to->x, 0.0f, b.to->y);
+                t.clips.push_back(c);
+            } else if (b.kind == "anim") {
+                EnsureActor(b.target);
+                TimelineClip c;
+                c.start = b.at;
+                c.duration = b.dur;
+                c.state = b.state;
+                sec.Track(TrackType::Animation, b.target).clips.push_back(c);
+            } else if (b.kind == "say") {
+                EnsureActor(b.target);
+                StageObject s;
+                s.kind = StageObject::Kind::Bubble;
+                s.name = "say " + sec.label + " " + std::to_string(n);
+                s.parent = b.target;
+                s.position = glm::vec3(0.0f, 2.3f, 0.0f);
+                s.term = b.text;
+                s.startsActive = false;
+                out.stage.push_back(s);
+                sec.Track(TrackType::Activation, s.name).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
+            } else if (b.kind == "emoji" || b.kind == "think") {
+                EnsureActor(b.target);
+                std::string name = b.kind + " " + b.target + (b.kind == "emoji" ? " " + b.text : "");
+                if (!HasStage(name)) {
+                    StageObject s;
+                    s.kind = b.kind == "emoji" ? StageObject::Kind::Emoji : StageObject::Kind::Think;
+                    s.name = name;
+                    s.parent = b.target;
+                    s.position = glm::vec3(0.6f, 2.0f, 0.0f);
+                    s.propKind = b.text;
+                    s.startsActive = false;
+                    out.stage.push_back(s);
+                }
+                sec.Track(TrackType::Activation, name).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
+            } else if (b.kind == "show") {
+                EnsureShown(b.target);
+                sec.Track(TrackType::Activation, b.target).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
+            } else if (b.kind == "sound") {
+                TimelineClip c;
+                c.start = b.at;
+                c.sound = b.target;
+                sec.Track(TrackType::Audio, "sounds").clips.push_back(c);
+            } else if (b.kind == "call" && b.target == kJumpSwitchName) {
+                if (!HasStage(kJumpSwitchName)) {
+                    StageObject s;
+                    s.kind = StageObject::Kind::Switch;
+                    s.name = kJumpSwitchName;
+                    s.startsActive = false;
+                    s.number = b.arg.kind == MarkerArgument::Kind::Number ? static_cast<float>(b.arg.number) : 175.15f;
+                    out.stage.push_back(s);
+                }
+                sec.Track(TrackType::Activation, kJumpSwitchName).clips.push_back({b.at, kJumpClipLength, {}, {}, {}, {}});
+            } else if (b.kind == "call") {
+                sec.Track(TrackType::Marker, "director").markers.push_back({b.at, b.target, b.arg});
+            }
+        }
+    }
+};
+
+}  // namespace
+
+CompiledLevel CompileLevel(const LevelData& level) {
+    Compiler c{level, {}, {}};
+    c.out.asset = std::make_shared<TimelineAsset>();
+    TimelineAsset& asset = *c.out.asset;
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d", level.index);
+    asset.name = name;
+    asset.duration = level.duration;
+    for (auto& [actor, at] : level.cast) c.castAt[actor] = glm::vec3(at.x, 0.0f, at.y);
+    for (auto& [actor, at] : level.cast) c.EnsureActor(actor);
+    for (const PropData& p : level.props) {
+        StageObject s;
+        s.kind = StageObject::Kind::Prop;
+        s.name = p.id;
+        s.propKind = p.kind;
+        s.position = glm::vec3(p.at.x, 0.0f, p.at.y);
+        c.out.stage.push_back(s);
+    }
+    Section opening{asset, nullptr, "script", {}};
+    c.Compile(opening, level.script);
+    if (level.question.present)
+        opening.Track(TrackType::Marker, "director").markers.push_back({level.question.at, "StopAndShowMenu", {}});
+    for (auto& [groupName, beats] : level.groups) {
+        TrackAsset& g = asset.AddTrack(TrackType::Group, groupName);
+        Section sec{asset, &g, groupName, {}};
+        c.Compile(sec, beats);
+        // An empty group still has a child, so selecting it mutes and unmutes something.
+        if (g.children().empty()) g.AddChild(TrackType::Marker, groupName + " markers");
+    }
+    return std::move(c.out);
+}
+
+}  // namespace kemora
