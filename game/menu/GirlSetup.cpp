@@ -1,0 +1,52 @@
+// The girl model's body and hair follow the level's girl, else the stored choice.
+#include "game/menu/GirlSetup.h"
+
+#include "engine/core/Prefs.h"
+#include "engine/core/World.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/progress/KemoraData.h"
+#include "game/story/GameManager.h"
+
+namespace kemora {
+
+void GirlSetup::SetExtraHair(bool on) {
+    if (!hair) return;
+    hair->SetActive(on);
+    if (hair1) hair1->SetActive(on);
+    if (hair2) hair2->SetActive(on);
+}
+
+void GirlSetup::Start() {
+    const bool avatars = KemoraData::IsAvatarShow();
+    if (head) head->transform().localScale = glm::vec3(avatars ? 0.0f : 1.0f);
+    SetExtraHair(!avatars);
+    Invoke(0.1, [this] { StupGirl(); });
+}
+
+void GirlSetup::StupGirl() {
+    SetExtraHair(false);
+    Ref<GameObject> hairs[3] = {hairDreamy, hairHumorousPersonality, hairMature};
+    for (auto& h : hairs)
+        if (h) h->SetActive(false);
+
+    int girl;
+    if (GameManager::instance) {
+        girl = static_cast<int>(GameManager::instance->girlType);
+    } else {
+        int stored = Prefs::GetInt("GIRL_TYPE");
+        girl = stored == 3 ? 2 : stored == 2 ? 1 : 0;
+    }
+    const bool avatars = KemoraData::IsAvatarShow();
+    if (girl >= 0 && girl <= 2) {
+        const std::shared_ptr<const MeshData> bodies[3] = {meshBodyDreamy,
+                                                           meshBodyhumorousPersonality,
+                                                           meshBodyMature};
+        if (meshBody) meshBody->mesh = bodies[girl];
+        if (!avatars && hairs[girl]) hairs[girl]->SetActive(true);
+    }
+    if (avatars)
+        for (auto& h : hairs)
+            if (h) h->SetActive(false);
+}
+
+}  // namespace kemora

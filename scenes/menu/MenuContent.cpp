@@ -1,0 +1,287 @@
+// Lays out the menu on the 1280 x 720 reference canvas: title and cards on the left two thirds,
+// the 3D girl on the right, Play and replay below the cards; the finish, replay-confirm and
+// loading panels cover the screen when shown.
+#include "scenes/menu/MenuContent.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Localization.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/menu/AvataSetup.h"
+#include "game/menu/GirObject.h"
+#include "game/menu/GirlSetup.h"
+#include "game/menu/MainMenu.h"
+#include "game/progress/KemoraData.h"
+#include "scenes/menu/CardButton.h"
+#include "scenes/menu/MenuArt.h"
+#include "scenes/menu/MenuGirl.h"
+#include "scenes/ui/Widgets.h"
+
+namespace kemora {
+
+namespace {
+
+using ui::Place;
+
+// Portraits keep this muted tint until level 13 unlocks them in full colour.
+constexpr glm::vec4 kLockedTint{0.82f, 0.76f, 0.8f, 1.0f};
+
+std::string T(const char* term) { return Localization::Get(term); }
+
+GameObject* Named(Component* c, const std::string& name) {
+    c->gameObject().name = name;
+    return &c->gameObject();
+}
+
+GameObject* Overlay(Transform& parent, const std::string& name, glm::vec4 color) {
+    auto* img = ui::MakePanel(parent, {}, color, false);
+    img->cornerRadius = 0;
+    img->rectTransform()->Stretch();
+    return Named(img, name);
+}
+
+// Shows the face of the stored girl over the 3D model's head while avatar photos are on (the
+// head itself is scaled away then).
+class MenuFace : public Component {
+public:
+    Ref<MenuArt> art;
+    Ref<GameObject> face;
+
+protected:
+    void Update() override {
+        GameObject* f = face.get();
+        if (!f) return;
+        bool on = KemoraData::IsAvatarShow();
+        if (f->activeSelf() != on) f->SetActive(on);
+        if (auto* r = f->GetComponent<SpriteRenderer>(); r && art)
+            r->sprite = art->Face(KemoraData::GetGirType());
+    }
+};
+
+GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
+    RectTransform* rt = ui::MakeRect(parent, "Card " + std::to_string(girl + 1),
+                                     {.anchor = {0, 0}, .position = {x, 350}, .size = {280, 410}});
+    Transform& card = rt->transform();
+
+    // Highlight of the chosen card: a rose rim and a heart badge above it.
+    RectTransform* fxRect = ui::MakeRect(card, "Fx", {.size = {300, 430}});
+    Image* rim = ui::MakePanel(fxRect->transform(), {.size = {300, 430}}, theme::kPrimary, false);
+    rim->cornerRadius = theme::kPanelRadius + 8;
+    rim->raycastTarget = false;
+    Image* badge = ui::MakeImage(fxRect->transform(), art.Get(ArtPiece::Heart),
+                                 {.anchor = {0.5f, 1}, .position = {0, 4}, .size = {64, 64}});
+    badge->color = theme::kHeart;
+    badge->raycastTarget = false;
+    fxRect->gameObject().SetActive(false);
+
+    Image* face = ui::MakePanel(card, {.size = {280, 410}});
+    Named(face, "Face");
+    Image* big = ui::MakeImage(card, art.Portrait(girl), {.anchor = {0.5f, 1}, .position = {0, -130}, .size = {236, 220}});
+    big->cornerRadius = 22;
+    big->color = kLockedTint;
+    big->raycastTarget = false;
+    Named(big, "Avatar");
+    Image* small = ui::MakeImage(card, art.Portrait(girl), {.anchor = {1, 1}, .position = {-34, -36}, .size = {72, 72}}, true);
+    small->outlineWidth = 4;
+    small->outlineColor = theme::kPanel;
+    small->color = kLockedTint;
+    small->raycastTarget = false;
+    Named(small, "AvatarSmall");
+
+    Text* name = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 150}, .size = {260, 50}}, 38, theme::kText);
+    name->bold = true;
+    name->wrap = false;
+    Named(name, "Name");
+    Image* heart = ui::MakeImage(card, art.Get(ArtPiece::Heart), {.anchor = {0.5f, 0}, .position = {-44, 100}, .size = {36, 36}});
+    heart->color = theme::kHeart;
+    heart->raycastTarget = false;
+    Text* hearts = ui::MakeLabel(card, "0", {.anchor = {0.5f, 0}, .position = {-20, 100}, .size = {150, 44}, .pivot = {0, 0.5f}},
+                                 32, theme::kPrimaryDark, TextAlign::Left);
+    hearts->bold = true;
+    hearts->wrap = false;
+    Named(hearts, "Hearts");
+    Text* status = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 48}, .size = {270, 44}}, 28, theme::kTextMuted);
+    status->wrap = false;
+    Named(status, "Status");
+
+    auto* button = card.gameObject().AddComponent<CardButton>();
+    button->targetGraphic = face;
+    button->highlightedColor = theme::kHoverTint;
+    button->pressedColor = theme::kPressedTint;
+    auto* g = card.gameObject().AddComponent<GirObject>();
+    g->girlType = static_cast<GirlType>(girl);
+    g->fx = &fxRect->gameObject();
+    g->head = hearts;
+    g->infoLevel = status;
+    g->names = name;
+    g->AVATAR = big;
+    g->AVATARsM = small;
+    Ref<GirObject> ref = g;
+    button->onClick.AddListener([ref] { if (ref) ref->SetGir(); });
+    button->onEnter.AddListener([ref] { if (ref) ref->OnMoseEnter(); });
+    button->onExit.AddListener([ref] { if (ref) ref->OnMoseExit(); });
+    return g;
+}
+
+// Three portraits of which AvataSetup shows the chosen girl's.
+AvataSetup* MakePortraitGroup(Transform& parent, MenuArt& art, const std::string& name, const Place& place,
+                              bool byColour, bool circle) {
+    RectTransform* rt = ui::MakeRect(parent, name, place);
+    Image* images[3];
+    for (int i = 0; i < 3; ++i) {
+        images[i] = ui::MakeImage(rt->transform(), art.Portrait(i), {.size = place.size}, circle);
+        images[i]->cornerRadius = circle ? 0 : 24;
+        images[i]->outlineWidth = 5;
+        images[i]->outlineColor = theme::kPanel;
+        images[i]->raycastTarget = false;
+        images[i]->color = byColour ? kLockedTint : glm::vec4(1.0f);
+        if (!byColour) {  // unlocked by a heart badge on the portrait
+            Image* h = ui::MakeImage(images[i]->transform(), art.Get(ArtPiece::Heart),
+                                     {.anchor = {1, 0}, .position = {-16, 16}, .size = {56, 56}});
+            h->color = theme::kHeart;
+            h->raycastTarget = false;
+            h->gameObject().SetActive(false);
+        }
+    }
+    auto* group = rt->gameObject().AddComponent<AvataSetup>();
+    group->girl1 = images[0];
+    group->girl2 = images[1];
+    group->girl3 = images[2];
+    group->isSetupColor = byColour;
+    return group;
+}
+
+}  // namespace
+
+MainMenu* AddMenuContent(World& world) {
+    // Camera and the 3D backdrop.
+    GameObject* camObj = world.CreateObject("Main Camera");
+    camObj->tag = "MainCamera";
+    camObj->transform().localPosition = {0.0f, 0.55f, 7.0f};
+    camObj->transform().localRotation = glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0));
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->orthographic = false;
+    cam->fieldOfView = 36.0f;
+    cam->backgroundColor = theme::kBackground;
+
+    Canvas* canvas = ui::MakeCanvas(world, "MenuCanvas");
+    auto* art = canvas->gameObject().AddComponent<MenuArt>();
+    Transform& root = canvas->transform();
+
+    GameObject* backdrop = world.CreateObject("Backdrop");
+    backdrop->transform().localPosition = {0.0f, 0.55f, -6.0f};
+    auto* wash = backdrop->AddComponent<SpriteRenderer>();
+    wash->sprite = art->Get(ArtPiece::Background);
+    wash->size = {26.0f, 14.7f};
+    wash->sortingOrder = -100;
+
+    GirlSetup* girl = AddMenuGirl(world);
+    GameObject* faceObj = world.CreateObject("FaceBillboard", &girl->transform());
+    faceObj->transform().localPosition = {0.0f, 2.0f, 0.25f};
+    auto* faceSprite = faceObj->AddComponent<SpriteRenderer>();
+    faceSprite->size = {0.62f, 0.62f};
+    faceSprite->sprite = art->Face(KemoraData::GetGirType());
+    auto* face = girl->gameObject().AddComponent<MenuFace>();
+    face->art = art;
+    face->face = faceObj;
+
+    // Background layer: title and a soft band behind the buttons.
+    RectTransform* bg = ui::MakeRect(root, "PanelBg", {});
+    bg->Stretch();
+    Image* band = ui::MakePanel(bg->transform(), {.anchor = {0, 0}, .position = {475, 70}, .size = {900, 110}},
+                                theme::Rgb(0xFFFFFF, 0.35f), false);
+    band->raycastTarget = false;
+    Text* title = ui::MakeLabel(bg->transform(), "Kemora", {.anchor = {0, 1}, .position = {475, -62}, .size = {600, 80}},
+                                64, theme::kPrimaryDark);
+    title->bold = true;
+    Text* sub = ui::MakeLabel(bg->transform(), T("MMN_Chọn người ấy"),
+                              {.anchor = {0, 1}, .position = {475, -118}, .size = {800, 40}}, 30, theme::kText);
+    sub->wrap = false;
+
+    // The girl cards and the menu buttons.
+    RectTransform* girlPanel = ui::MakeRect(root, "PanelGirl", {});
+    girlPanel->Stretch();
+    auto* menuObj = world.CreateObject("MainMenu");
+    auto* menu = menuObj->AddComponent<MainMenu>();
+    for (int i = 0; i < 3; ++i) menu->girls.push_back(MakeCard(girlPanel->transform(), *art, i, 180.0f + 295.0f * i));
+
+    Ref<MainMenu> m = menu;
+    Button* play = ui::MakeButton(girlPanel->transform(), T("MMN_Chơi"), {.anchor = {0, 0}, .position = {475, 70}, .size = {340, 84}},
+                                  [m] { if (m) m->OnPlay(); });
+    Named(play, "Play");
+    if (Text* label = play->gameObject().GetComponentInChildren<Text>(true)) label->fontSize = 40;
+
+    // Replay asks first: it wipes the chosen girl's story.
+    GameObject* confirm = Overlay(root, "PanelReplay", theme::kScrim);
+    Image* box = ui::MakePanel(confirm->transform(), {.size = {720, 330}});
+    ui::MakeLabel(box->transform(), T("MMN_Chơi lại từ đầu?"), {.anchor = {0.5f, 1}, .position = {0, -60}, .size = {660, 60}},
+                  theme::kTitleSize, theme::kPrimaryDark)->bold = true;
+    ui::MakeLabel(box->transform(), T("MMN_Mất tiến trình"), {.position = {0, 20}, .size = {640, 90}}, 30, theme::kText);
+    Ref<GameObject> confirmRef = confirm;
+    ui::MakeButton(box->transform(), T("MMN_Chơi lại"), {.anchor = {0.5f, 0}, .position = {-150, 70}, .size = {260, 70}},
+                   [m] { if (m) m->RePlayAGame(); });
+    ui::MakeButton(box->transform(), T("MMN_Huỷ"), {.anchor = {0.5f, 0}, .position = {150, 70}, .size = {260, 70}},
+                   [confirmRef] { if (confirmRef) confirmRef->SetActive(false); }, ui::ButtonStyle::Secondary);
+    confirm->SetActive(false);
+    Button* replay = ui::MakeButton(girlPanel->transform(), T("MMN_Chơi lại"), {.anchor = {0, 0}, .position = {805, 70}, .size = {220, 68}},
+                                    [confirmRef] { if (confirmRef) confirmRef->SetActive(true); }, ui::ButtonStyle::Secondary);
+    Named(replay, "Replay");
+
+    // The finish panel: the story is over, or the last level needs 1000 hearts.
+    GameObject* finish = Overlay(root, "PanelFinist", theme::kScrim);
+    Image* fbox = ui::MakePanel(finish->transform(), {.size = {820, 560}});
+    ui::MakeLabel(fbox->transform(), T("MMN_Cuối hành trình"), {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {760, 60}},
+                  theme::kTitleSize, theme::kPrimaryDark)->bold = true;
+    AvataSetup* ok = MakePortraitGroup(fbox->transform(), *art, "AvatarOK",
+                                       {.anchor = {0.5f, 1}, .position = {-120, -200}, .size = {190, 190}}, true, false);
+    AvataSetup* bad = MakePortraitGroup(fbox->transform(), *art, "AvatarFALSE",
+                                        {.anchor = {0.5f, 1}, .position = {120, -200}, .size = {190, 190}}, false, true);
+    Text* okText = ui::MakeLabel(fbox->transform(), T("MMN_Kết thúc đẹp"), {.position = {0, -100}, .size = {760, 90}}, 30, theme::kText);
+    Text* falseText = ui::MakeLabel(fbox->transform(), T("MMN_Chưa đủ tim"), {.position = {0, -100}, .size = {760, 90}}, 30, theme::kText);
+    Ref<GameObject> finishRef = finish;
+    ui::MakeButton(fbox->transform(), T("MMN_Xem kết thúc"), {.anchor = {0.5f, 0}, .position = {-260, 60}, .size = {230, 68}},
+                   [m] { if (m) m->ShowEnding(); });
+    ui::MakeButton(fbox->transform(), T("MMN_Chơi lại"), {.anchor = {0.5f, 0}, .position = {0, 60}, .size = {230, 68}},
+                   [m] { if (m) m->RePlayAGame(); }, ui::ButtonStyle::Secondary);
+    ui::MakeButton(fbox->transform(), T("MMN_Đóng"), {.anchor = {0.5f, 0}, .position = {260, 60}, .size = {230, 68}},
+                   [finishRef] { if (finishRef) finishRef->SetActive(false); }, ui::ButtonStyle::Secondary);
+    finish->SetActive(false);
+
+    // The loading screen: her portrait, the bar and the burst when it fills.
+    GameObject* loading = Overlay(root, "LoadingPanel", theme::kBackground);
+    Image* wash2 = ui::MakeImage(loading->transform(), art->Get(ArtPiece::Background), {});
+    wash2->rectTransform()->Stretch();
+    wash2->raycastTarget = false;
+    MakePortraitGroup(loading->transform(), *art, "LoadingAvatar", {.position = {0, 110}, .size = {250, 250}}, false, true);
+    ui::MakeLabel(loading->transform(), T("MMN_Đang tải"), {.position = {0, -60}, .size = {800, 60}}, 40, theme::kPrimaryDark)->bold = true;
+    Slider* bar = ui::MakeSlider(loading->transform(), {.position = {0, -140}, .size = {700, 40}}, 0.0f);
+    bar->interactable = false;
+    if (bar->handleRect) bar->handleRect->gameObject().SetActive(false);
+    Named(bar, "LoadingBar");
+    ui::MakeLabel(loading->transform(), T("MMN_Câu chuyện sắp bắt đầu"), {.position = {0, -210}, .size = {900, 50}}, 30, theme::kTextMuted);
+    RectTransform* fx = ui::MakeRect(loading->transform(), "FxLoad", {.position = {360, -140}, .size = {150, 150}});
+    Image* glow = ui::MakeImage(fx->transform(), art->Get(ArtPiece::Glow), {.size = {170, 170}});
+    glow->color = theme::Rgb(0xFFE3A3);
+    glow->raycastTarget = false;
+    Image* burst = ui::MakeImage(fx->transform(), art->Get(ArtPiece::Heart), {.size = {84, 84}});
+    burst->color = theme::kHeart;
+    burst->raycastTarget = false;
+    fx->gameObject().SetActive(false);
+    loading->SetActive(false);
+
+    menu->panelFinist = finish;
+    menu->falseTxt = &falseText->gameObject();
+    menu->okTxt = &okText->gameObject();
+    menu->avataoOK = ok;
+    menu->avataoFALSE = bad;
+    menu->panelBg = &bg->gameObject();
+    menu->panelGirl = &girlPanel->gameObject();
+    menu->loadingPanel = loading;
+    menu->loadingSlider = bar;
+    menu->fxLoad = &fx->gameObject();
+    return menu;
+}
+
+}  // namespace kemora
