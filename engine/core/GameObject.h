@@ -33,6 +33,8 @@ public:
     void SetActive(bool active);
     bool CompareTag(std::string_view t) const { return tag == t; }
     bool destroyed() const { return destroyPending_; }
+    // True when the tree this object heads was marked to outlive scene loads.
+    bool survivesLoads() const { return surviveLoads_; }
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {

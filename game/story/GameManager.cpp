@@ -2,10 +2,13 @@
 #include "game/story/GameManager.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/DataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
 #include "engine/ui/Graphic.h"
 #include "game/ads/AdmobManager.h"
+#include "game/personal/AvatarCache.h"
+#include "game/personal/AvatarSlots.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/Services.h"
@@ -40,16 +43,22 @@ void GameManager::LoadingGame() {
     }
 }
 
+// Both photo loaders go through the process-wide avatar cache, so a photo replaced or deleted
+// in the settings never shows again once the cache evicted it.
 void GameManager::LoadMyAvatar(Image* im) {
     if (!im) return;
-    KemoraData::LoadMyAvatar(im);
-    if (im->sprite) manSpt = im->sprite;
+    if (Sprite* s = AvatarCache::Get(DataDir::File("myAvatar.png"))) {
+        im->SetSprite(s);
+        manSpt = s;
+    }
 }
 
 void GameManager::LoadGirAvatar(Image* im) {
     if (!im) return;
-    KemoraData::LoadGirAvatar(im);
-    if (im->sprite) GirlSpt = im->sprite;
+    if (Sprite* s = AvatarCache::Get(DataDir::File(AvatarSlots::GirlFileByType(girlType)))) {
+        im->SetSprite(s);
+        GirlSpt = s;
+    }
 }
 
 }  // namespace kemora

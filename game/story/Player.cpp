@@ -1,20 +1,52 @@
-// The display switch on the character's own head: scaled away and hair hidden while photos show.
+// The character handle.
 #include "game/story/Player.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
 #include "game/progress/KemoraData.h"
+#include "game/story/PlayerIk.h"
 
 namespace kemora {
 
+void Player::Start() { OnsLoaded(); }
+
+void Player::PlayAminOnStopTimeTine(const std::string& AminName) {
+    if (Animator* a = amin.get()) a->Play(AminName);
+}
+
+void Player::SetANIMATOR(bool ISoN) {
+    if (ISoN) return;
+    if (Animator* a = amin.get()) a->runtimeAnimatorController = nullptr;
+}
+
+void Player::SetChild(GameObject* parents) {
+    if (parents) transform().SetParent(&parents->transform(), true);
+}
+
+void Player::SetChildNull() { transform().SetParent(nullptr, true); }
+
+void Player::StopIk() {
+    PlayerIk* ik = playerIk.get();
+    if (!ik) return;
+    ik->useHeadIK = false;
+    ik->useLeftHandIK = false;
+    ik->useRightHandIK = false;
+}
+
+void Player::OnCuoi() {
+    SkinnedMeshRenderer* body = meshBody.get();
+    if (!body) return;
+    if (meshBodyDreamy) body->mesh = meshBodyDreamy;
+    if (mtCuoi) body->material = *mtCuoi;
+}
+
 void Player::OnsLoaded() {
-    const bool show = KemoraData::IsAvatarShow();
-    const bool hairShown = !show;
-    if (head) head->transform().localScale = glm::vec3(show ? 0.0f : 1.0f);
-    if (hair) {
-        hair->SetActive(hairShown);
-        if (hair1) hair1->SetActive(hairShown);
-        if (hair2) hair2->SetActive(hairShown);
-    }
+    bool show = KemoraData::IsAvatarShow();
+    if (GameObject* h = head.get()) h->transform().localScale = show ? glm::vec3(0.0f) : glm::vec3(1.0f);
+    bool hairOn = !show;
+    if (!hair) return;
+    for (auto* piece : {&hair, &hair1, &hair2})
+        if (GameObject* g = piece->get()) g->SetActive(hairOn);
 }
 
 }  // namespace kemora

@@ -1,25 +1,40 @@
-// A story character: its own head mesh object and hair pieces, hidden while avatar photos
-// float over the heads.
+// The handle on one story character: plays a named animation state, releases the animation
+// controller, re-parents the character, switches its IK off, swaps to the alternative look,
+// and hides or shows its own head and hair for the avatar display switch.
 #pragma once
+#include <memory>
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/story/StoryPlugins.h"
 
 namespace kemora {
 
+class Animator;
 class GameObject;
+class PlayerIk;
 
-class Player : public Component {
+class Player : public Component, public CharacterPose {
 public:
-    Ref<GameObject> head;
-    Ref<GameObject> hair;   // hair, hair1 and hair2 are set together or not at all
-    Ref<GameObject> hair1;
-    Ref<GameObject> hair2;
+    Ref<Animator> amin;
+    Ref<PlayerIk> playerIk;
+    Ref<SkinnedMeshRenderer> meshBody;
+    std::shared_ptr<const MeshData> meshBodyDreamy;
+    std::shared_ptr<SurfaceMaterial> mtCuoi;  // none: the first material stays
+    Ref<GameObject> head, hair, hair1, hair2;
 
-    // Applies the avatar display switch to the character's own head and hair.
+    void PlayAminOnStopTimeTine(const std::string& AminName) override;
+    void SetANIMATOR(bool ISoN) override;
+    void SetChild(GameObject* parents);
+    void SetChildNull();
+    void StopIk();
+    void OnCuoi();
     void OnsLoaded();
 
 protected:
-    void Start() override { OnsLoaded(); }
+    void Start() override;
 };
 
 }  // namespace kemora

@@ -1,0 +1,305 @@
+// Settings operations; the panel's widgets are built by scenes/personal/SettingsPanel.
+#include "game/personal/Setting.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "engine/core/DataDir.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/World.h"
+#include "engine/platform/FrameEvents.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "game/menu/GirlSetup.h"
+#include "game/menu/MainMenu.h"
+#include "game/personal/AvatarBillboard.h"
+#include "game/personal/AvatarPicker.h"
+#include "game/personal/AvatarSlots.h"
+#include "game/personal/BtnLanguage.h"
+#include "game/personal/GetName.h"
+#include "game/personal/OwnedSprite.h"
+#include "game/progress/KemoraData.h"
+#include "game/sound/SoundManager.h"
+#include "game/story/GameManager.h"
+#include "game/story/Player.h"
+
+namespace kemora {
+
+Ref<Setting> Setting::instance;
+
+namespace {
+
+// A whole decimal integer (optional sign, digits, nothing else) that fits 32 bits.
+bool ParseDecimal(const std::string& text, int32_t& out) {
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && end == last && first != last;
+}
+
+void SetActive(const Ref<GameObject>& o, bool on) {
+    if (o) o->SetActive(on);
+}
+
+void ApplyHeadSwitch(const Ref<GameObject>& character) {
+    if (!character) return;
+    if (kemora::Player* p = character->GetComponent<kemora::Player>()) p->OnsLoaded();
+}
+
+}  // namespace
+
+void Setting::Awake() {
+    if (instance && instance.get() != this) {
+        // The copy a reloaded menu scene brings.
+        world().Destroy(&gameObject());
+        return;
+    }
+    instance = this;
+    world().DontDestroyOnLoad(&gameObject());
+}
+
+void Setting::Start() {
+    Languages.clear();
+    if (conten)
+        for (Transform* child : conten->transform().children())
+            if (BtnLanguage* b = child->gameObject().GetComponent<BtnLanguage>()) Languages.push_back(b);
+    if (SoundManager::instance) SoundManager::instance->SetBGsound(KemoraData::IsSoundOn());
+    avatarslIST = {avatarBillboardMan,        avatarBillboardGirl,     avatarBillboardAlonMan,
+                   avatarBillboardCoupleGirl, avatarBillboardCoupleMan, avatarBillboardFatWoman,
+                   avatarBillboardWaitress,   avatarBillboardMaMa,     avatarBillboardPaPa};
+}
+
+void Setting::Update() {
+    if (world().input().GetKeyDown(Key::Escape) && world().activeSceneName() == "MainMenu")
+        SetActive(exitPanel, true);
+}
+
+void Setting::Quit() { world().RequestQuit(); }
+
+void Setting::LoadSetup(bool isAvatarShow) {
+    SetActive(settingPanel, true);
+    if (toggleSound) toggleSound->SetIsOnWithoutNotify(KemoraData::IsSoundOn());
+    if (toggleAvt) toggleAvt->SetIsOnWithoutNotify(KemoraData::IsAvatarShow());
+    if (textNames) textNames->text = KemoraData::GetmyName();
+    if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
+    SetActive(seting, !isAvatarShow);
+    SetActive(avatar, isAvatarShow);
+    const bool show = KemoraData::IsAvatarShow();
+    for (auto& o : editAVT) SetActive(o, show);
+}
+
+void Setting::SetupSound() {
+    KemoraData::SetSound(toggleSound && toggleSound->isOn());
+    if (SoundManager::instance) SoundManager::instance->SetBGsound(KemoraData::IsSoundOn());
+}
+
+void Setting::OnSetAvatarShow() {
+    const bool on = toggleAvt && toggleAvt->isOn();
+    KemoraData::SetAvatarShow(on);
+    for (auto& o : editAVT) SetActive(o, on);
+}
+
+void Setting::OnReNames() {
+    if (!namesCheck || namesCheck->text().empty()) return;
+    KemoraData::SetmyName(namesCheck->text());
+    LoadSetup(true);
+}
+
+void Setting::OnReNamesGir() {
+    if (!namesCheckGirl || namesCheckGirl->text().empty()) return;
+    KemoraData::SetGetNameGirl(namesCheckGirl->text());
+    LoadSetup(true);
+}
+
+void Setting::ChanGeGirlAvata() {
+    switch (Prefs::GetInt("GIRL_TYPE")) {
+        case 0:
+        case 1: if (g1) g1->ChangeAvatar(); break;
+        case 2: if (g2) g2->ChangeAvatar(); break;
+        case 3: if (g3) g3->ChangeAvatar(); break;
+        default: break;
+    }
+}
+
+void Setting::SetLanguage() {
+    for (auto& b : Languages)
+        if (b) b->LoadLand();
+}
+
+void Setting::LoadMyAvatar(Image* im) {
+    if (!im) return;
+    if (auto s = OwnedSprite::DecodeFile(DataDir::File("myAvatar.png"))) OwnedSprite::Give(im, std::move(s));
+}
+
+void Setting::LoadGirAvatar(Image* im) {
+    if (!im) return;
+    const char* file = GameManager::instance ? AvatarSlots::GirlFileByType(GameManager::instance->girlType)
+                                             : AvatarSlots::GirlFileByStored(Prefs::GetInt("GIRL_TYPE"));
+    if (auto s = OwnedSprite::DecodeFile(DataDir::File(file))) OwnedSprite::Give(im, std::move(s));
+}
+
+void Setting::Load() {
+    int32_t value = 0;
+    const std::string headText = head ? head->text() : std::string();
+    if (!ParseDecimal(headText, value)) {
+        Log::Warning("Load: not a number: " + headText);
+        return;
+    }
+    KemoraData::SetHeadSum(value);
+    const std::string levelText = level ? level->text() : std::string();
+    if (!ParseDecimal(levelText, value)) {
+        Log::Warning("Load: not a number: " + levelText);
+        return;
+    }
+    KemoraData::SetLevel(value);
+    world().LoadScene(0);
+}
+
+void Setting::OnReSetting() {
+    KemoraData::SetSound(true);
+    for (const char* key : {"G1_NAME", "G2_NAME", "G3_NAME", "MY_NAME"}) Prefs::SetString(key, "");
+    Prefs::SetInt("AVATAR_SHOW", 0);
+    Prefs::Save();
+    for (auto& p : avatarPickers)
+        if (p) p->DeleteAvatar();
+    for (const char* slot : {"GIRL", "MAN", "ALON"}) {
+        const std::string word = slot;
+        Prefs::SetFloat("AVATAR_SCALE_" + word, 0);
+        Prefs::SetFloat("AVATAR_XX_" + word, 0);
+        Prefs::SetFloat("AVATAR_YY_" + word, 0);
+        Prefs::SetInt("AVATAR_LIMIT_" + word, 0);
+    }
+    // The layout keys are flushed with the next save; the scene change below follows soon.
+    Prefs::Save();
+    Invoke(0.5, [this] { LoadScene(); });
+}
+
+void Setting::OnReSettingAll() { StartCoroutine(ReSettingAll()); }
+
+Routine Setting::ReSettingAll() {
+    SetActive(faldOnDelete, true);
+    co_await Wait(0.5);
+    Prefs::DeleteAll();
+    Prefs::Save();
+    for (auto& p : avatarPickers)
+        if (p) p->DeleteAvatar();
+    Invoke(0.5, [this] { LoadScene(); });
+    co_await Wait(1.0);
+    SetActive(faldOnDelete, false);
+    SetActive(settingPanel, false);
+    co_await Wait(1.0);
+    // The main menu has been reloaded: its canvas draws through the new scene's camera.
+    if (MainMenu::instance)
+        if (Canvas* c = MainMenu::instance->gameObject().GetComponent<Canvas>()) {
+            c->renderMode = RenderMode::ScreenSpaceCamera;
+            c->worldCamera = Camera::main();
+        }
+}
+
+void Setting::LoadScene() {
+    if (MainMenu::instance) MainMenu::instance->LoadData();
+    world().LoadScene(0);
+}
+
+// --- avatar layout editor ---------------------------------------------------------------
+
+void Setting::OnSetopAvataScale() {
+    if (!avatarBillboard || !sliderScale) return;
+    if (RectTransform* holder = avatarBillboard->photoHolder())
+        holder->transform().localScale = glm::vec3(sliderScale->value() + AvatarBillboard::kBaseScale);
+}
+
+void Setting::OnSetopAvataX() {
+    if (!avatarBillboard || !sliderX) return;
+    if (RectTransform* holder = avatarBillboard->photoHolder())
+        holder->anchoredPosition.x = sliderX->value() + AvatarBillboard::kBaseX;
+}
+
+void Setting::OnSetopAvataY() {
+    if (!avatarBillboard || !sliderY) return;
+    if (RectTransform* holder = avatarBillboard->photoHolder())
+        holder->anchoredPosition.y = sliderY->value() + AvatarBillboard::kBaseY;
+}
+
+void Setting::OnSetopAvataLimit() {
+    if (!avatarBillboard || !limit) return;
+    if (GameObject* label = avatarBillboard->labelObject())
+        if (Image* frame = label->GetComponent<Image>()) frame->SetEnabled(limit->isOn());
+}
+
+void Setting::OnLoadAvatarSetup(GetName* getName) {
+    if (!getName) return;
+    getName->SetNAme();
+    otherCrt = 0;
+    for (auto& b : avatarslIST) {
+        if (!b) continue;
+        if (b->Player) {
+            b->Player->SetActive(false);
+        } else if (Transform* parent = b->transform().parent()) {
+            b->Player = &parent->gameObject();
+        }
+    }
+    if (getName->otherAVT) {
+        for (auto& b : avatarslIST) {
+            if (b && b->avatar == getName->avatars) {
+                avatarBillboard = b;
+                SetActive(b->Player, true);
+                break;
+            }
+        }
+        otherCrt = AvatarSlots::LayoutIndex(getName->avatars);
+    } else if (getName->AlonMAN) {
+        SetActive(alon, true);
+        SetActive(man, false);
+        SetActive(girl, false);
+        ApplyHeadSwitch(alon);
+        avatarBillboard = avatarBillboardAlonMan;
+    } else if (getName->isgetGirls) {
+        SetActive(alon, false);
+        SetActive(man, false);
+        SetActive(girl, true);
+        ApplyHeadSwitch(girl);
+        if (girl)
+            if (GirlSetup* gs = girl->GetComponent<GirlSetup>()) gs->StupGirl();
+        avatarBillboard = avatarBillboardGirl;
+    } else {
+        SetActive(alon, false);
+        SetActive(man, true);
+        ApplyHeadSwitch(man);
+        SetActive(girl, false);
+        avatarBillboard = avatarBillboardMan;
+    }
+    if (avatarBillboard) avatarBillboard->Loads();
+    isAlonMan = getName->AlonMAN;
+    const bool isGirl = getName->isgetGirls;
+    if (sliderScale) sliderScale->SetValue(KemoraData::GetSacale(isGirl, isAlonMan, otherCrt));
+    OnSetopAvataScale();
+    if (sliderX) sliderX->SetValue(KemoraData::GetXX(isGirl, isAlonMan, otherCrt));
+    OnSetopAvataX();
+    if (sliderY) sliderY->SetValue(KemoraData::GetYY(isGirl, isAlonMan, otherCrt));
+    if (limit) limit->SetIsOn(KemoraData::GetlIMIT(isGirl, isAlonMan, otherCrt) == 0);
+    OnSetopAvataY();
+    OnSetopAvataLimit();
+}
+
+void Setting::OnSaveAvatarSetup() {
+    if (!avatarBillboard) return;
+    GameObject* label = avatarBillboard->labelObject();
+    GetName* labelName = label ? label->GetComponent<GetName>() : nullptr;
+    const bool isGirl = labelName ? labelName->isgetGirls : false;
+    KemoraData::SetDataAvatar(isGirl, sliderScale ? sliderScale->value() : 0.0f,
+                              sliderX ? sliderX->value() : 0.0f, sliderY ? sliderY->value() : 0.0f,
+                              limit && limit->isOn() ? 0 : 1, isAlonMan, otherCrt);
+    // Saved layouts are flushed at once, so a layout is not lost when the game ends right after.
+    Prefs::Save();
+    SetActive(man, false);
+    SetActive(girl, false);
+}
+
+}  // namespace kemora
