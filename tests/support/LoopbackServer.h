@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -39,6 +40,7 @@ public:
             res.status = status_;
         });
         server_.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(configDelayMs_.load()));
             std::lock_guard lock(mutex_);
             ++configGets_;
             res.status = configStatus_;
@@ -70,6 +72,8 @@ public:
         config_ = std::move(json);
         configStatus_ = status;
     }
+    // The configuration answers this much later (wall-clock), so the game runs on meanwhile.
+    void SetConfigDelay(int ms) { configDelayMs_ = ms; }
     std::vector<Received> webhooks() { std::lock_guard lock(mutex_); return webhooks_; }
     std::vector<std::string> analytics() { std::lock_guard lock(mutex_); return analytics_; }
     int configGets() { std::lock_guard lock(mutex_); return configGets_; }
@@ -83,6 +87,7 @@ private:
     std::string config_ = "{}";
     int configStatus_ = 200;
     int configGets_ = 0;
+    std::atomic<int> configDelayMs_{0};
     std::vector<Received> webhooks_;
     std::vector<std::string> analytics_;
 };
