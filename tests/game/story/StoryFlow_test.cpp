@@ -1,0 +1,211 @@
+// The level scene as a player meets it, built from the shipped levels: the question point,
+// the reveal and its click gate, judging, the branch replay, the level advance, the last
+// level's endings, pause and leaving.
+#include <gtest/gtest.h>
+
+#include "engine/core/Prefs.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "game/progress/KemoraData.h"
+#include "game/story/AnswerLevel.h"
+#include "game/story/Ending.h"
+#include "game/story/GameManager.h"
+#include "game/story/TimelineEvent.h"
+#include "game/story/UImanager.h"
+#include "scenes/Options.h"
+#include "scenes/Scenes.h"
+#include "tests/support/TestWorld.h"
+
+namespace kemora {
+namespace {
+
+constexpr double k50fps = 0.02;  // each 0.02 s wait then lasts exactly one frame
+
+struct LevelRig {
+    TestWorld tw;
+    Options options;
+    explicit LevelRig(int girl, int level, int hearts = 0) {
+        Prefs::SetInt("GIRL_TYPE", girl);
+        KemoraData::SetLevel(level);
+        KemoraData::SetHeadSum(hearts);
+        RegisterScenes(tw.world(), options);
+        tw.world().LoadSceneNow(kLevelScene);
+        tw.Frames(1, k50fps);  // start steps: the level starts
+    }
+    TimelineEvent& te() { return *TimelineEvent::instance; }
+    UImanager& ui() { return *UImanager::instance; }
+    GameManager& gm() { return *GameManager::instance; }
+    PlayableDirector& director() { return *te().director; }
+    // Steps until the predicate holds (or the limit passes); returns the time waited.
+    double StepUntil(const std::function<bool()>& pred, double limit = 200, double frame = 1.0 / 60.0) {
+        double start = tw.world().time().time;
+        while (!pred() && tw.world().time().time - start < limit) tw.world().Step(frame);
+        return tw.world().time().time - start;
+    }
+    bool QuestionPaused() { return director().state() == PlayState::Paused && ui().questionUp(); }
+    Text* AnswerText(int i) { return ui().question.at(static_cast<size_t>(i))->GetComponentInChildren<Text>(true); }
+    Button* AnswerButton(int i) { return ui().question.at(static_cast<size_t>(i))->GetComponent<Button>(); }
+    // The index of the first answer with the given verdict (and best flag) for the girl.
+    int Find(bool right, bool best) {
+        for (int i = 0; i < static_cast<int>(ui().question.size()); ++i) {
+            Text* t = AnswerText(i);
+            bool r = t->gameObject().GetComponentInParent<AnswerLevel>()->IsRight(*t, gm().girlType);
+            bool b = t->GetComponent<Ending>()->ForGirl(gm().girlType)->isBestEnding;
+            if (r == right && (!right || b == best)) return i;
+        }
+        return -1;
+    }
+};
+
+TEST(Judging, VerdictWordsWinOverTheLikedList) {
+    struct Case {
+        const char* word;
+        bool listed, right;
+    } cases[] = {{"ending3", false, true}, {"ending1", true, true}, {"false2.1", true, false},
+                 {"false", false, false},  {"", true, true},         {"", false, false},
+                 {"right", true, true},    {"right", false, false}};
+    for (auto& c : cases) EXPECT_EQ(AnswerLevel::Judge(c.word, c.listed), c.right) << c.word << " " << c.listed;
+}
+
+TEST(StoryFlow, GroupSelectionMutesOtherGroupsAndWarnsForAMissingOne) {
+    LevelRig r(1, 1);
+    r.te().SetOnlyGroupActive("right");
+    for (TrackAsset* g : r.director().playableAsset->GroupTracks())
+        for (auto& child : g->children()) EXPECT_EQ(child->muted, g->name != "right") << g->name;
+    r.te().SetOnlyGroupActive("no such group");
+    EXPECT_TRUE(r.tw.Logged("Group không tồn tại: no such group"));
+    for (TrackAsset* g : r.director().playableAsset->GroupTracks())
+        for (auto& child : g->children()) EXPECT_EQ(child->muted, g->name != "right");
+}
+
+TEST(StoryFlow, TheQuestionRevealsItsAnswersInTurnAndClicksCountOnlyAfterwards) {
+    LevelRig r(1, 0);
+    r.StepUntil([&] { return r.QuestionPaused(); }, 200, k50fps);
+    ASSERT_TRUE(r.QuestionPaused());
+    // The same marker passed again before an answer shows nothing more.
+    r.te().StopAndShowMenu();
+    EXPECT_EQ(r.tw.CountLogged("StopAndShowMenu Call checkkk"), 2);
+    ASSERT_EQ(r.ui().question.size(), 3u);
+    // The reveal starts when the menu's "Show" state has played; the first answer shows 1.5 s
+    // later, so the third shows about 4.9 s and clicks count about 5.6 s after the reveal start.
+    double first = r.StepUntil([&] { return r.ui().question[0]->activeSelf(); }, 20, k50fps);
+    double revealStart = first - 1.5;
+    double third = first + r.StepUntil([&] { return r.ui().question[2]->activeSelf(); }, 20, k50fps);
+    EXPECT_NEAR(third - revealStart, 4.9, 0.1);
+    r.tw.Click(*r.AnswerButton(0)->targetGraphic);  // too early: ignored
+    EXPECT_FALSE(r.tw.LoggedContaining("ktt "));
+    double click = third + r.StepUntil([&] { return r.gm().canClick; }, 20, k50fps) + 2 * k50fps;
+    EXPECT_NEAR(click - revealStart, 5.6, 0.12);
+    int right = r.Find(true, true);
+    int wrong = r.Find(false, false);
+    ASSERT_GE(right, 0);
+    ASSERT_GE(wrong, 0);
+    double questionTime = r.te().lastTimeStop;
+    r.tw.Click(*r.AnswerButton(right)->targetGraphic);
+    r.tw.Click(*r.AnswerButton(wrong)->targetGraphic);  // a second click does nothing
+    r.tw.Step(3.0);
+    EXPECT_TRUE(r.tw.Logged("Correct"));
+    EXPECT_FALSE(r.tw.Logged("Wrong"));
+    EXPECT_EQ(r.tw.CountLogged("ktt 2 ending1"), 1);
+    EXPECT_DOUBLE_EQ(r.te().lastTimeStop, questionTime + static_cast<double>(0.1f));
+    EXPECT_EQ(r.director().state(), PlayState::Playing);
+    EXPECT_FALSE(r.ui().questionUp());
+}
+
+// Plays the current level: waits for the answers, clicks the chosen one, waits for the advance.
+void PlayLevel(LevelRig& r, bool right) {
+    int level = r.gm().indexTimeLinelevel;
+    r.StepUntil([&] { return r.gm().canClick; });
+    ASSERT_TRUE(r.gm().canClick) << "level " << level;
+    int pick = r.Find(right, true);
+    if (pick < 0) pick = r.Find(right, false);
+    ASSERT_GE(pick, 0);
+    r.tw.Click(*r.AnswerButton(pick)->targetGraphic);
+    r.StepUntil([&] { return KemoraData::GetLevel() == level + 1; });
+    ASSERT_EQ(KemoraData::GetLevel(), level + 1);
+}
+
+TEST(StoryFlow, TheAdvanceStoresTheLevelFirstAndLevelThreeStartsAtThirteenSeconds) {
+    LevelRig r(3, 2);
+    PlayLevel(r, true);
+    EXPECT_EQ(r.gm().indexTimeLinelevel, 3);
+    EXPECT_EQ(Prefs::GetInt("LEVEL_3"), 3);
+    EXPECT_EQ(KemoraData::GetHeadSum(), 0);  // level 2 never pays
+    EXPECT_NEAR(r.director().time(), 13.0, 0.05);
+    EXPECT_EQ(r.director().gameObject().name, "TimeLine_03");
+}
+
+TEST(StoryFlow, LevelsZeroAndTwoPayNothingAndABestAnswerPaysOnDesktop) {
+    LevelRig r(2, 0);
+    PlayLevel(r, true);
+    EXPECT_EQ(KemoraData::GetHeadSum(), 0);
+    PlayLevel(r, true);  // level 1, a best answer on a desktop build: 50 to 70
+    int h = KemoraData::GetHeadSum();
+    EXPECT_GE(h, 50);
+    EXPECT_LE(h, 70);
+}
+
+TEST(StoryFlow, TheLastLevelPicksItsBranchByHeartScoreAndGirl) {
+    LevelRig r(3, 33);
+    struct Case {
+        int hearts, girl;
+        const char* group;
+    } cases[] = {{999, 2, "false2.3"}, {1000, 2, "ending3"}, {499, 2, "false1.3"},
+                 {0, 0, "false1.1"},   {700, 1, "false2.2"}, {1300, 0, "ending1"}};
+    for (auto& c : cases) EXPECT_EQ(r.te().LastLevelGroup(c.hearts, c.girl), c.group) << c.hearts;
+    // Whatever the answer's own group says, the score decides.
+    r.gm().headSum = 999;
+    r.te().Play(r.ui().answerLevels[33].get(), "", "ending3", true);
+    EXPECT_TRUE(r.tw.Logged("ktt 2 false2.3"));
+}
+
+TEST(StoryFlow, JumEndingSwitchesToTheGoodEndingBelow1250) {
+    LevelRig r(1, 33);
+    r.te().SetOnlyGroupActive("ending1");
+    r.director().SetTime(127.0);
+    for (int hearts : {1250, 1249}) {
+        r.gm().headSum = hearts;
+        r.tw.ClearLog();
+        r.te().JumEnding();
+        EXPECT_EQ(r.tw.Logged("Đã bật group: ending2 và tắt toàn bộ group khác!"), hearts == 1249);
+        EXPECT_NEAR(r.director().time(), 127.0, 1e-9);
+    }
+}
+
+TEST(StoryFlow, PauseStopsTimeAndContinueResumesOnlyWithoutAQuestion) {
+    LevelRig r(1, 1);
+    r.tw.Step(2.0);
+    r.tw.PressKey(Key::Escape);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_EQ(r.director().state(), PlayState::Paused);
+    double held = r.director().time();
+    r.tw.Step(1.0);
+    EXPECT_EQ(r.director().time(), held);
+    r.ui().OnContinue();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(r.director().state(), PlayState::Playing);
+    r.StepUntil([&] { return r.QuestionPaused(); });
+    r.ui().OnExit();
+    r.ui().OnContinue();
+    EXPECT_EQ(r.director().state(), PlayState::Paused);  // the question is up
+    r.ui().OnExit();
+    r.ui().OnBackHome();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST(StoryFlow, PastTheLastTimelineNothingPlaysAndTheWayHomeIsOpen) {
+    LevelRig r(1, 34);
+    r.tw.Step(1.0);
+    EXPECT_FALSE(r.te().director);
+    EXPECT_EQ(KemoraData::GetLevel(), 34);
+    EXPECT_TRUE(r.ui().exitPanel->activeSelf());
+    r.ui().OnBackHome();
+    r.tw.Step(0.1);
+    EXPECT_EQ(r.tw.world().activeSceneIndex(), kMenuScene);
+}
+
+}  // namespace
+}  // namespace kemora
