@@ -21,6 +21,7 @@
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
 #include "scenes/Scenes.h"
+#include "scenes/menu/MenuAutoplay.h"
 
 namespace kemora {
 
@@ -68,10 +69,9 @@ int Autoplay::Watch(World& world) {
         releasePending_ = false;
         return -1;
     }
-    if (world.activeSceneIndex() == kMenuScene && !menuLeft_) {
-        // The menu has no automated path of its own: enter the story as its play button does.
-        menuLeft_ = true;
-        world.LoadScene(kLevelScene);
+    if (world.activeSceneIndex() == kMenuScene) {
+        // The menu is played as a player does: the girl's card, Play, the loading screen.
+        menu_.Step(world, girl_);
         return -1;
     }
     if (now - lastProgress_ > kStallSeconds) {
@@ -177,7 +177,6 @@ int StartStoryRunModes(App& app) {
     }
     Prefs::SetInt("GIRL_TYPE", girl);
     Prefs::Save();
-    if (o.headless) StartSceneIndex() = kLevelScene;
     auto player = std::make_shared<Autoplay>(*strategy, girl, until);
     World* world = &app.world();
     app.AddFrameWatcher([player, world] { return player->Watch(*world); });

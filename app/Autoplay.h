@@ -1,10 +1,12 @@
-// The automated player: waits until the answers are clickable, picks one by its strategy and
-// clicks its button by a pointer press and release at the button's screen centre, like a
+// The automated player: starts from the menu (the girl's card, Play, the loading screen), waits
+// until the answers are clickable, picks one by its strategy and clicks its button by a pointer press and release at the button's screen centre, like a
 // player. One log line per decision. Ends the run (status 0) when the stored level reaches the
 // target or the story has ended.
 #pragma once
 #include <optional>
 #include <string>
+
+#include "scenes/menu/MenuAutoplay.h"
 
 namespace kemora {
 
@@ -33,7 +35,7 @@ private:
     int lastLevel_ = -1;
     double lastProgress_ = 0;
     int decisions_ = 0;
-    bool menuLeft_ = false;
+    MenuAutoplay menu_;  // the menu steps: card, Play, loading screen
 };
 
 }  // namespace kemora

@@ -241,8 +241,9 @@ MainMenu* AddMenuContent(World& world) {
     Text* okText = ui::MakeLabel(fbox->transform(), T("MMN_Kết thúc đẹp"), {.position = {0, -100}, .size = {760, 90}}, 30, theme::kText);
     Text* falseText = ui::MakeLabel(fbox->transform(), T("MMN_Chưa đủ tim"), {.position = {0, -100}, .size = {760, 90}}, 30, theme::kText);
     Ref<GameObject> finishRef = finish;
-    ui::MakeButton(fbox->transform(), T("MMN_Xem kết thúc"), {.anchor = {0.5f, 0}, .position = {-260, 60}, .size = {230, 68}},
-                   [m] { if (m) m->ShowEnding(); });
+    Named(ui::MakeButton(fbox->transform(), T("MMN_Xem kết thúc"), {.anchor = {0.5f, 0}, .position = {-260, 60}, .size = {230, 68}},
+                         [m] { if (m) m->ShowEnding(); }),
+          "ShowEnding");
     ui::MakeButton(fbox->transform(), T("MMN_Chơi lại"), {.anchor = {0.5f, 0}, .position = {0, 60}, .size = {230, 68}},
                    [m] { if (m) m->RePlayAGame(); }, ui::ButtonStyle::Secondary);
     ui::MakeButton(fbox->transform(), T("MMN_Đóng"), {.anchor = {0.5f, 0}, .position = {260, 60}, .size = {230, 68}},
