@@ -1,0 +1,92 @@
+// The kemora process in its story run modes: the content checker on the shipped content and
+// on broken fixtures, and the automated player through levels 0 to 5.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+Result RunKemora(const std::string& args) {
+    std::string cmd = std::string(KEMORA_BIN) + " " + args + " 2>&1";
+    Result r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/kemora-autoplay-XXXXXX";
+    return mkdtemp(tmpl);
+}
+
+int CountLines(const std::string& out, const std::string& part) {
+    int n = 0;
+    for (size_t pos = out.find(part); pos != std::string::npos; pos = out.find(part, pos + 1)) ++n;
+    return n;
+}
+
+TEST(CheckContent, PassesOnTheShippedContentWithASummary) {
+    Result r = RunKemora("--check-content");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("content ok: "), std::string::npos) << r.out;
+}
+
+TEST(CheckContent, NamesFileAndPlaceOfEveryBrokenReference) {
+    Result r = RunKemora(std::string("--check-content --content-dir ") + KEMORA_TEST_DIR + "/fixtures/content/broken");
+    EXPECT_EQ(r.status, 1);
+    for (const char* line : {
+             "level_00.json: question.answers[1].humorous.ending: the answer names group \"ending_missing\"",
+             "level_01.json: script[1]: a question marker, but the level has no question record",
+             "level_02.json: question.answers[0]: has no Ending record for \"mature\"",
+             "level_03.json: groups.wrong[0]: calls \"DanceNow\", which the director does not have",
+             "level_04.json: question.girls.mature.falseStory: the record names group \"sad_missing\"",
+             "level_04.json: term T_ONLY_VI: missing from the English table"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+nlohmann::json Prefs(const std::string& dir) {
+    Result r = RunKemora("--data-dir " + dir + " --prefs");
+    return nlohmann::json::parse(r.out, nullptr, false);
+}
+
+TEST(Autoplay, BestAnswersReachLevelSixWithHearts) {
+    std::string dir = TempDir();
+    Result r = RunKemora("--headless --data-dir " + dir + " --girl 2 --autoplay best --until-level 6 --seed 7");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(CountLines(r.out, "AUTOPLAY level "), 6) << r.out;
+    nlohmann::json p = Prefs(dir);
+    EXPECT_EQ(p.value("LEVEL_2", -1), 6);
+    EXPECT_GT(p.value("HEAD_SUM_2", 0), 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Autoplay, WrongAnswersEarnNothing) {
+    std::string dir = TempDir();
+    Result r = RunKemora("--headless --data-dir " + dir + " --girl 2 --autoplay wrong --until-level 6");
+    EXPECT_EQ(r.status, 0) << r.out;
+    nlohmann::json p = Prefs(dir);
+    EXPECT_EQ(p.value("LEVEL_2", -1), 6);
+    EXPECT_EQ(p.value("HEAD_SUM_2", -1), 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Autoplay, RejectsAnUnknownStrategyOrGirl) {
+    EXPECT_EQ(RunKemora("--headless --autoplay sometimes").status, 2);
+    EXPECT_EQ(RunKemora("--headless --autoplay best --girl 4").status, 2);
+}
+
+}  // namespace
