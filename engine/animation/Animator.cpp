@@ -1,14 +1,40 @@
-// State bookkeeping of the animation controller.
+// The animation controller: state bookkeeping, pose evaluation with cross-fades and root
+// motion, and the IK pass. Each animator hooks itself into the world's animation and IK phases.
 #include "engine/animation/Animator.h"
 
 #include <algorithm>
 
+#include "engine/animation/IK.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace kemora {
 
 bool AnimatorController::HasState(const std::string& s) const {
     return std::find(states.begin(), states.end(), s) != states.end();
+}
+
+const AnimationClip* AnimatorController::ClipFor(const std::string& s) const {
+    auto it = clips.find(s);
+    return it == clips.end() ? nullptr : it->second.get();
+}
+
+void Animator::Awake() {
+    Ref<Animator> self = this;
+    animHook_ = world().AddHook(FramePhase::Animation, [self] {
+        Animator* a = self.get();
+        if (a && a->isActiveAndEnabled()) a->Evaluate(a->world().time().deltaTime);
+    });
+    ikHook_ = world().AddHook(FramePhase::IK, [self] {
+        Animator* a = self.get();
+        if (a && a->isActiveAndEnabled()) a->RunIK();
+    });
+}
+
+void Animator::OnDestroy() {
+    if (animHook_) world().RemoveHook(animHook_);
+    if (ikHook_) world().RemoveHook(ikHook_);
+    animHook_ = ikHook_ = 0;
 }
 
 void Animator::OnEnable() {
@@ -23,6 +49,7 @@ void Animator::Play(const std::string& state, float fade) {
         return;
     }
     previous_ = current_;
+    previousTime_ = stateTime_;
     current_ = state;
     stateTime_ = 0;
     fade_ = std::max(0.0f, fade);
@@ -43,7 +70,85 @@ float Animator::GetFloat(const std::string& name) const {
 
 void Animator::Advance(float dt) {
     stateTime_ += dt * speed;
+    previousTime_ += dt * speed;
     fadeTime_ += dt * speed;
+}
+
+void Animator::ApplyTransitions() {
+    const AnimatorController& c = *runtimeAnimatorController;
+    for (const AnimatorTransition& t : c.transitions) {
+        if (t.to == current_) continue;
+        if (!t.from.empty() && t.from != current_) continue;
+        bool ok = true;
+        for (auto& [param, value] : t.conditions)
+            if (GetBool(param) != value) ok = false;
+        if (ok) {
+            Play(t.to, t.fade);
+            return;  // one transition per frame
+        }
+    }
+}
+
+void Animator::Evaluate(float dt) {
+    if (!runtimeAnimatorController) return;  // no controller: the pose stays as it is
+    if (current_.empty()) current_ = runtimeAnimatorController->defaultState;
+    ApplyTransitions();
+    Advance(dt);
+    const AnimationClip* clip = runtimeAnimatorController->ClipFor(current_);
+    if (!clip) return;
+    clip->Sample(stateTime_, pose_);
+    float w = fadeWeight();
+    if (w < 1.0f) {
+        if (const AnimationClip* prev = runtimeAnimatorController->ClipFor(previous_)) {
+            prev->Sample(previousTime_, scratch_);
+            Pose::Blend(scratch_, pose_, w, pose_);
+        }
+    }
+    pose_.ApplyTo(skeleton);
+    if (applyRootMotion && clip->rootSpeed != 0.0f && dt > 0) {
+        Transform& t = transform();
+        t.SetPosition(t.position() + t.forward() * (clip->rootSpeed * dt * speed));
+    }
+}
+
+void Animator::SetLookAtWeight(float weight, float headWeight, float maxDegrees) {
+    lookWeight_ = weight;
+    lookHeadWeight_ = headWeight;
+    lookMaxDegrees_ = maxDegrees;
+}
+
+void Animator::RunIK() {
+    if (!runtimeAnimatorController) return;
+    for (Goal& g : goals_) g.positionWeight = g.rotationWeight = 0;
+    lookWeight_ = 0;
+    // Components may be added by a callback; walk by index over a snapshot of the count.
+    auto& comps = gameObject().components();
+    for (size_t i = 0, n = comps.size(); i < n && i < comps.size(); ++i)
+        if (Component* c = comps[i].get(); c && c->enabled()) c->OnAnimatorIK(0);
+    ApplyGoals();
+}
+
+void Animator::ApplyGoals() {
+    const glm::vec3 back = -transform().forward();
+    struct Chain {
+        HumanBone upper, lower, hand;
+    };
+    const Chain chains[2] = {
+        {HumanBone::LeftUpperArm, HumanBone::LeftLowerArm, HumanBone::LeftHand},
+        {HumanBone::RightUpperArm, HumanBone::RightLowerArm, HumanBone::RightHand}};
+    for (int i = 0; i < 2; ++i) {
+        const Goal& g = goals_[i];
+        Transform* u = skeleton.Get(chains[i].upper);
+        Transform* l = skeleton.Get(chains[i].lower);
+        Transform* h = skeleton.Get(chains[i].hand);
+        if (!u || !l || !h) continue;
+        if (g.positionWeight > 0) ik::SolveTwoBone(*u, *l, *h, g.position, back - transform().up() * 0.3f, g.positionWeight);
+        if (g.rotationWeight > 0)
+            h->SetRotation(glm::slerp(h->rotation(), g.rotation, std::clamp(g.rotationWeight, 0.0f, 1.0f)));
+    }
+    if (lookWeight_ > 0)
+        if (Transform* head = skeleton.Get(HumanBone::Head))
+            ik::LookAt(*head, lookAt_, lookWeight_ * lookHeadWeight_, lookMaxDegrees_);
 }
 
 }  // namespace kemora

@@ -1,0 +1,66 @@
+// Character assembly: description, objects, controller and story handles.
+#include "game/characters/CharacterFactory.h"
+
+#include <filesystem>
+
+#include "engine/animation/Animator.h"
+#include "engine/core/DataDir.h"
+#include "engine/core/World.h"
+#include "game/characters/CharacterBuilder.h"
+#include "game/characters/StoryClips.h"
+#include "game/story/Player.h"
+#include "game/story/PlayerIk.h"
+
+namespace kemora {
+
+std::string CharacterFileFor(const std::string& actor, GirlType girl) {
+    if (actor == "girl") {
+        switch (girl) {
+            case GirlType::humorousPersonality: return "DiemMy";
+            case GirlType::mature: return "TuyetNhi";
+            case GirlType::dreamy: break;
+        }
+        return "AnNhien";
+    }
+    return actor;
+}
+
+const std::vector<std::string>& AllCharacterFiles() {
+    static const std::vector<std::string> files = {"man",       "AnNhien",    "DiemMy",    "TuyetNhi",
+                                                   "AlonMan",   "CoupleGirl", "CoupleMan", "FatWoman",
+                                                   "Waitress",  "MaMa",       "PaPa"};
+    return files;
+}
+
+GameObject* BuildCharacter(World& world, const std::string& actor, GirlType girl, Transform* parent) {
+    return BuildCharacterFromFile(world, CharacterFileFor(actor, girl), actor, parent);
+}
+
+GameObject* BuildCharacterFromFile(World& world, const std::string& file, const std::string& objectName,
+                                   Transform* parent) {
+    CharacterDesc d = LoadCharacterDesc(file);
+    CharacterParts parts = BuildCharacterObjects(world, d, objectName, parent);
+    GameObject* root = parts.root.get();
+    Animator* anim = parts.animator.get();
+    anim->runtimeAnimatorController = StoryController();
+
+    auto* ik = root->AddComponent<PlayerIk>();
+    ik->animator = anim;
+    auto* player = root->AddComponent<Player>();
+    player->amin = anim;
+    player->playerIk = ik;
+    player->meshBody = parts.bodyRenderer;
+    player->head = parts.head;
+    player->hair = parts.hair;
+    player->hair1 = parts.hair1;
+    player->hair2 = parts.hair2;
+    // The alternative (wedding) look, when the content has one.
+    std::string alt = ContentDir::File("characters/" + file + "_wedding.json");
+    if (std::filesystem::exists(alt)) {
+        CharacterDesc w = LoadCharacterDesc(file + "_wedding");
+        player->meshBodyDreamy = BuildBodyMesh(w);
+    }
+    return root;
+}
+
+}  // namespace kemora
