@@ -57,11 +57,12 @@ int Autoplay::Watch(World& world) {
     }
     if (untilLevel_ && level >= *untilLevel_) {
         Log::Info("AUTOPLAY: stored level " + std::to_string(level) + " reached; heart score " +
-                  std::to_string(KemoraData::GetHeadSum()));
+                  std::to_string(KemoraData::GetHeadSum()) + "; game time " + std::to_string(now) + " s");
         return 0;
     }
     if (level >= kStoryEnd) {
-        Log::Info("AUTOPLAY: the story has ended; heart score " + std::to_string(KemoraData::GetHeadSum()));
+        Log::Info("AUTOPLAY: the story has ended; heart score " + std::to_string(KemoraData::GetHeadSum()) +
+                  "; game time " + std::to_string(now) + " s");
         return 0;
     }
     if (releasePending_) {
