@@ -17,6 +17,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/AnswerLevel.h"
+#include "game/story/EndGame.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
@@ -54,6 +55,14 @@ int Autoplay::Watch(World& world) {
     if (level != lastLevel_) {
         lastLevel_ = level;
         lastProgress_ = now;
+    }
+    if (untilEnding_) {
+        if (const char* ending = ShownEnding()) {
+            Log::Info(std::string("AUTOPLAY: the closing panel shows the ") + ending + " ending; heart score " +
+                      std::to_string(KemoraData::GetHeadSum()));
+            std::cout << ending << std::endl;
+            return 0;
+        }
     }
     if (untilLevel_ && level >= *untilLevel_) {
         Log::Info("AUTOPLAY: stored level " + std::to_string(level) + " reached; heart score " +
@@ -142,6 +151,8 @@ void RegisterStoryRunModeFlags() {
     RegisterFlag({"autoplay", true, "play the story automatically: best, right, wrong or random"});
     RegisterFlag({"girl", true, "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)"});
     RegisterFlag({"until-level", true, "with --autoplay: stop once the stored level reaches N"});
+    RegisterFlag({"until-ending", false,
+                  "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"});
 }
 
 int StartStoryRunModes(App& app) {
@@ -179,6 +190,7 @@ int StartStoryRunModes(App& app) {
     Prefs::SetInt("GIRL_TYPE", girl);
     Prefs::Save();
     auto player = std::make_shared<Autoplay>(*strategy, girl, until);
+    player->SetUntilEnding(o.Extra("until-ending").has_value());
     World* world = &app.world();
     app.AddFrameWatcher([player, world] { return player->Watch(*world); });
     return -1;

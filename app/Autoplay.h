@@ -22,6 +22,8 @@ public:
     // Called once per frame after the world stepped; a non-negative result ends the run.
     int Watch(World& world);
     int decisions() const { return decisions_; }
+    // --until-ending: stop when the closing panel of the last level shows, printing the ending.
+    void SetUntilEnding(bool on) { untilEnding_ = on; }
 
     // Game seconds without a decision or a level change after which the run fails.
     static constexpr double kStallSeconds = 900;
@@ -30,6 +32,7 @@ private:
     Strategy strategy_;
     int girl_;
     std::optional<int> untilLevel_;
+    bool untilEnding_ = false;
     bool releasePending_ = false;
     float releaseX_ = 0, releaseY_ = 0;
     int lastLevel_ = -1;

@@ -7,7 +7,16 @@
 
 namespace kemora {
 
+Ref<EndGame> EndGame::shown;
+
+const char* ShownEnding() {
+    EndGame* e = EndGame::shown.get();
+    if (!e || !e->isActiveAndEnabled()) return nullptr;
+    return EndingName(ClassifyCurrentEnding());
+}
+
 void EndGame::OnEnable() {
+    shown = this;
     const int earned = static_cast<int>(ClassifyCurrentEnding());
     const Ref<Text>* labels[] = {&alonending_Show, &badending_Show, &goodending_Show, &bestending_Show};
     for (int i = 0; i < 4; ++i)

@@ -18,8 +18,14 @@ public:
     // Bound to the panel's home button: loads the main menu scene (build index 0) at once.
     void OnBackHome();
 
+    // The panel shown last (none once it is destroyed).
+    static Ref<EndGame> shown;
+
 protected:
     void OnEnable() override;
 };
+
+// The ending name ("alone", "bad", "good", "best") while a closing panel is showing, else null.
+const char* ShownEnding();
 
 }  // namespace kemora

@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/JumpTimeLine.h"
+#include "scenes/level/Bubbles.h"
 #include "scenes/level/PlaceholderCharacter.h"
 
 namespace kemora {
@@ -37,16 +38,9 @@ void LevelStage::Build() {
         GameObject* o = w.CreateObject(s.name, parent, s.startsActive);
         o->transform().localPosition = s.position;
         if (s.kind == StageObject::Kind::Bubble) {
-            auto* canvas = o->AddComponent<Canvas>();
-            canvas->renderMode = RenderMode::WorldSpace;
-            canvas->worldSize = {3.2f, 1.0f};
-            auto* rt = o->AddComponent<RectTransform>();
-            rt->sizeDelta = {320.0f, 100.0f};
-            o->transform().localScale = glm::vec3(0.01f);
-            auto* text = o->AddComponent<Text>();
-            text->fontSize = 28;
-            text->color = {0.15f, 0.1f, 0.15f, 1.0f};
-            o->AddComponent<LocalizedLine>()->term = s.term;
+            BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform());
+        } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {
+            // the last level's score reveal or closing panel
         } else if (s.kind == StageObject::Kind::Switch) {
             auto* jump = o->AddComponent<JumpTimeLine>();
             jump->director = director;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "scenes/level/Bubbles.h"
+
 namespace kemora {
 
 const char* const kLevelCameraName = "Main Camera";
@@ -101,6 +103,7 @@ struct Compiler {
                 s.parent = b.target;
                 s.position = glm::vec3(0.0f, 2.3f, 0.0f);
                 s.term = b.text;
+                s.screenSpace = IsMessageBubble(level, b);
                 s.startsActive = false;
                 out.stage.push_back(s);
                 sec.Track(TrackType::Activation, s.name).clips.push_back({b.at, b.dur, {}, {}, {}, {}});

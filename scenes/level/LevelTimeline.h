@@ -26,6 +26,7 @@ struct StageObject {
     std::string propKind;  // Prop: its kind; Emoji: the emoji kind
     bool startsActive = true;
     float number = 0;  // Switch: its jump time
+    bool screenSpace = false;  // Bubble: a message on the screen rather than over the speaker
 };
 
 struct CompiledLevel {

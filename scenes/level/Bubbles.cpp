@@ -1,0 +1,226 @@
+// Bubble and ending-screen layouts over TextEffct, ShowEnding and EndGame.
+#include "scenes/level/Bubbles.h"
+
+#include "engine/core/Localization.h"
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Theme.h"
+#include "game/dialogue/TextEffct.h"
+#include "game/progress/KemoraData.h"
+#include "game/story/EndGame.h"
+#include "game/story/ShowEnding.h"
+#include "scenes/ui/Widgets.h"
+
+namespace kemora {
+
+namespace {
+
+constexpr const char* kMessageCanvas = "MessageCanvas";
+// The man's bubbles stay white (the girl's turn pink when typing); others a pale cream.
+const glm::vec4 kOtherBubble = theme::Rgb(0xFFF6E0);
+
+RectTransform* Rect(GameObject& o, glm::vec2 size, glm::vec2 anchor = glm::vec2(0.5f),
+                    glm::vec2 pos = glm::vec2(0.0f), glm::vec2 pivot = glm::vec2(0.5f)) {
+    auto* rt = o.GetComponent<RectTransform>();
+    if (!rt) rt = o.AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->pivot = pivot;
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+Transform* MessageCanvas(Transform* stageRoot) {
+    if (!stageRoot) return nullptr;
+    if (Transform* t = stageRoot->Find(kMessageCanvas)) return t;
+    GameObject* o = stageRoot->gameObject().world().CreateObject(kMessageCanvas, stageRoot);
+    auto* c = o->AddComponent<Canvas>();
+    c->renderMode = RenderMode::ScreenSpaceOverlay;
+    c->sortingOrder = 5;
+    o->AddComponent<RectTransform>()->Stretch();
+    return &o->transform();
+}
+
+}  // namespace
+
+bool IsMessageBubble(const LevelData& level, const Beat&) { return level.place == "bedroom_night"; }
+
+std::string SpeakerName(const std::string& speaker) {
+    if (speaker == "man") return KemoraData::GetmyName();
+    if (speaker == "girl") return KemoraData::GetNames();
+    return Localization::Get("CAST_" + speaker);
+}
+
+void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::string& term,
+                       bool screenSpace, Transform* stageRoot) {
+    World& w = say.world();
+    const bool girl = speaker == "girl";
+    const bool man = speaker == "man";
+    // canvas root -> holder -> bubble -> label: the bubble code finds the canvas on the label's
+    // great-grandparent.
+    glm::vec2 bubbleSize{360.0f, 110.0f};
+    if (screenSpace) {
+        Transform* canvas = MessageCanvas(stageRoot);
+        if (!canvas) return;
+        say.transform().SetParent(canvas);
+        // The speaker's messages on the left, the player's on the right, near the bottom.
+        GameObject* holder = &say;
+        Rect(*holder, {560.0f, 150.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -40.0f : 40.0f, 150.0f},
+             {man ? 1.0f : 0.0f, 0.0f});
+        bubbleSize = {540.0f, 104.0f};
+        GameObject* bubble = w.CreateObject("Bubble", &holder->transform());
+        Rect(*bubble, bubbleSize, {0.5f, 0.0f}, {0, 0}, {0.5f, 0.0f});
+        auto* img = bubble->AddComponent<Image>();
+        img->color = man ? glm::vec4(1.0f) : kOtherBubble;
+        img->cornerRadius = 26.0f;
+        img->outlineColor = theme::kPanelBorder;
+        img->outlineWidth = theme::kBorderWidth;
+        img->raycastTarget = false;
+        GameObject* label = w.CreateObject("Label", &bubble->transform());
+        Rect(*label, bubbleSize - glm::vec2(36.0f, 16.0f));
+        auto* text = label->AddComponent<Text>();
+        text->fontSize = 28;
+        text->color = theme::kText;
+        text->text = Localization::Get(term);
+        auto* fx = label->AddComponent<TextEffct>();
+        fx->text = text;
+        fx->isGirl = girl;
+        fx->isAloneMAN = speaker == "AlonMan";
+        fx->boyVoid = man ? 0 : (speaker == "PaPa" || speaker == "AlonMan" || speaker == "CoupleMan") ? 1 : 2;
+        GameObject* name = w.CreateObject("Name", &holder->transform());
+        Rect(*name, {300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -20.0f : 20.0f, bubbleSize.y + 4.0f},
+             {man ? 1.0f : 0.0f, 0.0f});
+        auto* nt = name->AddComponent<Text>();
+        nt->text = SpeakerName(speaker);
+        nt->fontSize = 28;
+        nt->bold = true;
+        nt->color = girl ? theme::kPrimaryDark : theme::kText;
+        nt->alignment = man ? TextAlign::Right : TextAlign::Left;
+        return;
+    }
+    // World space: the say object is the canvas, 0.01 world units per canvas unit.
+    auto* canvas = say.AddComponent<Canvas>();
+    canvas->renderMode = RenderMode::WorldSpace;
+    canvas->worldSize = {4.4f, 1.6f};
+    Rect(say, {440.0f, 160.0f});
+    say.transform().localScale = glm::vec3(0.01f);
+    GameObject* holder = w.CreateObject("Holder", &say.transform());
+    Rect(*holder, {440.0f, 160.0f});
+    GameObject* bubble = w.CreateObject("Bubble", &holder->transform());
+    Rect(*bubble, bubbleSize, {0.5f, 0.0f}, {30.0f, 0.0f}, {0.5f, 0.0f});
+    auto* img = bubble->AddComponent<Image>();
+    img->color = man ? glm::vec4(1.0f) : kOtherBubble;
+    img->cornerRadius = 30.0f;
+    img->outlineColor = theme::kPanelBorder;
+    img->outlineWidth = theme::kBorderWidth;
+    img->raycastTarget = false;
+    GameObject* label = w.CreateObject("Label", &bubble->transform());
+    Rect(*label, bubbleSize - glm::vec2(36.0f, 14.0f));
+    auto* text = label->AddComponent<Text>();
+    text->fontSize = 28;
+    text->color = theme::kText;
+    text->text = Localization::Get(term);
+    auto* fx = label->AddComponent<TextEffct>();
+    fx->text = text;
+    fx->isGirl = girl;
+    fx->isAloneMAN = speaker == "AlonMan";
+    fx->boyVoid = man ? 0 : (speaker == "PaPa" || speaker == "AlonMan" || speaker == "CoupleMan") ? 1 : 2;
+    // Only the player and the girl have avatar pictures beside their bubbles; the others' names say
+    // who speaks.
+    fx->cangetAvatar = man || girl || speaker == "AlonMan";
+    GameObject* name = w.CreateObject("Name", &holder->transform());
+    Rect(*name, {260.0f, 40.0f}, {0.5f, 0.0f}, {30.0f, bubbleSize.y + 2.0f}, {0.5f, 0.0f});
+    auto* nt = name->AddComponent<Text>();
+    nt->text = SpeakerName(speaker);
+    nt->fontSize = 28;
+    nt->bold = true;
+    nt->color = girl ? theme::kPrimaryDark : theme::kText;
+    nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);
+}
+
+bool BuildEndingObject(GameObject& o, const std::string& kind) {
+    if (kind != "EndingReveal" && kind != "EndPanel") return false;
+    World& w = o.world();
+    auto* canvas = o.AddComponent<Canvas>();
+    canvas->renderMode = RenderMode::ScreenSpaceOverlay;
+    canvas->sortingOrder = 20;
+    o.AddComponent<RectTransform>()->Stretch();
+    Transform& root = o.transform();
+    GameObject* scrim = w.CreateObject("Scrim", &root);
+    scrim->AddComponent<RectTransform>()->Stretch();
+    scrim->AddComponent<Image>()->color = theme::kScrim;
+    Image* card = ui::MakePanel(root, {.size = {760, 470}});
+    Transform& c = card->transform();
+    const char* kinds[] = {"alone", "bad", "good", "best"};
+    auto term = [](const std::string& k) { return Localization::Get(k); };
+
+    if (kind == "EndPanel") {
+        auto* end = o.AddComponent<EndGame>();
+        ui::MakeLabel(c, term("END_Panel"), {.anchor = {0.5f, 1}, .position = {0, -70}, .size = {680, 60}},
+                      theme::kTitleSize, theme::kPrimaryDark);
+        Ref<Text>* labels[] = {&end->alonending_Show, &end->badending_Show, &end->goodending_Show,
+                               &end->bestending_Show};
+        for (int i = 0; i < 4; ++i) {
+            Text* t = ui::MakeLabel(c, term(std::string("END_") + kinds[i] + "_Show"),
+                                    {.position = {0, 20}, .size = {680, 150}});
+            t->gameObject().name = std::string("Label_") + kinds[i];
+            *labels[i] = t;
+        }
+        Ref<EndGame> ref = end;
+        ui::MakeButton(c, term("UI_Home"), {.anchor = {0.5f, 0}, .position = {0, 70}, .size = {300, 64}},
+                       [ref] { if (ref) ref->OnBackHome(); });
+        return true;
+    }
+
+    auto* show = o.AddComponent<ShowEnding>();
+    ui::MakeLabel(c, term("END_Score"), {.anchor = {0.5f, 1}, .position = {0, -60}, .size = {680, 50}},
+                  theme::kBodySize, theme::kTextMuted);
+    Slider* bar = ui::MakeSlider(c, {.anchor = {0.5f, 1}, .position = {0, -130}, .size = {600, 34}}, 0.0f);
+    bar->interactable = false;
+    bar->minValue = 0;
+    bar->maxValue = 1500;
+    show->Slider = bar;
+    show->scoreText = ui::MakeLabel(c, "0", {.anchor = {0.5f, 1}, .position = {0, -190}, .size = {300, 60}},
+                                    theme::kTitleSize, theme::kHeart);
+    Ref<Text>* titles[] = {&show->alonending, &show->badending, &show->goodending, &show->bestending};
+    Ref<Text>* labels[] = {&show->alonending_Show, &show->badending_Show, &show->goodending_Show,
+                           &show->bestending_Show};
+    for (int i = 0; i < 4; ++i) {
+        Text* title = ui::MakeLabel(c, term(std::string("END_") + kinds[i]),
+                                    {.position = {0, -60}, .size = {520, 70}}, 44.0f, theme::kPrimaryDark);
+        title->bold = true;
+        title->gameObject().name = std::string("Title_") + kinds[i];
+        title->gameObject().SetActive(false);
+        *titles[i] = title;
+        Text* label = ui::MakeLabel(c, term(std::string("END_") + kinds[i] + "_Show"),
+                                    {.anchor = {0.5f, 0}, .position = {0, 80}, .size = {680, 90}});
+        label->gameObject().name = std::string("Label_") + kinds[i];
+        label->gameObject().SetActive(false);
+        *labels[i] = label;
+    }
+    auto fx = [&](const char* name, glm::vec4 color, glm::vec2 pos) {
+        GameObject* f = w.CreateObject(name, &c, false);
+        Rect(*f, {40, 40}, {0.5f, 1.0f}, pos);
+        auto* img = f->AddComponent<Image>();
+        img->color = color;
+        img->circle = true;
+        return f;
+    };
+    show->fxhut = fx("FxStart", theme::kAccent, {-330, -130});
+    show->fxno = fx("FxDone", theme::kHeart, {330, -130});
+    GameObject* success = w.CreateObject("Success", &c, false);
+    Rect(*success, {760, 470});
+    auto* ring = success->AddComponent<Image>();
+    ring->color = glm::vec4(0.0f);
+    ring->outlineColor = theme::kAccent;
+    ring->outlineWidth = 6.0f;
+    ring->cornerRadius = theme::kPanelRadius;
+    ring->raycastTarget = false;
+    show->succesOb = success;
+    return true;
+}
+
+}  // namespace kemora
