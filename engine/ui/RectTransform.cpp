@@ -1,4 +1,4 @@
-// LayoutRect layout: each rectangle is computed from its parent's, up to the canvas.
+// Rect layout: each rectangle is computed from its parent's, up to the canvas.
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>

@@ -62,35 +62,35 @@ protected:
 
 GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
     RectTransform* rt = ui::MakeRect(parent, "Card " + std::to_string(girl + 1),
-                                     {.anchor = {0, 0}, .position = {x, 350}, .size = {280, 410}});
+                                     {.anchor = {0, 0}, .position = {x, 330}, .size = {250, 370}});
     Transform& card = rt->transform();
 
     // Highlight of the chosen card: a rose rim and a heart badge above it.
-    RectTransform* fxRect = ui::MakeRect(card, "Fx", {.size = {300, 430}});
-    Image* rim = ui::MakePanel(fxRect->transform(), {.size = {300, 430}}, theme::kPrimary, false);
+    RectTransform* fxRect = ui::MakeRect(card, "Fx", {.size = {268, 388}});
+    Image* rim = ui::MakePanel(fxRect->transform(), {.size = {268, 388}}, theme::kPrimary, false);
     rim->cornerRadius = theme::kPanelRadius + 8;
     rim->raycastTarget = false;
     Image* badge = ui::MakeImage(fxRect->transform(), art.Get(ArtPiece::Heart),
-                                 {.anchor = {0.5f, 1}, .position = {0, 4}, .size = {64, 64}});
+                                 {.anchor = {0.5f, 1}, .position = {0, -6}, .size = {56, 56}});
     badge->color = theme::kHeart;
     badge->raycastTarget = false;
     fxRect->gameObject().SetActive(false);
 
-    Image* face = ui::MakePanel(card, {.size = {280, 410}});
+    Image* face = ui::MakePanel(card, {.size = {250, 370}});
     Named(face, "Face");
-    Image* big = ui::MakeImage(card, art.Portrait(girl), {.anchor = {0.5f, 1}, .position = {0, -130}, .size = {236, 220}});
+    Image* big = ui::MakeImage(card, art.Portrait(girl), {.anchor = {0.5f, 1}, .position = {0, -112}, .size = {214, 190}});
     big->cornerRadius = 22;
     big->color = kLockedTint;
     big->raycastTarget = false;
     Named(big, "Avatar");
-    Image* small = ui::MakeImage(card, art.Portrait(girl), {.anchor = {1, 1}, .position = {-34, -36}, .size = {72, 72}}, true);
+    Image* small = ui::MakeImage(card, art.Portrait(girl), {.anchor = {1, 1}, .position = {-30, -32}, .size = {64, 64}}, true);
     small->outlineWidth = 4;
     small->outlineColor = theme::kPanel;
     small->color = kLockedTint;
     small->raycastTarget = false;
     Named(small, "AvatarSmall");
 
-    Text* name = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 150}, .size = {260, 50}}, 38, theme::kText);
+    Text* name = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 144}, .size = {240, 50}}, 36, theme::kText);
     name->bold = true;
     name->wrap = false;
     Named(name, "Name");
@@ -102,8 +102,8 @@ GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
     hearts->bold = true;
     hearts->wrap = false;
     Named(hearts, "Hearts");
-    Text* status = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 48}, .size = {270, 44}}, 28, theme::kTextMuted);
-    status->wrap = false;
+    Text* status = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 44}, .size = {236, 72}}, 28, theme::kTextMuted);
+    status->wrap = true;
     Named(status, "Status");
 
     auto* button = card.gameObject().AddComponent<CardButton>();
@@ -190,14 +190,14 @@ MainMenu* AddMenuContent(World& world) {
     // Background layer: title and a soft band behind the buttons.
     RectTransform* bg = ui::MakeRect(root, "PanelBg", {});
     bg->Stretch();
-    Image* band = ui::MakePanel(bg->transform(), {.anchor = {0, 0}, .position = {475, 70}, .size = {900, 110}},
+    Image* band = ui::MakePanel(bg->transform(), {.anchor = {0, 0}, .position = {470, 64}, .size = {900, 104}},
                                 theme::Rgb(0xFFFFFF, 0.35f), false);
     band->raycastTarget = false;
-    Text* title = ui::MakeLabel(bg->transform(), "Kemora", {.anchor = {0, 1}, .position = {475, -62}, .size = {600, 80}},
+    Text* title = ui::MakeLabel(bg->transform(), "Kemora", {.anchor = {0, 1}, .position = {470, -52}, .size = {600, 80}},
                                 64, theme::kPrimaryDark);
     title->bold = true;
     Text* sub = ui::MakeLabel(bg->transform(), T("MMN_Chọn người ấy"),
-                              {.anchor = {0, 1}, .position = {475, -118}, .size = {800, 40}}, 30, theme::kText);
+                              {.anchor = {0, 1}, .position = {470, -106}, .size = {800, 40}}, 30, theme::kText);
     sub->wrap = false;
 
     // The girl cards and the menu buttons.
@@ -205,10 +205,10 @@ MainMenu* AddMenuContent(World& world) {
     girlPanel->Stretch();
     auto* menuObj = world.CreateObject("MainMenu");
     auto* menu = menuObj->AddComponent<MainMenu>();
-    for (int i = 0; i < 3; ++i) menu->girls.push_back(MakeCard(girlPanel->transform(), *art, i, 180.0f + 295.0f * i));
+    for (int i = 0; i < 3; ++i) menu->girls.push_back(MakeCard(girlPanel->transform(), *art, i, 170.0f + 300.0f * i));
 
     Ref<MainMenu> m = menu;
-    Button* play = ui::MakeButton(girlPanel->transform(), T("MMN_Chơi"), {.anchor = {0, 0}, .position = {475, 70}, .size = {340, 84}},
+    Button* play = ui::MakeButton(girlPanel->transform(), T("MMN_Chơi"), {.anchor = {0, 0}, .position = {470, 64}, .size = {340, 80}},
                                   [m] { if (m) m->OnPlay(); });
     Named(play, "Play");
     if (Text* label = play->gameObject().GetComponentInChildren<Text>(true)) label->fontSize = 40;
@@ -225,7 +225,7 @@ MainMenu* AddMenuContent(World& world) {
     ui::MakeButton(box->transform(), T("MMN_Huỷ"), {.anchor = {0.5f, 0}, .position = {150, 70}, .size = {260, 70}},
                    [confirmRef] { if (confirmRef) confirmRef->SetActive(false); }, ui::ButtonStyle::Secondary);
     confirm->SetActive(false);
-    Button* replay = ui::MakeButton(girlPanel->transform(), T("MMN_Chơi lại"), {.anchor = {0, 0}, .position = {805, 70}, .size = {220, 68}},
+    Button* replay = ui::MakeButton(girlPanel->transform(), T("MMN_Chơi lại"), {.anchor = {0, 0}, .position = {790, 64}, .size = {200, 64}},
                                     [confirmRef] { if (confirmRef) confirmRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     Named(replay, "Replay");
 
