@@ -23,6 +23,8 @@
 #include "scenes/level/LevelStage.h"
 #include "scenes/level/LevelTimeline.h"
 #include "scenes/level/LevelUi.h"
+#include "scenes/personal/FaceBillboardSpawner.h"
+#include "scenes/personal/SettingsPanel.h"
 
 namespace kemora {
 
@@ -93,6 +95,10 @@ void BuildLevelScene(World& world, const Options& options) {
             if (stageRef) stageRef->Build();
         };
     }
+    // Face billboards for the story characters as their stages appear; the settings panel's
+    // avatar page and reload on continue.
+    world.CreateObject("FaceBillboards")->AddComponent<FaceBillboardSpawner>();
+    ConnectSettingsToLevel();
 }
 
 }  // namespace kemora

@@ -8,6 +8,7 @@
 #include "scenes/menu/StartupObjects.h"
 #include "scenes/menu/MenuContent.h"
 #include "scenes/menu/SoundSetup.h"
+#include "scenes/personal/SettingsPanel.h"
 
 namespace kemora {
 
@@ -17,6 +18,9 @@ void BuildMenuScene(World& world, const Options& options) {
     AddStartupObjects(world, options);
     AddSoundManager(world);
     AddMenuContent(world);
+    // The persistent settings panel (a reloaded menu's copy removes itself) and its button.
+    BuildSettingsPanel(world);
+    AddSettingsButton(world);
 }
 
 }  // namespace kemora

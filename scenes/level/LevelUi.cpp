@@ -219,6 +219,11 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     home->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->OnBackHome();
     });
+    // The photo settings, opened over the pause panel (the settings panel's avatar page).
+    Button* avatars = MakeButton(w, exitPanel, "AvatarButton", Caption("UI_Avatar", "Ảnh nhân vật"), {0, -180}, {360, 90});
+    avatars->onClick.AddListener([uiRef] {
+        if (uiRef) uiRef->OnChangeAvt();
+    });
     GameObject* fade = Full(w, root, "FadePanel", false);
     auto* black = fade->AddComponent<Image>();
     black->color = {0.0f, 0.0f, 0.0f, 0.0f};

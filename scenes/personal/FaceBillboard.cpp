@@ -1,0 +1,118 @@
+// The billboard tree, shared by the story characters and the layout editor's preview.
+#include "scenes/personal/FaceBillboard.h"
+
+#include <memory>
+
+#include "engine/core/World.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Theme.h"
+#include "game/personal/AvatarBillboard.h"
+#include "game/personal/GetName.h"
+
+namespace kemora {
+
+namespace {
+
+// A one-pixel transparent picture: the placeholder of a label that has no photo yet, so the
+// 3D head shows through until a photo replaces it.
+Sprite* ClearPlaceholder() {
+    static std::unique_ptr<Sprite> sprite = [] {
+        auto tex = std::make_shared<Texture2D>(1, 1);
+        tex->SetPixels(1, 1, {255, 255, 255, 0});
+        tex->name = "clear";
+        return Sprite::Create(tex, {0, 0, 1, 1}, {0.5f, 0.5f});
+    }();
+    return sprite.get();
+}
+
+// display root -> label -> holder -> photo under `top`; returns the label.
+GameObject* BuildTree(World& w, GameObject& top, const FaceBillboardSpec& spec) {
+    GameObject* root = w.CreateObject("Display", &top.transform());
+    root->AddComponent<RectTransform>()->Stretch();
+    GameObject* label = w.CreateObject("Label", &root->transform());
+    auto* lrt = label->AddComponent<RectTransform>();
+    lrt->sizeDelta = {kFaceLabelUnits, kFaceLabelUnits};
+    // The frame: a soft rose ring around the photo.
+    auto* frame = label->AddComponent<Image>();
+    frame->color = glm::vec4(1, 1, 1, 0.02f);  // a ring: the 3D head shows through
+    frame->circle = true;
+    frame->outlineColor = theme::kPrimary;
+    frame->outlineWidth = 0.5f;
+    frame->raycastTarget = false;
+
+    GameObject* holder = w.CreateObject("PhotoHolder", &label->transform());
+    auto* hrt = holder->AddComponent<RectTransform>();
+    // Anchored so that the base offsets land on the label's centre.
+    hrt->anchorMin = hrt->anchorMax = {0.5f - AvatarBillboard::kBaseX / kFaceLabelUnits,
+                                       0.5f - AvatarBillboard::kBaseY / kFaceLabelUnits};
+    hrt->sizeDelta = {6.5f, 6.5f};
+    hrt->anchoredPosition = {AvatarBillboard::kBaseX, AvatarBillboard::kBaseY};
+    holder->transform().localScale = glm::vec3(AvatarBillboard::kBaseScale);
+    GameObject* photoObj = w.CreateObject("Photo", &holder->transform());
+    photoObj->AddComponent<RectTransform>()->Stretch();
+    auto* photo = photoObj->AddComponent<Image>();
+    photo->circle = true;
+    photo->preserveAspect = false;
+    photo->raycastTarget = false;
+    // Until a photo arrives the man's, the girl's and AlonMan's labels show nothing over the
+    // 3D head (a transparent placeholder); a side character's label hides its image.
+    photo->color = glm::vec4(1.0f);
+    photo->SetSprite(ClearPlaceholder());
+
+    auto* name = label->AddComponent<GetName>();
+    name->avatars = spec.slot;
+    name->avatar = photo;
+    name->isgetGirls = spec.girl;
+    name->AlonMAN = spec.alonMan;
+    name->otherAVT = spec.side;
+    return label;
+}
+
+}  // namespace
+
+AvatarBillboard* AddFaceBillboard(World& w, GameObject& character, GameObject* headBone,
+                                  GameObject* bodyRoot, const FaceBillboardSpec& spec) {
+    GameObject* b = w.CreateObject("AvatarBillboard", &character.transform());
+    auto* canvas = b->AddComponent<Canvas>();
+    canvas->renderMode = RenderMode::WorldSpace;
+    canvas->worldSize = {kFaceLabelUnits, kFaceLabelUnits};
+    canvas->sortingOrder = 5;
+    b->AddComponent<RectTransform>();
+    b->transform().localScale = glm::vec3(spec.worldHeight / kFaceLabelUnits);
+    GameObject* label = BuildTree(w, *b, spec);
+    auto* board = b->AddComponent<AvatarBillboard>();
+    board->avatar = spec.slot;
+    board->headBone = headBone;
+    board->bodyRoot = bodyRoot;
+    board->isAlonman = spec.alonMan;
+    board->imageAvatar = label->GetComponent<RectTransform>();
+    return board;
+}
+
+AvatarBillboard* AddPreviewBillboard(World& w, Transform& parent, GameObject* headBone,
+                                     const FaceBillboardSpec& spec, float pixels) {
+    GameObject* b = w.CreateObject("PreviewBillboard", &parent);
+    auto* canvas = b->AddComponent<Canvas>();
+    canvas->sortingOrder = 120;  // over the settings panel
+    b->AddComponent<RectTransform>();
+    GameObject* label = BuildTree(w, *b, spec);
+    // The display root carries the preview's place and size on the screen.
+    auto* root = label->transform().parent()->gameObject().GetComponent<RectTransform>();
+    root->anchorMin = root->anchorMax = {0.5f, 0.5f};
+    root->sizeDelta = {kFaceLabelUnits, kFaceLabelUnits};
+    root->anchoredPosition = {260, 60};
+    root->transform().localScale = glm::vec3(pixels / kFaceLabelUnits);
+    auto* board = b->AddComponent<AvatarBillboard>();
+    board->avatar = spec.slot;
+    board->headBone = headBone;
+    board->isAlonman = spec.alonMan;
+    board->imageAvatar = label->GetComponent<RectTransform>();
+    board->heightOffset = 0;
+    board->distanceFromCamera = 0;
+    return board;
+}
+
+}  // namespace kemora

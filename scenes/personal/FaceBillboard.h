@@ -1,0 +1,33 @@
+// Builds a face billboard tree on a character: billboard (world-space canvas) -> display root
+// -> label (GetName + frame) -> photo holder -> photo. The same tree, on a screen canvas, is
+// the layout editor's preview.
+#pragma once
+#include "game/progress/Avatar.h"
+
+namespace kemora {
+
+class AvatarBillboard;
+class GameObject;
+class Transform;
+class World;
+
+struct FaceBillboardSpec {
+    Avatar slot = Avatar::myAvatar;
+    bool girl = false;     // the label shows the current girl
+    bool alonMan = false;  // AlonMan's own layout and label
+    bool side = false;     // a side character (photo only, own layout)
+    float worldHeight = 0.45f;  // world units the label is tall (world-space billboards)
+};
+
+// The label is 10 x 10 canvas units; the photo holder's base layout (scale 1.32 at
+// (-3.679531, 1.907)) puts a 6-unit photo in the middle of it.
+constexpr float kFaceLabelUnits = 10.0f;
+
+// A billboard for `character`, following `headBone` (whose first child is the 3D head).
+AvatarBillboard* AddFaceBillboard(World& world, GameObject& character, GameObject* headBone,
+                                  GameObject* bodyRoot, const FaceBillboardSpec& spec);
+// Builds the same tree under a UI parent (a screen canvas), scaled to `pixels` canvas units.
+AvatarBillboard* AddPreviewBillboard(World& world, Transform& parent, GameObject* headBone,
+                                     const FaceBillboardSpec& spec, float pixels);
+
+}  // namespace kemora

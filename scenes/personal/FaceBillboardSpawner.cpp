@@ -1,0 +1,68 @@
+// Characters are found through their Player component; the head bone is the parent of the
+// Player's own head object, the body root is the character's root.
+#include "scenes/personal/FaceBillboardSpawner.h"
+
+#include <cstring>
+
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "game/personal/AvatarBillboard.h"
+#include "game/story/GameManager.h"
+#include "game/story/Player.h"
+#include "scenes/personal/FaceBillboard.h"
+
+namespace kemora {
+
+bool FaceBillboardSpawner::SlotForActor(const std::string& name, Avatar& slot) {
+    static const std::pair<const char*, Avatar> kActors[] = {
+        {"man", Avatar::myAvatar},          {"AlonMan", Avatar::AlonMan},
+        {"CoupleGirl", Avatar::CoupleGirl}, {"CoupleMan", Avatar::CoupleMan},
+        {"FatWoman", Avatar::FatWoman},     {"Waitress", Avatar::Waitress},
+        {"MaMa", Avatar::MaMa},             {"PaPa", Avatar::PaPa},
+    };
+    if (name == "girl") {
+        const GirlType g = GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy;
+        slot = static_cast<Avatar>(static_cast<int>(g) + 1);
+        return true;
+    }
+    for (const auto& [actor, s] : kActors)
+        if (name == actor) {
+            slot = s;
+            return true;
+        }
+    return false;
+}
+
+void FaceBillboardSpawner::Update() {
+    wait_ -= Time::unscaledDeltaTime();
+    if (wait_ > 0) return;
+    wait_ = interval;
+    AttachAll();
+}
+
+int FaceBillboardSpawner::AttachAll() {
+    int added = 0;
+    World& w = world();
+    for (Player* p : w.FindObjectsOfType<Player>(true)) {
+        GameObject& character = p->gameObject();
+        Avatar slot;
+        if (!SlotForActor(character.name, slot)) continue;
+        if (!p->head || !p->head->transform().parent()) continue;
+        bool has = false;
+        for (AvatarBillboard* b : w.FindObjectsOfType<AvatarBillboard>(true))
+            if (b->Player.get() == &character || b->transform().parent() == &character.transform()) has = true;
+        if (has) continue;
+        FaceBillboardSpec spec;
+        spec.slot = slot;
+        spec.girl = character.name == "girl";
+        spec.alonMan = slot == Avatar::AlonMan;
+        spec.side = static_cast<int>(slot) >= 5;
+        w.BeginBuild();
+        AddFaceBillboard(w, character, &p->head->transform().parent()->gameObject(), &character, spec);
+        w.EndBuild();
+        ++added;
+    }
+    return added;
+}
+
+}  // namespace kemora

@@ -1,0 +1,301 @@
+// The settings panel's widgets, laid out on a 1280 x 720 screen canvas over every scene.
+#include "scenes/personal/SettingsPanel.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Localization.h"
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Theme.h"
+#include "game/personal/AvatarBillboard.h"
+#include "game/personal/AvatarPicker.h"
+#include "game/personal/BtnLanguage.h"
+#include "game/personal/GetName.h"
+#include "game/personal/Setting.h"
+#include "game/story/Player.h"
+#include "game/story/UImanager.h"
+#include "scenes/personal/FaceBillboard.h"
+#include "scenes/ui/Widgets.h"
+
+namespace kemora {
+
+namespace {
+
+using ui::Place;
+
+struct SlotInfo {
+    Avatar slot;
+    const char* caption;
+};
+
+// The slots on the photo page, in the panel's order.
+constexpr SlotInfo kPickerSlots[] = {
+    {Avatar::myAvatar, "Anh"},          {Avatar::G1Avatar, "An Nhiên"},
+    {Avatar::G2Avatar, "Diễm My"},      {Avatar::G3Avatar, "Tuyết Nhi"},
+    {Avatar::AlonMan, "Chàng cô đơn"},  {Avatar::CoupleGirl, "Cô bạn"},
+    {Avatar::CoupleMan, "Anh bạn"},     {Avatar::FatWoman, "Cô chủ quán"},
+    {Avatar::Waitress, "Phục vụ"},      {Avatar::MaMa, "Mẹ"},
+    {Avatar::PaPa, "Bố"},
+};
+
+GameObject* Page(World& w, Transform& parent, const std::string& name, bool active) {
+    GameObject* o = w.CreateObject(name, &parent, active);
+    o->AddComponent<RectTransform>()->Stretch();
+    return o;
+}
+
+// One picker: photo frame, placeholder initial and a change button.
+AvatarPicker* MakePicker(Transform& parent, const SlotInfo& info, glm::vec2 at) {
+    Image* card = ui::MakePanel(parent, {.position = at, .size = {190, 200}}, theme::kPanelTint);
+    Image* bg = ui::MakeImage(card->transform(), nullptr, {.anchor = {0.5f, 1}, .position = {0, -62}, .size = {96, 96}}, true);
+    bg->color = theme::kSecondary;
+    Image* photo = ui::MakeImage(card->transform(), nullptr, {.anchor = {0.5f, 1}, .position = {0, -62}, .size = {96, 96}}, true);
+    photo->preserveAspect = true;
+    photo->SetEnabled(false);
+    ui::MakeLabel(card->transform(), info.caption, {.anchor = {0.5f, 0}, .position = {0, 62}, .size = {186, 36}},
+                  theme::kMinTextSize);
+    auto* picker = card->gameObject().AddComponent<AvatarPicker>();
+    picker->avatarType = info.slot;
+    picker->avatarImage = photo;
+    picker->avatarBg = &bg->gameObject();
+    Ref<AvatarPicker> ref = picker;
+    ui::MakeButton(card->transform(), "Đổi ảnh", {.anchor = {0.5f, 0}, .position = {0, 24}, .size = {150, 44}},
+                   [ref] { if (ref) ref->ChangeAvatar(); }, ui::ButtonStyle::Secondary);
+    return picker;
+}
+
+// A preview character of the layout editor: a body and a round 3D-head stand-in, with its
+// preview billboard as a child (the billboard records it as its character).
+GameObject* MakePreviewCharacter(World& w, Transform& stage, const std::string& name, glm::vec4 body,
+                                 const FaceBillboardSpec& spec, Ref<AvatarBillboard>& board) {
+    RectTransform* rt = ui::MakeRect(stage, name, {.position = {0, -40}, .size = {220, 300}});
+    GameObject* character = &rt->gameObject();
+    Image* torso = ui::MakePanel(character->transform(), {.anchor = {0.5f, 0}, .position = {0, 90}, .size = {170, 180}}, body, false);
+    torso->cornerRadius = 70;
+    Image* head = ui::MakeImage(character->transform(), nullptr, {.anchor = {0.5f, 1}, .position = {0, -62}, .size = {110, 110}}, true);
+    head->color = {0.96f, 0.82f, 0.70f, 1};
+    auto* player = character->AddComponent<Player>();
+    player->head = &head->gameObject();
+    board = AddPreviewBillboard(w, character->transform(), &head->gameObject(), spec, 150);
+    character->SetActive(false);
+    return character;
+}
+
+}  // namespace
+
+Setting* BuildSettingsPanel(World& w) {
+    w.BeginBuild();
+    Canvas* canvas = ui::MakeCanvas(w, "Setting", 100);
+    GameObject* top = &canvas->gameObject();
+    auto* s = top->AddComponent<Setting>();
+    Ref<Setting> self = s;
+
+    // --- the panel --------------------------------------------------------------------
+    GameObject* panelRoot = Page(w, top->transform(), "SettingPanel", false);
+    panelRoot->AddComponent<Image>()->color = theme::kScrim;
+    s->settingPanel = panelRoot;
+    Image* card = ui::MakePanel(panelRoot->transform(), {.size = {1180, 660}});
+    Transform& c = card->transform();
+    ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-300, -44}, .size = {400, 60}}, theme::kTitleSize);
+    ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {40, -44}, .size = {170, 56}},
+                   [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
+    ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {230, -44}, .size = {170, 56}},
+                   [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
+    Ref<GameObject> panelRef = panelRoot;
+    ui::MakeButton(c, "X", {.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}},
+                   [panelRef] { if (panelRef) panelRef->SetActive(false); });
+    RectTransform* body = ui::MakeRect(c, "Pages", {.position = {0, -40}, .size = {1140, 540}});
+    Transform& b = body->transform();
+
+    // --- general page -------------------------------------------------------------------
+    GameObject* general = Page(w, b, "General", true);
+    s->seting = general;
+    Transform& g = general->transform();
+    s->toggleSound = ui::MakeToggle(g, "Âm thanh", {.anchor = {0, 1}, .position = {170, -30}, .size = {300, 56}}, true,
+                                    [self](bool) { if (self) self->SetupSound(); });
+    s->toggleAvt = ui::MakeToggle(g, "Ảnh trên đầu", {.anchor = {0, 1}, .position = {520, -30}, .size = {330, 56}}, false,
+                                  [self](bool) { if (self) self->OnSetAvatarShow(); });
+    s->textNames = ui::MakeLabel(g, "Me", {.anchor = {0, 1}, .position = {170, -100}, .size = {300, 50}}, theme::kBodySize,
+                                 theme::kText, TextAlign::Left);
+    s->namesCheck = ui::MakeInput(g, "Tên của bạn", {.anchor = {0, 1}, .position = {500, -100}, .size = {340, 56}});
+    ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -100}, .size = {180, 56}},
+                   [self] { if (self) self->OnReNames(); });
+    s->textNamesYourGirl = ui::MakeLabel(g, "", {.anchor = {0, 1}, .position = {170, -170}, .size = {300, 50}},
+                                         theme::kBodySize, theme::kText, TextAlign::Left);
+    s->namesCheckGirl = ui::MakeInput(g, "Tên người ấy", {.anchor = {0, 1}, .position = {500, -170}, .size = {340, 56}});
+    ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -170}, .size = {180, 56}},
+                   [self] { if (self) self->OnReNamesGir(); });
+
+    ui::MakeLabel(g, "Ngôn ngữ", {.anchor = {0, 1}, .position = {120, -245}, .size = {200, 50}}, theme::kBodySize,
+                  theme::kText, TextAlign::Left);
+    RectTransform* langRow = ui::MakeRect(g, "Languages", {.anchor = {0, 1}, .position = {560, -245}, .size = {560, 60}});
+    s->conten = &langRow->gameObject();
+    float lx = -140;
+    for (const auto& lang : Localization::languages()) {
+        Button* btn = ui::MakeButton(langRow->transform(), lang.name, {.position = {lx, 0}, .size = {250, 56}}, {},
+                                     ui::ButtonStyle::Secondary);
+        btn->gameObject().name = lang.name;  // the button's name is the language's name
+        auto* bl = btn->gameObject().AddComponent<BtnLanguage>();
+        bl->background = btn->gameObject().GetComponent<Image>();
+        Ref<BtnLanguage> blRef = bl;
+        btn->onClick.AddListener([blRef] { if (blRef) blRef->SetLanguage(); });
+        lx += 280;
+    }
+
+    ui::MakeLabel(g, "Tiến độ", {.anchor = {0, 1}, .position = {120, -320}, .size = {200, 50}}, theme::kBodySize,
+                  theme::kText, TextAlign::Left);
+    s->head = ui::MakeInput(g, "Tim", {.anchor = {0, 1}, .position = {360, -320}, .size = {200, 56}});
+    s->level = ui::MakeInput(g, "Màn", {.anchor = {0, 1}, .position = {580, -320}, .size = {200, 56}});
+    ui::MakeButton(g, "Tải", {.anchor = {0, 1}, .position = {780, -320}, .size = {160, 56}},
+                   [self] { if (self) self->Load(); });
+    ui::MakeButton(g, "Đặt lại cài đặt", {.anchor = {0, 1}, .position = {260, -420}, .size = {380, 64}},
+                   [self] { if (self) self->OnReSetting(); }, ui::ButtonStyle::Secondary);
+    ui::MakeButton(g, "Xoá toàn bộ", {.anchor = {0, 1}, .position = {680, -420}, .size = {380, 64}},
+                   [self] { if (self) self->OnReSettingAll(); });
+
+    // --- photo page ---------------------------------------------------------------------
+    GameObject* photos = Page(w, b, "Avatar", false);
+    s->avatar = photos;
+    int i = 0;
+    std::vector<Ref<AvatarPicker>> pickers;
+    for (const SlotInfo& info : kPickerSlots) {
+        const int col = i % 6, row = i / 6;
+        pickers.push_back(MakePicker(photos->transform(), info, {-510 + col * 204.0f, 150 - row * 215.0f}));
+        ++i;
+    }
+    s->avatarPickers = pickers;
+    s->myAvt = pickers[0];
+    s->g1 = pickers[1];
+    s->g2 = pickers[2];
+    s->g3 = pickers[3];
+    s->CoupleGirl = pickers[5];
+    s->CoupleMan = pickers[6];
+    s->FatWoman = pickers[7];
+    s->Waitress = pickers[8];
+    s->MaMa = pickers[9];
+
+    // --- layout editor page (shown only while photos float over heads) -----------------------
+    GameObject* editor = Page(w, b, "AvatarEditor", false);
+    Ref<GameObject> editorRef = editor, photosRef = photos;
+    Button* openEditor = ui::MakeButton(photos->transform(), "Chỉnh ảnh trên đầu",
+                                        {.anchor = {1, 0}, .position = {-330, 50}, .size = {380, 64}},
+                                        [editorRef, photosRef] {
+                                            if (photosRef) photosRef->SetActive(false);
+                                            if (editorRef) editorRef->SetActive(true);
+                                        });
+    s->editAVT = {&openEditor->gameObject()};
+    Transform& e = editor->transform();
+    RectTransform* stage = ui::MakeRect(e, "Stage", {.anchor = {1, 0.5f}, .position = {-260, 0}, .size = {420, 500}});
+    ui::MakePanel(stage->transform(), {.size = {420, 500}}, theme::kPanelTint, false)->raycastTarget = false;
+
+    struct PreviewSpec {
+        const char* name;
+        glm::vec4 color;
+        FaceBillboardSpec spec;
+        Ref<AvatarBillboard>* board;
+        Ref<GameObject>* character;
+    };
+    PreviewSpec previews[] = {
+        {"PreviewMan", {0.36f, 0.52f, 0.78f, 1}, {Avatar::myAvatar, false, false, false}, &s->avatarBillboardMan, &s->man},
+        {"PreviewGirl", {0.93f, 0.55f, 0.66f, 1}, {Avatar::G1Avatar, true, false, false}, &s->avatarBillboardGirl, &s->girl},
+        {"PreviewAlon", {0.45f, 0.45f, 0.50f, 1}, {Avatar::AlonMan, false, true, false}, &s->avatarBillboardAlonMan, &s->alon},
+        {"PreviewCoupleGirl", {0.95f, 0.70f, 0.45f, 1}, {Avatar::CoupleGirl, false, false, true}, &s->avatarBillboardCoupleGirl, nullptr},
+        {"PreviewCoupleMan", {0.40f, 0.65f, 0.45f, 1}, {Avatar::CoupleMan, false, false, true}, &s->avatarBillboardCoupleMan, nullptr},
+        {"PreviewFatWoman", {0.80f, 0.45f, 0.55f, 1}, {Avatar::FatWoman, false, false, true}, &s->avatarBillboardFatWoman, nullptr},
+        {"PreviewWaitress", {0.30f, 0.30f, 0.35f, 1}, {Avatar::Waitress, false, false, true}, &s->avatarBillboardWaitress, nullptr},
+        {"PreviewMaMa", {0.65f, 0.50f, 0.75f, 1}, {Avatar::MaMa, false, false, true}, &s->avatarBillboardMaMa, nullptr},
+        {"PreviewPaPa", {0.45f, 0.40f, 0.32f, 1}, {Avatar::PaPa, false, false, true}, &s->avatarBillboardPaPa, nullptr},
+    };
+    for (PreviewSpec& p : previews) {
+        GameObject* ch = MakePreviewCharacter(w, stage->transform(), p.name, p.color, p.spec, *p.board);
+        if (p.character) *p.character = ch;
+    }
+
+    // Character buttons, each with its label.
+    const SlotInfo editSlots[] = {{Avatar::myAvatar, "Anh"}, {Avatar::G1Avatar, "Cô ấy"}, {Avatar::AlonMan, "Chàng cô đơn"},
+                                  {Avatar::CoupleGirl, "Cô bạn"}, {Avatar::CoupleMan, "Anh bạn"}, {Avatar::FatWoman, "Cô chủ quán"},
+                                  {Avatar::Waitress, "Phục vụ"}, {Avatar::MaMa, "Mẹ"}, {Avatar::PaPa, "Bố"}};
+    for (int k = 0; k < 9; ++k) {
+        const SlotInfo& info = editSlots[k];
+        Button* btn = ui::MakeButton(e, info.caption, {.anchor = {0, 1}, .position = {110.0f + (k % 3) * 200.0f, -40.0f - (k / 3) * 70.0f}, .size = {190, 58}},
+                                     {}, ui::ButtonStyle::Secondary);
+        auto* label = btn->gameObject().AddComponent<GetName>();
+        label->avatars = info.slot;
+        label->isgetGirls = info.slot == Avatar::G1Avatar;
+        label->AlonMAN = info.slot == Avatar::AlonMan;
+        label->otherAVT = static_cast<int>(info.slot) >= 5;
+        Ref<GetName> labelRef = label;
+        btn->onClick.AddListener([self, labelRef] { if (self && labelRef) self->OnLoadAvatarSetup(labelRef.get()); });
+    }
+    auto slider = [&](const char* caption, float y, float lo, float hi, void (Setting::*fn)()) {
+        ui::MakeLabel(e, caption, {.anchor = {0, 1}, .position = {100, y}, .size = {160, 50}}, theme::kBodySize, theme::kText, TextAlign::Left);
+        Slider* sl = ui::MakeSlider(e, {.anchor = {0, 1}, .position = {420, y}, .size = {420, 50}}, 0);
+        sl->minValue = lo;
+        sl->maxValue = hi;
+        sl->SetValueWithoutNotify(0);
+        sl->onValueChanged.AddListener([self, fn](float) { if (self) (self.get()->*fn)(); });
+        return sl;
+    };
+    s->sliderX = slider("Ngang", -270, -4, 4, &Setting::OnSetopAvataX);
+    s->sliderY = slider("Dọc", -335, -4, 4, &Setting::OnSetopAvataY);
+    s->sliderScale = slider("Cỡ", -400, -1, 1.5f, &Setting::OnSetopAvataScale);
+    s->limit = ui::MakeToggle(e, "Khung", {.anchor = {0, 1}, .position = {200, -465}, .size = {200, 56}}, true,
+                              [self](bool) { if (self) self->OnSetopAvataLimit(); });
+    ui::MakeButton(e, "Lưu", {.anchor = {0, 1}, .position = {480, -465}, .size = {200, 60}},
+                   [self] { if (self) self->OnSaveAvatarSetup(); });
+    ui::MakeButton(e, "Quay lại", {.anchor = {0, 1}, .position = {700, -465}, .size = {200, 60}},
+                   [self, editorRef, photosRef] {
+                       if (self) self->OnSaveAvatarSetup();
+                       if (editorRef) editorRef->SetActive(false);
+                       if (photosRef) photosRef->SetActive(true);
+                   }, ui::ButtonStyle::Secondary);
+
+    // --- quit confirmation and the reset overlay --------------------------------------------
+    GameObject* exitPanel = Page(w, top->transform(), "ExitPanel", false);
+    exitPanel->AddComponent<Image>()->color = theme::kScrim;
+    s->exitPanel = exitPanel;
+    Image* box = ui::MakePanel(exitPanel->transform(), {.size = {560, 300}});
+    ui::MakeLabel(box->transform(), "Thoát game?", {.position = {0, 60}, .size = {500, 70}}, theme::kTitleSize);
+    ui::MakeButton(box->transform(), "Thoát", {.position = {-130, -70}, .size = {220, 64}},
+                   [self] { if (self) self->Quit(); });
+    Ref<GameObject> exitRef = exitPanel;
+    ui::MakeButton(box->transform(), "Ở lại", {.position = {130, -70}, .size = {220, 64}},
+                   [exitRef] { if (exitRef) exitRef->SetActive(false); }, ui::ButtonStyle::Secondary);
+
+    GameObject* overlay = Page(w, top->transform(), "FaldOnDelete", false);
+    overlay->AddComponent<Image>()->color = {0.05f, 0.02f, 0.04f, 0.9f};
+    ui::MakeLabel(overlay->transform(), "Đang xoá dữ liệu...", {.size = {700, 80}}, theme::kTitleSize, theme::kTextOnPrimary);
+    s->faldOnDelete = overlay;
+    w.EndBuild();
+    return s;
+}
+
+void AddSettingsButton(World& w) {
+    Canvas* canvas = ui::MakeCanvas(w, "SettingsButton", 90);
+    ui::MakeButton(canvas->transform(), "⚙", {.anchor = {1, 1}, .position = {-60, -60}, .size = {76, 76}}, [] {
+        if (Setting::instance) Setting::instance->LoadSetup(false);
+    });
+}
+
+void ConnectSettingsToLevel() {
+    UImanager::reopenAvatarSetup = [] {
+        if (Setting::instance) Setting::instance->LoadSetup(true);
+    };
+    static bool connected = false;
+    if (connected) return;
+    connected = true;
+    UImanager::onSettingsRefresh.AddListener([] {
+        if (!World::HasCurrent()) return;
+        World& w = World::Current();
+        for (AvatarPicker* p : w.FindObjectsOfType<AvatarPicker>(true)) p->Laod();
+        for (GetName* g : w.FindObjectsOfType<GetName>(true)) g->SetNAme();
+        for (AvatarBillboard* b : w.FindObjectsOfType<AvatarBillboard>(true)) b->Loads();
+        for (Player* p : w.FindObjectsOfType<Player>(true)) p->OnsLoaded();
+    });
+}
+
+}  // namespace kemora

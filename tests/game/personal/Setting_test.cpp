@@ -1,0 +1,229 @@
+// The settings panel built as the game builds it: one panel for the run, the two resets, the
+// progress loader, language buttons, the quit confirmation and the avatar layout editor.
+#include <filesystem>
+
+#include "engine/core/Localization.h"
+#include "engine/core/Prefs.h"
+#include "engine/ui/Selectable.h"
+#include "game/personal/AvatarBillboard.h"
+#include "game/personal/BtnLanguage.h"
+#include "game/personal/Setting.h"
+#include "scenes/personal/SettingsPanel.h"
+#include "tests/game/personal/PersonalFixture.h"
+
+namespace kemora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SettingTest : PersonalTest {
+    void SetUp() override {
+        PersonalTest::SetUp();
+        AdmobManager::instance->admodSetup.canShowAvt = true;  // the remote default: show photos
+        World& w = tw.world();
+        w.RegisterScene(0, "MainMenu", [](World& world) { BuildSettingsPanel(world); });
+        w.RegisterScene(1, "GamePlay", [](World& world) { world.CreateObject("level"); });
+        w.LoadSceneNow(0);
+        tw.Frames(2);
+        panel = Setting::instance.get();
+        ASSERT_NE(panel, nullptr);
+    }
+    void TearDown() override {
+        Setting::instance = nullptr;
+        PersonalTest::TearDown();
+    }
+    GetName* EditorButton(Avatar slot) {
+        for (GetName* g : tw.world().FindObjectsOfType<GetName>(true))
+            if (g->avatars == slot && g->GetComponent<Button>()) return g;
+        return nullptr;
+    }
+    Setting* panel = nullptr;
+};
+
+TEST_F(SettingTest, OnePanelLivesForTheWholeRun) {
+    tw.world().LoadScene(0);
+    tw.Frames(3);
+    EXPECT_EQ(Setting::instance.get(), panel);
+    int panels = 0;
+    for (Setting* s : tw.world().FindObjectsOfType<Setting>(true)) panels += s ? 1 : 0;
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(panel->avatarPickers.size(), 11u);
+}
+
+TEST_F(SettingTest, SettingsResetKeepsProgressAndTurnsPhotosOffExplicitly) {
+    Prefs::SetInt("GIRL_TYPE", 3);
+    Prefs::SetInt("LEVEL_1", 7);
+    Prefs::SetInt("HEAD_SUM_1", 300);
+    Prefs::SetInt("LEVEL_3", 4);
+    panel->namesCheckGirl->SetText("Lan");
+    panel->OnReNamesGir();
+    EXPECT_EQ(Prefs::GetString("G3_NAME"), "Lan");
+    EXPECT_FALSE(Prefs::HasKey("G1_NAME"));
+    KemoraData::SetSound(false);
+    KemoraData::SetDataAvatar(true, 0.3f, 1, 1, 1, false, 0);
+    KemoraData::SetDataAvatar(false, 0.4f, 2, 2, 1, false, 1);
+    Write("myAvatar.png", testimg::Png(testimg::Face(8, 8)));
+    Write("CoupleGirlAvatar.png", testimg::Png(testimg::Face(8, 8)));
+
+    panel->OnReSetting();
+    tw.Step(1.0);
+    EXPECT_EQ(tw.world().activeSceneName(), "MainMenu");
+    EXPECT_EQ(Prefs::GetInt("LEVEL_1"), 7);
+    EXPECT_EQ(Prefs::GetInt("HEAD_SUM_1"), 300);
+    EXPECT_EQ(Prefs::GetInt("LEVEL_3"), 4);
+    EXPECT_EQ(Prefs::GetInt("GIRL_TYPE"), 3);
+    ASSERT_TRUE(Prefs::HasKey("AVATAR_SHOW"));
+    EXPECT_EQ(Prefs::GetInt("AVATAR_SHOW"), 0);
+    EXPECT_FALSE(KemoraData::IsAvatarShow());  // even though the remote default is on
+    EXPECT_EQ(Prefs::GetString("G3_NAME"), "");
+    EXPECT_TRUE(KemoraData::IsSoundOn());
+    EXPECT_EQ(KemoraData::GetSacale(true, false, 0), 0.0f);
+    EXPECT_EQ(KemoraData::GetlIMIT(true, false, 0), 0);
+    EXPECT_FLOAT_EQ(KemoraData::GetSacale(false, false, 1), 0.4f);  // side characters keep theirs
+    EXPECT_FALSE(fs::exists(DataDir::File("myAvatar.png")));
+    EXPECT_FALSE(fs::exists(DataDir::File("CoupleGirlAvatar.png")));
+}
+
+TEST_F(SettingTest, FullResetErasesEveryKeyAndPhoto) {
+    Prefs::SetInt("LEVEL_2", 12);
+    Prefs::SetString("Language", "English");
+    KemoraData::SetAvatarShow(false);
+    Write("G2Avatar.png", testimg::Png(testimg::Face(8, 8)));
+    panel->LoadSetup(false);
+    panel->OnReSettingAll();
+    tw.Step(0.2);
+    EXPECT_TRUE(panel->faldOnDelete->activeSelf());
+    tw.Step(3.0);
+    EXPECT_EQ(Setting::instance.get(), panel);  // it ran on across the menu reload
+    EXPECT_EQ(Prefs::Count(), 0u);
+    EXPECT_FALSE(Prefs::HasKey("AVATAR_SHOW"));
+    EXPECT_TRUE(KemoraData::IsAvatarShow());  // back to the remote default
+    EXPECT_FALSE(fs::exists(DataDir::File("G2Avatar.png")));
+    EXPECT_FALSE(panel->faldOnDelete->activeSelf());
+    EXPECT_FALSE(panel->settingPanel->activeSelf());
+}
+
+struct LoaderCase {
+    const char* head;
+    const char* level;
+    int storedHead, storedLevel;
+    bool menuLoaded;
+};
+
+class ProgressLoader : public SettingTest, public ::testing::WithParamInterface<LoaderCase> {};
+
+TEST_P(ProgressLoader, StopsAtTheFirstTextThatIsNotANumber) {
+    const LoaderCase c = GetParam();
+    Prefs::SetInt("HEAD_SUM_1", 5);
+    Prefs::SetInt("LEVEL_1", 2);
+    tw.world().LoadScene(1);
+    tw.Frames(2);
+    panel->head->SetText(c.head);
+    panel->level->SetText(c.level);
+    panel->Load();
+    tw.Frames(2);
+    EXPECT_EQ(Prefs::GetInt("HEAD_SUM_1"), c.storedHead);
+    EXPECT_EQ(Prefs::GetInt("LEVEL_1"), c.storedLevel);
+    EXPECT_EQ(tw.world().activeSceneName(), c.menuLoaded ? "MainMenu" : "GamePlay");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ProgressLoader,
+                         ::testing::Values(LoaderCase{"abc", "9", 5, 2, false},
+                                           LoaderCase{"800", "abc", 800, 2, false},
+                                           LoaderCase{"800", "", 800, 2, false},
+                                           LoaderCase{"12x", "9", 5, 2, false},
+                                           LoaderCase{"-40", "33", -40, 33, true}));
+
+TEST_F(SettingTest, LanguageButtonsTintTheChosenOneAndStoreItsName) {
+    ASSERT_GE(panel->Languages.size(), 2u);
+    BtnLanguage* second = panel->Languages[1].get();
+    second->SetLanguage();
+    EXPECT_EQ(Prefs::GetString("Language"), second->gameObject().name);
+    EXPECT_EQ(Localization::currentLanguage(), second->gameObject().name);
+    EXPECT_EQ(second->background->color, glm::vec4(0, 1, 0, 1));
+    EXPECT_EQ(panel->Languages[0]->background->color, glm::vec4(1, 0.9f, 0.95f, 1));
+    panel->Languages[0]->SetLanguage();
+    EXPECT_EQ(second->background->color, glm::vec4(1, 0.9f, 0.95f, 1));
+}
+
+TEST_F(SettingTest, EscapeAsksToQuitInTheMenuOnly) {
+    tw.PressKey(Key::Escape);
+    EXPECT_TRUE(panel->exitPanel->activeSelf());
+    panel->exitPanel->SetActive(false);
+    tw.world().LoadScene(1);
+    tw.Frames(2);
+    tw.PressKey(Key::Escape);
+    EXPECT_FALSE(panel->exitPanel->activeSelf());
+}
+
+TEST_F(SettingTest, EditorOpensAtTheBaseLayoutAndSavesPaPaUnderItsOwnSlot) {
+    KemoraData::SetAvatarShow(true);
+    panel->LoadSetup(true);
+    GetName* papa = EditorButton(Avatar::PaPa);
+    ASSERT_NE(papa, nullptr);
+    panel->OnLoadAvatarSetup(papa);
+    ASSERT_EQ(panel->avatarBillboard.get(), panel->avatarBillboardPaPa.get());
+    EXPECT_EQ(panel->otherCrt, 6);
+    RectTransform* holder = panel->avatarBillboard->photoHolder();
+    EXPECT_NEAR(holder->transform().localScale.x, 1.32f, 1e-6);
+    EXPECT_NEAR(holder->anchoredPosition.x, -3.679531f, 1e-6);
+    EXPECT_NEAR(holder->anchoredPosition.y, 1.907f, 1e-6);
+    EXPECT_TRUE(panel->limit->isOn());
+    EXPECT_EQ(panel->sliderScale->value(), 0.0f);
+
+    panel->sliderScale->SetValue(0.5f);
+    panel->sliderX->SetValue(1.0f);
+    panel->sliderY->SetValue(-2.0f);
+    panel->limit->SetIsOn(false);
+    EXPECT_NEAR(holder->transform().localScale.x, 1.82f, 1e-6);
+    EXPECT_NEAR(holder->anchoredPosition.y, 1.907f - 2.0f, 1e-6);
+    panel->OnSaveAvatarSetup();
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("AVATAR_SCALE_PaPa"), 0.5f);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("AVATAR_XX_PaPa"), 1.0f);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("AVATAR_YY_PaPa"), -2.0f);
+    EXPECT_EQ(Prefs::GetInt("AVATAR_LIMIT_PaPa"), 1);
+    EXPECT_FALSE(Prefs::HasKey("AVATAR_SCALE_MAN"));
+    // Saved at once: a fresh read of the file has it.
+    ASSERT_TRUE(Prefs::FromJson(testimg::ReadFile(Prefs::path()).empty() ? "{}" : std::string(
+        [&] { auto b = testimg::ReadFile(Prefs::path()); return std::string(b.begin(), b.end()); }())));
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("AVATAR_SCALE_PaPa"), 0.5f);
+}
+
+TEST_F(SettingTest, TheGirlsLayoutIsSharedByAllThreeGirls) {
+    KemoraData::SetAvatarShow(true);
+    Prefs::SetInt("GIRL_TYPE", 2);
+    GetName* girl = EditorButton(Avatar::G1Avatar);
+    ASSERT_NE(girl, nullptr);
+    panel->OnLoadAvatarSetup(girl);
+    EXPECT_EQ(panel->avatarBillboard.get(), panel->avatarBillboardGirl.get());
+    EXPECT_TRUE(panel->girl->activeSelf());
+    EXPECT_FALSE(panel->man->activeSelf());
+    panel->sliderX->SetValue(-1.5f);
+    panel->OnSaveAvatarSetup();
+    EXPECT_FALSE(panel->girl->activeSelf());
+    for (int stored : {1, 2, 3}) {
+        Prefs::SetInt("GIRL_TYPE", stored);
+        EXPECT_FLOAT_EQ(KemoraData::GetXX(true, false, 0), -1.5f) << stored;
+    }
+    EXPECT_FALSE(Prefs::HasKey("AVATAR_XX_MAN"));
+    EXPECT_FALSE(Prefs::HasKey("AVATAR_XX_ALON"));
+}
+
+TEST_F(SettingTest, RenamingAndTheGirlsPhotoFollowTheStoredGirl) {
+    Prefs::SetInt("GIRL_TYPE", 3);
+    panel->namesCheck->SetText("");
+    panel->OnReNames();
+    EXPECT_FALSE(Prefs::HasKey("MY_NAME"));  // an empty name does nothing
+    panel->namesCheck->SetText("Minh");
+    panel->OnReNames();
+    EXPECT_EQ(panel->textNames->text, "Minh");
+    EXPECT_TRUE(panel->avatar->activeSelf());
+
+    Write("G3Avatar.png", testimg::Png(testimg::Face(21, 13)));
+    Image* im = MakeImage("portrait");
+    panel->LoadGirAvatar(im);
+    EXPECT_EQ(SizeOf(im), glm::ivec2(21, 13));
+}
+
+}  // namespace
+}  // namespace kemora
