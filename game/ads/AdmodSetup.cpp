@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cfloat>
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 
@@ -49,12 +52,22 @@ struct Reader {
     }
     void operator()(const char* name, float& v) {
         if (!Present(name)) return;
-        if (j[name].is_number()) v = j[name].get<float>(); else Skip(name);
+        // A number beyond the float range would turn into infinity (and write back as null).
+        const auto& m = j[name];
+        if (m.is_number() && std::isfinite(m.get<double>()) && std::fabs(m.get<double>()) <= FLT_MAX)
+            v = static_cast<float>(m.get<double>());
+        else
+            Skip(name);
     }
     void operator()(const char* name, int32_t& v) {
         if (!Present(name)) return;
         const auto& m = j[name];
-        if (m.is_number_integer() && m.get<int64_t>() >= INT32_MIN && m.get<int64_t>() <= INT32_MAX)
+        // Unsigned members are compared unsigned: 2^64-1 must not wrap to -1.
+        const bool inRange = m.is_number_unsigned()
+                                 ? m.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                                 : m.is_number_integer() && m.get<int64_t>() >= INT32_MIN &&
+                                       m.get<int64_t>() <= INT32_MAX;
+        if (inRange)
             v = static_cast<int32_t>(m.get<int64_t>());
         else Skip(name);
     }

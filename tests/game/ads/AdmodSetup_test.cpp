@@ -48,6 +48,28 @@ TEST(AdmodSetupTest, TextThatDoesNotParseLeavesTheRecordUnchanged) {
     EXPECT_EQ(r.firstLevelShow, 4);
 }
 
+// Numbers outside a field's range keep the default instead of turning into infinity or
+// wrapping around (both found by the fuzz target).
+TEST(AdmodSetupTest, OutOfRangeNumbersKeepTheDefault) {
+    const char* cases[] = {
+        R"({"curentTime": 1e80})",
+        R"({"timeShow": -3.5e38})",
+        R"({"heartReward": 18446744073709551615})",
+        R"({"firstLevelShow": 2147483648})",
+        R"({"levelShowMiniGame": -2147483649})",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        AdmodSetup r;
+        ASSERT_TRUE(AdmodSetup::FromJson(text, r));
+        EXPECT_EQ(r, AdmodSetup{});
+    }
+    AdmodSetup edge;
+    ASSERT_TRUE(AdmodSetup::FromJson(R"({"heartReward": 2147483647, "timeShow": 3.4e38})", edge));
+    EXPECT_EQ(edge.heartReward, 2147483647);
+    EXPECT_FLOAT_EQ(edge.timeShow, 3.4e38f);
+}
+
 TEST(AdmodSetupTest, AdIdDefaultsHoldThePlaceholderTiers) {
     AD_ID id;
     ASSERT_EQ(id.interIds.size(), 5u);
