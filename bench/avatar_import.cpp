@@ -19,6 +19,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/services/FileDialog.h"
+#include "engine/services/ImageCodec.h"
 #include "engine/ui/Graphic.h"
 #include "game/personal/AvatarCache.h"
 #include "game/personal/AvatarPicker.h"
@@ -85,6 +86,20 @@ void BM_PhoneImportToCappedPng(benchmark::State& state) {
     state.counters["stored_bytes"] = static_cast<double>(std::filesystem::file_size(DataDir::File("myAvatar.png")));
 }
 BENCHMARK(BM_PhoneImportToCappedPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of the import, for the breakdown: the capped decode and the PNG encode.
+void BM_CappedDecodeOnly(benchmark::State& state) {
+    Log::SetConsole(false);
+    const std::string photo = PhotoPath();
+    for (auto _ : state) benchmark::DoNotOptimize(ImageCodec::DecodeFile(photo, 1024));
+}
+BENCHMARK(BM_CappedDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PngEncodeOnly(benchmark::State& state) {
+    std::optional<Bitmap> bmp = ImageCodec::DecodeFile(PhotoPath(), 1024);
+    for (auto _ : state) benchmark::DoNotOptimize(ImageCodec::EncodePng(bmp->rgba, bmp->width, bmp->height));
+}
+BENCHMARK(BM_PngEncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImageMagickConvertResize(benchmark::State& state) {
     const std::string photo = PhotoPath();

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 
 #include <spng.h>
+#include <zlib.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -281,6 +282,12 @@ std::vector<std::uint8_t> ImageCodec::EncodePng(std::span<const std::uint8_t> rg
         return {};
     }
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    // Photos are encoded on the main loop when a player picks one: the "up" filter with a
+    // moderate zlib level is about four times faster than trying every filter at level 6,
+    // for files only a few per cent larger.
+    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 3);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_FILTERED);
     spng_ihdr ihdr{};
     ihdr.width = static_cast<std::uint32_t>(width);
     ihdr.height = static_cast<std::uint32_t>(height);
