@@ -14,9 +14,6 @@
 #include "engine/services/BuildPlatform.h"
 #include "engine/services/FileDialog.h"
 #include "engine/services/HttpClient.h"
-#include "engine/platform/NullRenderer.h"
-#include "engine/platform/TextRenderer.h"
-#include "engine/render/SceneRenderer.h"
 #include "engine/ui/EventSystem.h"
 #include "game/progress/MainSetup.h"
 #include "scenes/Scenes.h"
@@ -79,10 +76,8 @@ int App::Run() {
 int App::RunHeadless() {
     if (options_.Extra("screenshot-after"))
         Log::Info("APP: --screenshot-after needs a window; a headless run has none, no screenshot is taken");
-    // The same scene walk as a window, into a renderer that keeps the frame for inspection.
-    NullRenderer renderer;
-    auto text = TextRenderer::Create(renderer);
-    SceneRenderer scene(*world_, renderer, text.get());
+    // No drawing headless: the scene state is the same, only nothing walks it to draw. Tests
+    // that read draw lists put a SceneRenderer over a NullRenderer themselves.
     while (!world_->quitRequested()) {
         world_->Step(kHeadlessStep);
         audio_->Update(kHeadlessStep);

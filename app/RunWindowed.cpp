@@ -98,7 +98,9 @@ void FollowTextFocus(Window& window, const SceneRenderer& scene) {
 
 void App::OpenAudio() {
     if (!options_.headless) audio_ = SdlAudioDevice::Open();
-    if (!audio_) audio_ = std::make_unique<NullAudioDevice>();
+    // Headless nobody listens: a low mixing rate keeps clip conversion and mixing cheap while
+    // voices still start, layer and end on time.
+    if (!audio_) audio_ = std::make_unique<NullAudioDevice>(options_.headless ? 8000 : 44100);
     AudioSystem::SetDevice(audio_.get());
 }
 

@@ -232,6 +232,7 @@ void World::DestroyNow(GameObject* object) {
     object->activeInHierarchy_ = false;
     object->transform_.Detach();
     object->dead_ = true;  // deleted by the sweep at the end of FinishDestroys
+    sweepNeeded_ = true;
 }
 
 void World::FinishDestroys() {
@@ -253,6 +254,7 @@ void World::FinishDestroys() {
                 c->OnDisable();
             }
             c->destroying_ = true;
+            sweepNeeded_ = true;
             c->OnDestroy();
             scheduler_.ForgetOwner(c);
             auto& list = c->owner_->components_;
@@ -272,7 +274,10 @@ void World::FinishDestroys() {
         for (auto& r : refs)
             if (GameObject* o = r.get()) DestroyNow(o);
     }
-    // Sweep: lists first (they hold raw pointers), then delete.
+    // Sweep: lists first (they hold raw pointers), then delete. Only after a destroy: an idle
+    // frame does not walk the lists.
+    if (!sweepNeeded_) return;
+    sweepNeeded_ = false;
     auto gone = [](Component* c) { return !c || c->destroying_; };
     std::erase_if(components_, gone);
     std::erase_if(startQueue_, gone);
@@ -317,17 +322,19 @@ void World::RunStarts() {
 }
 
 void World::Step(double realSeconds) {
-    float real = static_cast<float>(std::min<double>(realSeconds, time_.maximumDeltaTime));
-    if (real < 0) real = 0;
+    // Clocks accumulate in double so whole steps add up exactly (three 1/50 s steps make
+    // 0.06 s); the per-frame steps are handed out as floats.
+    double real = std::clamp(realSeconds, 0.0, static_cast<double>(time_.maximumDeltaTime));
+    double scaled = real * time_.timeScale;
     time_.frameCount++;
-    time_.unscaledDeltaTime = real;
+    time_.unscaledDeltaTime = static_cast<float>(real);
     time_.realtime += real;
-    time_.deltaTime = real * time_.timeScale;
-    time_.time += time_.deltaTime;
+    time_.deltaTime = static_cast<float>(scaled);
+    time_.time += scaled;
 
     RunHooks(FramePhase::Input);
 
-    fixedAccumulator_ += time_.deltaTime;
+    fixedAccumulator_ += scaled;
     while (fixedAccumulator_ + 1e-9 >= time_.fixedDeltaTime) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
         for (size_t i = 0, n = components_.size(); i < n; ++i) {

@@ -131,6 +131,7 @@ private:
     std::vector<Component*> pendingAwake_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<std::unique_ptr<Component>> graveyard_;
+    bool sweepNeeded_ = false;
     std::vector<Component*> componentDestroyQueue_;
     struct DelayedDestroy {
         Ref<GameObject> object;
