@@ -122,7 +122,10 @@ struct UntilAwaiter {
 inline WaitAwaiter Wait(double seconds) { return {WaitKind::Scaled, seconds, 0}; }
 inline WaitAwaiter WaitRealtime(double seconds) { return {WaitKind::Realtime, seconds, 0}; }
 inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, 0}; }
-// Tests the predicate once per frame, from the next frame on.
+// Tests the predicate once per frame, from the next frame on. g++ 12 destroys a lambda
+// temporary written inside a co_await expression twice: capture only pointers, references or
+// plain values there, or name the lambda first (`auto ready = [p] {...}; co_await
+// WaitUntil(ready);`) when it must hold a shared_ptr or another owning type.
 inline UntilAwaiter WaitUntil(std::function<bool()> pred) { return {std::move(pred)}; }
 // Waits until a routine started elsewhere has ended or was stopped.
 inline WaitAwaiter WaitFor(RoutineHandle h) { return {WaitKind::Task, 0, h.id}; }
