@@ -84,6 +84,7 @@ int Autoplay::Watch(World& world) {
         menu_.Step(world, girl_);
         return -1;
     }
+    if (runner_.Step(world)) return -1;  // a fall point's runner is on screen
     if (now - lastProgress_ > kStallSeconds) {
         Log::Error("AUTOPLAY: no progress for " + std::to_string(static_cast<int>(kStallSeconds)) +
                    " s of game time at level " + std::to_string(level));
@@ -151,6 +152,7 @@ void RegisterStoryRunModeFlags() {
     RegisterFlag({"autoplay", true, "play the story automatically: best, right, wrong or random"});
     RegisterFlag({"girl", true, "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)"});
     RegisterFlag({"until-level", true, "with --autoplay: stop once the stored level reaches N"});
+    RegisterFlag({"autoplay-runner", true, "with --autoplay: play fall points by jumping (jump, default) or skip"});
     RegisterFlag({"until-ending", false,
                   "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"});
 }
@@ -191,6 +193,14 @@ int StartStoryRunModes(App& app) {
     Prefs::Save();
     auto player = std::make_shared<Autoplay>(*strategy, girl, until);
     player->SetUntilEnding(o.Extra("until-ending").has_value());
+    if (auto r = o.Extra("autoplay-runner")) {
+        MiniGameAutoplay::Style style;
+        if (!MiniGameAutoplay::Parse(*r, style)) {
+            std::cerr << "kemora: --autoplay-runner takes jump or skip\n";
+            return 2;
+        }
+        player->SetRunnerStyle(style);
+    }
     World* world = &app.world();
     app.AddFrameWatcher([player, world] { return player->Watch(*world); });
     return -1;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "scenes/level/MiniGameAutoplay.h"
 #include "scenes/menu/MenuAutoplay.h"
 
 namespace kemora {
@@ -24,6 +25,8 @@ public:
     int decisions() const { return decisions_; }
     // --until-ending: stop when the closing panel of the last level shows, printing the ending.
     void SetUntilEnding(bool on) { untilEnding_ = on; }
+    // --autoplay-runner: how the fall points' runner is played (jumping, or the skip button).
+    void SetRunnerStyle(MiniGameAutoplay::Style s) { runner_ = MiniGameAutoplay(s); }
 
     // Game seconds without a decision or a level change after which the run fails.
     static constexpr double kStallSeconds = 900;
@@ -39,6 +42,7 @@ private:
     double lastProgress_ = 0;
     int decisions_ = 0;
     MenuAutoplay menu_;  // the menu steps: card, Play, loading screen
+    MiniGameAutoplay runner_;  // the runner at fall points
 };
 
 }  // namespace kemora

@@ -23,6 +23,7 @@
 #include "scenes/level/LevelStage.h"
 #include "scenes/level/LevelTimeline.h"
 #include "scenes/level/LevelUi.h"
+#include "scenes/level/MiniGameStage.h"
 #include "scenes/personal/FaceBillboardSpawner.h"
 #include "scenes/personal/SettingsPanel.h"
 
@@ -98,6 +99,7 @@ void BuildLevelScene(World& world, const Options& options) {
     // Face billboards for the story characters as their stages appear; the settings panel's
     // avatar page and reload on continue.
     world.CreateObject("FaceBillboards")->AddComponent<FaceBillboardSpawner>();
+    AttachMiniGame(world, *te, ui, byIndex);  // the runner and the levels' fall points
     ConnectSettingsToLevel();
 }
 

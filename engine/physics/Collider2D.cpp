@@ -98,7 +98,16 @@ void Collider2D::Rebuild() {
         lastAngle_ = def.angle;
     }
     AddShape(*body, center, scale);
-    if (fixture_) fixture_->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
+    if (fixture_) {
+        fixture_->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
+        b2Filter filter;
+        int layer = gameObject().layer & 31;
+        filter.categoryBits = static_cast<uint16_t>(1u << (layer & 15));
+        filter.maskBits = 0;
+        for (int other = 0; other < 16; ++other)
+            if (Physics2D::LayerCollisionMask(layer) & (1u << other)) filter.maskBits |= static_cast<uint16_t>(1u << other);
+        fixture_->SetFilterData(filter);
+    }
     NoteShape();
     builtTrigger_ = isTrigger;
     builtOffset_ = offset;

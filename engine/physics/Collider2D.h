@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/physics/Rigidbody2D.h"
 
 class b2Body;
 class b2Fixture;

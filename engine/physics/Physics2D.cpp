@@ -104,6 +104,26 @@ Physics2D* Physics2D::Find(World& world) {
     return it->second.lock().get();  // kept alive by its bodies and colliders
 }
 
+namespace {
+uint32_t g_layerMasks[32] = {
+    ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
+    ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+}
+
+void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {
+    a &= 31;
+    b &= 31;
+    if (ignore) {
+        g_layerMasks[a] &= ~(1u << b);
+        g_layerMasks[b] &= ~(1u << a);
+    } else {
+        g_layerMasks[a] |= 1u << b;
+        g_layerMasks[b] |= 1u << a;
+    }
+}
+
+uint32_t Physics2D::LayerCollisionMask(int layer) { return g_layerMasks[layer & 31]; }
+
 glm::vec2 Physics2D::gravity() const {
     b2Vec2 g = world2d_->GetGravity();
     return {g.x, g.y};

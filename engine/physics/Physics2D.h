@@ -36,6 +36,11 @@ public:
     static Collider2D* OverlapCircle(glm::vec2 point, float radius, int layerMask = ~0);
     static std::vector<Collider2D*> OverlapCircleAll(glm::vec2 point, float radius, int layerMask = ~0);
 
+    // Solid contacts between two layers on or off (triggers and queries are not affected;
+    // Box2D filters 16 categories, so layers 0 to 15 take part).
+    static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    static uint32_t LayerCollisionMask(int layer);
+
     glm::vec2 gravity() const;
     void SetGravity(glm::vec2 g);
 

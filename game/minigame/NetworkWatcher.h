@@ -1,0 +1,23 @@
+// Starts a run by itself when the device loses its internet connection (showing the offline
+// panel) and stops it when the connection returns.
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace kemora {
+
+class MiniGameManager;
+
+class NetworkWatcher : public Component {
+public:
+    Ref<GameObject> dinoPanel;
+    Ref<MiniGameManager> miniGameManager;
+    bool lastReachable = true;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+};
+
+}  // namespace kemora

@@ -1,0 +1,506 @@
+// Builds the runner stage: bodies and colliders, obstacle templates (bench, puddle, bin,
+// flowers), background pieces, the score/progress/game-over panels, the per-level records,
+// the per-girl captions, the proposal level's scripted run and the reaction timeline.
+#include "scenes/level/MiniGameStage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+
+#include "engine/animation/Animator.h"
+#include "engine/core/DataDir.h"
+#include "engine/core/Localization.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "game/characters/MeshBuilder.h"
+#include "game/minigame/DinoController.h"
+#include "game/minigame/HeartSlider.h"
+#include "game/minigame/MiniGameManager.h"
+#include "game/minigame/MinigameBg.h"
+#include "game/minigame/NetworkWatcher.h"
+#include "game/minigame/ObstacleSpawner.h"
+#include "game/minigame/ScoreCheck.h"
+#include "game/minigame/TexListMiniGame.h"
+#include "game/progress/MainSetup.h"
+#include "game/story/TimelineEvent.h"
+#include "game/story/UImanager.h"
+#include "scenes/level/LevelContent.h"
+
+namespace kemora {
+
+using namespace minigame_stage;
+
+namespace {
+
+constexpr int kLevels = 34;
+constexpr int kScriptedObstacles = 25;
+constexpr float kRunnerZ = -1.3f;
+
+std::shared_ptr<const MeshData> Mesh(const std::function<void(MeshBuilder&)>& fn) {
+    MeshBuilder b;
+    fn(b);
+    return b.Finish();
+}
+
+void AddMesh(GameObject* o, std::shared_ptr<const MeshData> mesh) { o->AddComponent<MeshRenderer>()->mesh = std::move(mesh); }
+
+// --- obstacle templates: the story's street furniture, base at y = 0 ----------------------
+struct ObstacleKind {
+    const char* name;
+    glm::vec2 size;  // collider, centred above the base
+    std::function<void(MeshBuilder&)> mesh;
+};
+
+const std::vector<ObstacleKind>& Kinds() {
+    static const std::vector<ObstacleKind> kinds = {
+        {"Bench", {1.0f, 0.6f}, [](MeshBuilder& b) {
+             glm::vec4 wood = HexColour("#9C6B3C"), iron = HexColour("#3B3B45");
+             b.Box({0, 0.42f, 0}, {0.5f, 0.05f, 0.22f}, wood);
+             b.Box({0, 0.62f, 0.2f}, {0.5f, 0.12f, 0.03f}, wood);
+             b.Box({-0.42f, 0.2f, 0}, {0.04f, 0.2f, 0.2f}, iron);
+             b.Box({0.42f, 0.2f, 0}, {0.04f, 0.2f, 0.2f}, iron);
+         }},
+        {"Puddle", {0.9f, 0.25f}, [](MeshBuilder& b) {
+             b.Ellipsoid({0, 0.03f, 0}, {0.55f, 0.05f, 0.35f}, HexColour("#5DA9E9"));
+             b.Box({0.0f, 0.18f, 0}, {0.04f, 0.18f, 0.04f}, HexColour("#F2C14E"));  // a little warning sign
+             b.Box({0.0f, 0.36f, 0}, {0.12f, 0.06f, 0.02f}, HexColour("#F2C14E"));
+         }},
+        {"Bin", {0.55f, 0.85f}, [](MeshBuilder& b) {
+             b.Box({0, 0.38f, 0}, {0.26f, 0.38f, 0.26f}, HexColour("#2E8B57"));
+             b.Box({0, 0.8f, 0}, {0.3f, 0.05f, 0.3f}, HexColour("#256F46"));
+         }},
+        {"Flowers", {0.8f, 0.7f}, [](MeshBuilder& b) {
+             b.Box({0, 0.2f, 0}, {0.4f, 0.2f, 0.2f}, HexColour("#B5653A"));
+             for (int i = 0; i < 4; ++i)
+                 b.Ellipsoid({-0.27f + 0.18f * i, 0.55f, 0}, {0.11f, 0.11f, 0.11f},
+                             HexColour(i % 2 ? "#FF8FB1" : "#FFD166"));
+         }},
+    };
+    return kinds;
+}
+
+ObjectTemplateRef MakeTemplate(const ObstacleKind& kind) {
+    auto mesh = Mesh(kind.mesh);
+    auto tpl = std::make_shared<ObjectTemplate>();
+    tpl->name = kind.name;
+    glm::vec2 size = kind.size;
+    std::string name = kind.name;
+    tpl->build = [mesh, size, name](World& w) {
+        GameObject* o = w.CreateObject(name);
+        o->layer = kObstacleLayer;
+        AddMesh(o, mesh);
+        auto* box = o->AddComponent<BoxCollider2D>();
+        box->size = size;
+        box->offset = {0.0f, size.y * 0.5f};
+        return o;
+    };
+    return tpl;
+}
+
+// --- the runners --------------------------------------------------------------------------
+DinoController* MakeRunner(World& w, Transform* parent, const std::string& name, glm::vec3 at, bool girl) {
+    GameObject* r = w.CreateObject(name, parent);
+    r->layer = girl ? kGirlLayer : 0;
+    r->transform().localPosition = at;
+    auto* rb = r->AddComponent<Rigidbody2D>();
+    rb->gravityScale = 2.0f;
+    rb->mass = 1.0f;
+    rb->freezeRotation = true;
+    r->AddComponent<BoxCollider2D>()->size = {0.6f, 1.0f};
+    GameObject* model = w.CreateObject("Model", &r->transform());
+    auto* amin = model->AddComponent<Animator>();
+    glm::vec4 shirt = HexColour(girl ? "#FF7AA2" : "#4F7CAC"), skin = HexColour("#F1C8A5"),
+              hairC = HexColour("#2B2118");
+    AddMesh(model, Mesh([&](MeshBuilder& b) {
+                b.Capsule({0, 0.15f, 0}, {0, 0.62f, 0}, 0.22f, 0.2f, shirt);
+                b.Capsule({-0.08f, -0.45f, 0}, {-0.08f, 0.1f, 0}, 0.07f, 0.08f, HexColour("#33334D"));
+                b.Capsule({0.08f, -0.45f, 0}, {0.08f, 0.1f, 0}, 0.07f, 0.08f, HexColour("#33334D"));
+            }));
+    GameObject* head = w.CreateObject("Head", &model->transform());
+    head->transform().localPosition = {0, 0.9f, 0};
+    AddMesh(head, Mesh([&](MeshBuilder& b) { b.Ellipsoid({0, 0, 0}, {0.2f, 0.22f, 0.2f}, skin); }));
+    GameObject* hair = w.CreateObject("Hair", &model->transform());
+    hair->transform().localPosition = {0, 1.0f, 0};
+    AddMesh(hair, Mesh([&](MeshBuilder& b) {
+                b.Ellipsoid({0, 0, -0.02f}, girl ? glm::vec3(0.23f, 0.2f, 0.24f) : glm::vec3(0.21f, 0.12f, 0.21f), hairC);
+            }));
+    GameObject* feet = w.CreateObject("GroundCheck", &r->transform());
+    feet->transform().localPosition = {0, -0.5f, 0};
+    auto* d = r->AddComponent<DinoController>();
+    d->rb = rb;
+    d->amin = amin;
+    d->groundCheck = feet;
+    d->groundCheckRadius = 0.1f;
+    d->groundLayer = 1 << kGroundLayer;
+    d->issgirl = girl;
+    d->head = head;
+    d->hair = hair;
+    return d;
+}
+
+// --- UI helpers ----------------------------------------------------------------------------
+GameObject* UiObject(World& w, GameObject* parent, const std::string& name, glm::vec2 anchor, glm::vec2 pos,
+                     glm::vec2 size) {
+    GameObject* o = w.CreateObject(name, &parent->transform());
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return o;
+}
+
+Text* UiText(World& w, GameObject* parent, const std::string& name, const std::string& text, glm::vec2 anchor,
+             glm::vec2 pos, glm::vec2 size, float fontSize, glm::vec4 color = glm::vec4(1.0f)) {
+    GameObject* o = UiObject(w, parent, name, anchor, pos, size);
+    auto* t = o->AddComponent<Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = color;
+    t->raycastTarget = false;
+    return t;
+}
+
+Image* UiImage(World& w, GameObject* parent, const std::string& name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
+               glm::vec4 color, float radius = 0) {
+    GameObject* o = UiObject(w, parent, name, anchor, pos, size);
+    auto* im = o->AddComponent<Image>();
+    im->color = color;
+    im->cornerRadius = radius;
+    im->raycastTarget = false;
+    return im;
+}
+
+Button* UiButton(World& w, GameObject* parent, const std::string& name, const std::string& label, glm::vec2 pos,
+                 std::function<void()> onClick) {
+    Image* im = UiImage(w, parent, name, {0.5f, 0.5f}, pos, {240, 72}, HexColour("#FF7AA2"), 36);
+    im->raycastTarget = true;
+    auto* b = im->gameObject().AddComponent<Button>();
+    UiText(w, &im->gameObject(), "Text", label, {0.5f, 0.5f}, {0, 0}, {240, 72}, 30);
+    b->onClick.AddListener(std::move(onClick));
+    return b;
+}
+
+std::string Term(const std::string& term, const std::string& fallback) {
+    if (term.empty() || !Localization::Has(term, Localization::currentLanguage())) return fallback;
+    return Localization::Get(term);
+}
+
+// --- captions from content/levels/minigame_captions.json --------------------------------------
+struct Captions {
+    std::vector<std::pair<int, std::array<std::string, 3>>> levels;
+    std::vector<std::pair<float, std::string>> level33;
+};
+
+Captions LoadCaptions() {
+    Captions c;
+    std::ifstream in(ContentDir::File("levels/minigame_captions.json"));
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        Log::Warning("CONTENT: levels/minigame_captions.json unreadable; the runner shows no captions");
+        return c;
+    }
+    if (doc.contains("levels") && doc["levels"].is_object())
+        for (auto& [key, v] : doc["levels"].items()) {
+            std::array<std::string, 3> g;
+            const char* names[3] = {"dreamy", "humorous", "mature"};
+            for (int i = 0; i < 3; ++i) g[i] = v.value(names[i], std::string());
+            c.levels.emplace_back(std::atoi(key.c_str()), g);
+        }
+    if (doc.contains("level33") && doc["level33"].is_array())
+        for (auto& e : doc["level33"]) c.level33.emplace_back(e.value("at", 0.0f), e.value("text", std::string()));
+    return c;
+}
+
+TexListMiniGame* MakeCaption(World& w, GameObject* parent, const std::string& name, const std::array<std::string, 3>& terms,
+                             glm::vec2 pos, float fontSize) {
+    GameObject* o = UiObject(w, parent, name, {0.5f, 0.5f}, pos, {900, 60});
+    auto* list = o->AddComponent<TexListMiniGame>();
+    Ref<Text>* slots[3] = {&list->g1, &list->g2, &list->g3};
+    for (int i = 0; i < 3; ++i)
+        *slots[i] = UiText(w, o, "g" + std::to_string(i + 1), Term(terms[static_cast<size_t>(i)], ""), {0.5f, 0.5f}, {0, 0},
+                           {900, 60}, fontSize, HexColour("#FFF3B0"));
+    return list;
+}
+
+}  // namespace
+
+GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
+    Physics2D::IgnoreLayerCollision(kGirlLayer, kObstacleLayer);
+    Physics2D::IgnoreLayerCollision(kGirlLayer, 0);  // the two runners pass through each other
+
+    GameObject* root = w.CreateObject("MiniGame", nullptr, false);
+    Transform* rt = &root->transform();
+    root->transform().localPosition = {0.0f, 0.0f, 0.0f};
+
+    // Ground: a long pavement strip, top at y = 0.
+    GameObject* ground = w.CreateObject("Ground", rt);
+    ground->layer = kGroundLayer;
+    ground->transform().localPosition = {0.0f, -0.5f, kRunnerZ};
+    auto* gbox = ground->AddComponent<BoxCollider2D>();
+    gbox->size = {40.0f, 1.0f};
+    AddMesh(ground, Mesh([](MeshBuilder& b) {
+                b.Box({0, 0, 0}, {20.0f, 0.5f, 1.2f}, HexColour("#C9C2B8"));
+                b.Box({0, 0.49f, -0.9f}, {20.0f, 0.02f, 0.3f}, HexColour("#E8E1D6"));
+            }));
+
+    // Background pieces scrolling behind: houses and trees of the city.
+    GameObject* bgObj = w.CreateObject("Background", rt);
+    auto* bg = bgObj->AddComponent<MinigameBg>();
+    GameObject* content = w.CreateObject("Pieces", &bgObj->transform());
+    GameObject* minMark = w.CreateObject("BgMin", &bgObj->transform());
+    minMark->transform().localPosition = {-13.0f, 0, 0};
+    GameObject* maxMark = w.CreateObject("BgMax", &bgObj->transform());
+    maxMark->transform().localPosition = {13.0f, 0, 0};
+    const char* walls[] = {"#F4A261", "#E9C46A", "#A8DADC", "#F7B2BD", "#B8E0A5", "#CDB4DB"};
+    for (int i = 0; i < 9; ++i) {
+        GameObject* piece = w.CreateObject("Piece" + std::to_string(i), &content->transform());
+        piece->transform().localPosition = {-12.0f + 3.0f * static_cast<float>(i), 0.0f, 3.0f};
+        bool tree = i % 3 == 2;
+        float h = 1.6f + static_cast<float>((i * 7) % 4) * 0.5f;
+        std::string wall = walls[i % 6];
+        AddMesh(piece, Mesh([&](MeshBuilder& b) {
+                    if (tree) {
+                        b.Box({0, 0.6f, 0}, {0.1f, 0.6f, 0.1f}, HexColour("#7A5230"));
+                        b.Ellipsoid({0, 1.5f, 0}, {0.7f, 0.7f, 0.5f}, HexColour("#5FAD56"));
+                    } else {
+                        b.Box({0, h * 0.5f, 0}, {1.2f, h * 0.5f, 0.6f}, HexColour(wall));
+                        b.Box({0, h + 0.15f, 0}, {1.3f, 0.15f, 0.7f}, HexColour("#8D5A4A"));
+                        for (int k = 0; k < 2; ++k)
+                            b.Box({-0.5f + k * 1.0f, h * 0.6f, -0.62f}, {0.22f, 0.25f, 0.02f}, HexColour("#FFF6D5"));
+                    }
+                }));
+    }
+    bg->content = content;
+    bg->min = minMark;
+    bg->max = maxMark;
+    bg->speed = 1.5f;
+
+    // Runners: the player at his place, the girl just behind (shown at the proposal level).
+    auto* dino = MakeRunner(w, rt, "Runner", {-3.0f, 0.5f, kRunnerZ}, false);
+    auto* girl = MakeRunner(w, rt, "GirlRunner", {-4.2f, 0.5f, kRunnerZ - 0.3f}, true);
+    girl->gameObject().SetActive(false);
+
+    // Spawn point on the right, the scoring zone behind the runner.
+    GameObject* spawnPoint = w.CreateObject("SpawnPoint", rt);
+    spawnPoint->transform().localPosition = {9.5f, 0.0f, kRunnerZ};
+    GameObject* zone = w.CreateObject("ScoreZone", rt);
+    zone->transform().localPosition = {-5.5f, 2.0f, kRunnerZ};
+    auto* zbox = zone->AddComponent<BoxCollider2D>();
+    zbox->size = {0.4f, 8.0f};
+    zbox->isTrigger = true;
+    zone->AddComponent<ScoreCheck>();
+
+    // The mini-game camera node (close-up at the proposal level) and the reaction shown on a hit.
+    GameObject* cam = w.CreateObject("MiniGameCam", rt);
+    w.CreateObject("CamRig", &cam->transform());
+    w.CreateObject("CamOverlay", &cam->transform());
+    GameObject* cams = w.CreateObject("Reactions", rt, false);
+    cams->transform().localPosition = {-3.0f, 2.2f, kRunnerZ};
+    const char* reactionColours[8] = {"#FF5C8A", "#FFB703", "#8ECAE6", "#90BE6D", "#F28482", "#CDB4DB", "#FFD6A5", "#E63946"};
+    auto reactionAsset = std::make_shared<TimelineAsset>();
+    reactionAsset->name = "minigame_reactions";
+    reactionAsset->duration = 2.0;
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "Reaction" + std::to_string(i);
+        GameObject* r = w.CreateObject(name, &cams->transform(), false);
+        r->transform().localPosition = {0.35f * static_cast<float>(i % 2 ? 1 : -1), 0.0f, 0.0f};
+        glm::vec4 col = HexColour(reactionColours[i]);
+        int kind = i % 4;
+        AddMesh(r, Mesh([&](MeshBuilder& b) {
+                    if (kind == 0) {  // a heart
+                        b.Ellipsoid({-0.1f, 0.05f, 0}, {0.13f, 0.13f, 0.06f}, col);
+                        b.Ellipsoid({0.1f, 0.05f, 0}, {0.13f, 0.13f, 0.06f}, col);
+                        b.Cone({0, 0.02f, 0}, 0.2f, {0, -0.22f, 0}, 0.01f, col, 0.4f);
+                    } else if (kind == 1) {  // a star of surprise
+                        b.Box({0, 0, 0}, {0.2f, 0.05f, 0.03f}, col);
+                        b.Box({0, 0, 0}, {0.05f, 0.2f, 0.03f}, col);
+                    } else if (kind == 2) {  // a sweat drop
+                        b.Ellipsoid({0, 0, 0}, {0.09f, 0.14f, 0.06f}, col);
+                    } else {  // a question mark block
+                        b.Box({0, 0.08f, 0}, {0.05f, 0.14f, 0.03f}, col);
+                        b.Box({0, -0.17f, 0}, {0.05f, 0.05f, 0.03f}, col);
+                    }
+                }));
+        TrackAsset& g = reactionAsset->AddTrack(TrackType::Group, std::to_string(i));
+        TrackAsset& act = g.AddChild(TrackType::Activation, name + " shown");
+        act.binding = name;
+        act.clips.push_back({0.0, 2.0, {}, {}, {}, {}});
+    }
+    GameObject* reactionObj = w.CreateObject("ReactionTimeline", rt);
+    auto* reaction = reactionObj->AddComponent<PlayableDirector>();
+    reaction->playableAsset = reactionAsset;
+    reaction->bindingRoot = cams;
+
+    // Spawner with the level records below.
+    GameObject* spawnerObj = w.CreateObject("Spawner", rt);
+    auto* spawner = spawnerObj->AddComponent<ObstacleSpawner>();
+    spawner->spawnPoint = spawnPoint;
+    std::vector<ObjectTemplateRef> templates;
+    for (auto& k : Kinds()) templates.push_back(MakeTemplate(k));
+    spawner->staclesRandum = templates;
+
+    // --- panels on a screen canvas -------------------------------------------------------------
+    GameObject* canvasObj = w.CreateObject("MiniGameCanvas", rt);
+    auto* canvas = canvasObj->AddComponent<Canvas>();
+    canvas->sortingOrder = 5;
+    canvasObj->AddComponent<RectTransform>()->Stretch();
+    GameObject* panel = UiObject(w, canvasObj, "GameOPanel", {0.5f, 0.5f}, {0, 0}, {1280, 720});
+    panel->GetComponent<RectTransform>()->Stretch();
+    panel->SetActive(false);
+
+    // Score "n/target" and the progress bar with its heart markers.
+    UiImage(w, panel, "ScoreBack", {0.5f, 1.0f}, {0, -48}, {220, 64}, {0.1f, 0.1f, 0.2f, 0.55f}, 32);
+    Text* scoreText = UiText(w, panel, "ScoreText", "0", {0.5f, 1.0f}, {0, -48}, {220, 64}, 40);
+    GameObject* bar = UiObject(w, panel, "Progress", {0.5f, 1.0f}, {0, -110}, {640, 26});
+    auto* barBack = bar->AddComponent<Image>();
+    barBack->color = {1.0f, 1.0f, 1.0f, 0.35f};
+    barBack->cornerRadius = 13;
+    barBack->raycastTarget = false;
+    Image* fill = UiImage(w, bar, "Fill", {0.0f, 0.5f}, {0, 0}, {640, 26}, HexColour("#FF7AA2"), 13);
+    fill->GetComponent<RectTransform>()->pivot = {0.0f, 0.5f};
+    Image* handle = UiImage(w, bar, "Avatar", {0.0f, 0.5f}, {0, 0}, {34, 34}, HexColour("#FFFFFF"), 17);
+    auto* progress = bar->AddComponent<Slider>();
+    progress->interactable = false;
+    progress->fillRect = fill->GetComponent<RectTransform>();
+    progress->handleRect = handle->GetComponent<RectTransform>();
+
+    std::vector<Ref<HeartSlider>> markers;
+    for (int i = 1; i <= 4; ++i) {
+        float x = 640.0f * static_cast<float>(i) / 4.0f - 16.0f;
+        GameObject* m = UiObject(w, bar, "Heart" + std::to_string(i), {0.0f, 0.5f}, {x, 0}, {30, 30});
+        auto* hs = m->AddComponent<HeartSlider>();
+        hs->tucOb = &UiImage(w, m, "Tuc", {0.5f, 0.5f}, {0, 0}, {22, 22}, {1, 1, 1, 0.8f}, 11)->gameObject();
+        GameObject* tym = &UiImage(w, m, "Tym", {0.5f, 0.5f}, {0, 0}, {30, 30}, HexColour("#FF3366"), 15)->gameObject();
+        tym->SetActive(false);
+        hs->tymOb = tym;
+        hs->avatar = handle->GetComponent<RectTransform>();
+        hs->emoji = m->GetComponent<RectTransform>();
+        m->SetActive(false);
+        markers.emplace_back(hs);
+    }
+
+    // Captions: the scrolling one and the fixed one.
+    Text* moving = UiText(w, panel, "CaptionMove", "", {0.5f, 1.0f}, {700, -170}, {900, 50}, 30, HexColour("#FFF3B0"));
+    Text* fixed = UiText(w, panel, "CaptionFixed", "", {0.5f, 0.0f}, {0, 60}, {1000, 50}, 26, {1, 1, 1, 0.9f});
+    GameObject* moveEnd = UiObject(w, panel, "CaptionLeftEnd", {0.5f, 1.0f}, {-1100, -170}, {10, 10});
+    GameObject* moveBack = UiObject(w, panel, "CaptionReEnter", {0.5f, 1.0f}, {1100, -170}, {10, 10});
+    spawner->txxtShowMove = moving;
+    spawner->txxtShowoNfALSE = fixed;
+    spawner->targetTextShowMove = moveEnd;
+    spawner->targetTextShowBack = moveBack;
+
+    Captions captions = LoadCaptions();
+    spawner->texListMiniGames.resize(kLevels);
+    GameObject* captionRoot = UiObject(w, panel, "Captions", {0.5f, 0.5f}, {0, 0}, {10, 10});
+    for (auto& [level, terms] : captions.levels) {
+        if (level < 0 || level >= kLevels) continue;
+        TexListMiniGame* c = MakeCaption(w, captionRoot, "Caption" + std::to_string(level), terms, {0, 0}, 28);
+        c->gameObject().SetActive(false);
+        spawner->texListMiniGames[static_cast<size_t>(level)] = c;
+    }
+    // The proposal run's captions appear with scripted obstacles; the content gives them as
+    // seconds into the run, at about one obstacle every 1.5 s.
+    for (size_t i = 0; i < captions.level33.size(); ++i) {
+        auto& [at, term] = captions.level33[i];
+        TexListMiniGame* c = MakeCaption(w, captionRoot, "Level33Caption" + std::to_string(i), {term, term, term},
+                                         {560, 120 - 50.0f * static_cast<float>(i % 3)}, 30);
+        c->isOther = true;
+        c->gameObject().SetActive(false);
+        int index = std::max(1, std::min(kScriptedObstacles - 1, static_cast<int>(std::lround(at / 1.5f))));
+        spawner->Level33ShowTxxt.push_back({index, c});
+    }
+
+    // Game over: replay and the level UI's skip buttons.
+    GameObject* overRoot = UiObject(w, panel, "GameOverRoot", {0.5f, 0.5f}, {0, 0}, {1280, 720});
+    overRoot->GetComponent<RectTransform>()->Stretch();
+    Image* over = UiImage(w, overRoot, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {560, 300}, {0.12f, 0.08f, 0.2f, 0.85f}, 28);
+    over->raycastTarget = true;
+    UiText(w, &over->gameObject(), "Title", Term("MG_GameOver", "Ối, vấp rồi!"), {0.5f, 1.0f}, {0, -60}, {520, 60}, 40);
+
+    // --- the manager ---------------------------------------------------------------------------
+    auto* m = root->AddComponent<MiniGameManager>();
+    Ref<MiniGameManager> mref(m);
+    UiButton(w, &over->gameObject(), "Replay", Term("MG_Replay", "Chạy lại"), {-130, -70}, [mref] {
+        if (mref) mref->RestartMiniGame();
+    });
+    m->dino = dino;
+    m->girl = girl;
+    m->spawner = spawner;
+    m->scoreText = scoreText;
+    m->gameOverPanel = &over->gameObject();
+    m->gameOPanelObject = panel;
+    m->slider = progress;
+    m->heartSliders = markers;
+    m->director = reaction;
+    m->cams = cams;
+    m->cam = cam;
+    m->storydt.resize(kLevels);
+    for (int L = 0; L < kLevels; ++L) {
+        BackSoryData& r = m->storydt[static_cast<size_t>(L)];
+        r.levelname = "level " + std::to_string(L);
+        r.pointMax = MiniGameManager::TargetFor(L);
+        if (L == 33) {
+            for (int i = 0; i < kScriptedObstacles; ++i) r.obstaclePrefabs.push_back(templates[static_cast<size_t>((i * 3 + i / 4) % 4)]);
+        } else {
+            // Each level draws from the furniture of its place: two or three of the four kinds.
+            for (size_t k = 0; k < templates.size(); ++k)
+                if ((static_cast<int>(k) + L) % 4 != 3) r.obstaclePrefabs.push_back(templates[k]);
+        }
+    }
+    over->gameObject().SetActive(false);
+
+    if (ui) {
+        Ref<MiniGameManager> self(m);
+        for (auto [btn, ads] : {std::pair{ui->skipBtn, false}, std::pair{ui->skipBtnADS, true}}) {
+            if (!btn) continue;
+            btn->transform().SetParent(&over->gameObject().transform());
+            if (auto* rtb = btn->GetComponent<RectTransform>()) {
+                rtb->anchorMin = rtb->anchorMax = {0.5f, 0.5f};
+                rtb->anchoredPosition = {130, -70};
+                rtb->sizeDelta = {240, 72};
+            }
+            if (auto* b = btn->GetComponent<Button>())
+                b->onClick.AddListener([self, ads] {
+                    if (!self) return;
+                    if (ads)
+                        self->SkipGameADS();
+                    else
+                        self->SkipGame();
+                });
+            if (!ads && btn->transform().childCount() == 0)
+                UiText(w, btn.get(), "Text", Term("MG_Skip", "Bỏ qua (-5 ♥)"), {0.5f, 0.5f}, {0, 0}, {240, 72}, 26);
+        }
+    }
+
+    // The offline watcher lives in the level scene itself; while the device is offline it
+    // shows the runner (its panel) and starts a run, and stops it when the connection returns.
+    GameObject* watcherObj = w.CreateObject("NetworkWatcher");
+    auto* watcher = watcherObj->AddComponent<NetworkWatcher>();
+    watcher->miniGameManager = m;
+    watcher->dinoPanel = root;
+    return root;
+}
+
+void AttachMiniGame(World& world, TimelineEvent& te, UImanager* ui, const std::vector<const LevelData*>& levels) {
+    GameObject* root = BuildMiniGameStage(world, ui);
+    te.miniGame = root;
+    for (size_t i = 0; i < levels.size() && i < te.allTimeLine.size(); ++i) {
+        const LevelData* l = levels[i];
+        PlayableDirector* d = te.allTimeLine[i].get();
+        if (!l || !l->fallPoint || !d || !d->playableAsset) continue;
+        auto& track = d->playableAsset->AddTrack(TrackType::Marker, "fall point");
+        track.markers.push_back({*l->fallPoint, "StopFall", {}});
+    }
+}
+
+}  // namespace kemora
