@@ -152,6 +152,16 @@ bool BuildEndingObject(GameObject& o, const std::string& kind) {
     GameObject* scrim = w.CreateObject("Scrim", &root);
     scrim->AddComponent<RectTransform>()->Stretch();
     scrim->AddComponent<Image>()->color = theme::kScrim;
+    // The success object: a warm halo around the card, behind it, shown near the reveal's end.
+    GameObject* halo = nullptr;
+    if (kind == "EndingReveal") {
+        halo = w.CreateObject("Success", &root, false);
+        Rect(*halo, {800, 510});
+        auto* glow = halo->AddComponent<Image>();
+        glow->color = theme::Rgb(0xF2B36B, 0.85f);
+        glow->cornerRadius = theme::kPanelRadius + 20.0f;
+        glow->raycastTarget = false;
+    }
     Image* card = ui::MakePanel(root, {.size = {760, 470}});
     Transform& c = card->transform();
     const char* kinds[] = {"alone", "bad", "good", "best"};
@@ -211,15 +221,7 @@ bool BuildEndingObject(GameObject& o, const std::string& kind) {
     };
     show->fxhut = fx("FxStart", theme::kAccent, {-330, -130});
     show->fxno = fx("FxDone", theme::kHeart, {330, -130});
-    GameObject* success = w.CreateObject("Success", &c, false);
-    Rect(*success, {760, 470});
-    auto* ring = success->AddComponent<Image>();
-    ring->color = glm::vec4(0.0f);
-    ring->outlineColor = theme::kAccent;
-    ring->outlineWidth = 6.0f;
-    ring->cornerRadius = theme::kPanelRadius;
-    ring->raycastTarget = false;
-    show->succesOb = success;
+    show->succesOb = halo;
     return true;
 }
 
