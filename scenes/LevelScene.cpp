@@ -11,6 +11,8 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/timeline/PlayableDirector.h"
+#include "game/characters/StoryClips.h"
+#include "game/effects/CameraManager.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"
@@ -39,10 +41,14 @@ void BuildLevelScene(World& world, const Options& options) {
         GameObject* setup = world.CreateObject("MainSetup");
         setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
     }
-    GameObject* camObj = world.CreateObject(kLevelCameraName);
+    // The camera rides in a holder that shakes, so the camera beats keep moving the camera.
+    GameObject* camHolder = world.CreateObject("CameraHolder");
+    GameObject* camObj = world.CreateObject(kLevelCameraName, &camHolder->transform());
     camObj->tag = "MainCamera";
     camObj->transform().localPosition = {0.0f, 1.2f, -10.0f};
-    camObj->AddComponent<Camera>()->orthographicSize = 4.0f;
+    auto* levelCam = camObj->AddComponent<Camera>();
+    levelCam->orthographicSize = 4.0f;
+    camHolder->AddComponent<CameraManager>()->cam = levelCam;  // shake, billboards, facing effects
 
     std::vector<ContentIssue> issues;
     std::vector<LevelData> levels = LoadAllLevels(ContentDir::File("levels"), issues);
@@ -55,6 +61,7 @@ void BuildLevelScene(World& world, const Options& options) {
 
     GameObject* gmObj = world.CreateObject("GameManager");
     auto* gm = gmObj->AddComponent<GameManager>();
+    gm->mainAmin = StoryController();  // the talking bob brings it back to a released character
     GameObject* teObj = world.CreateObject("TimelineEvent");
     auto* te = teObj->AddComponent<TimelineEvent>();
     GameObject* uiObj = world.CreateObject("UImanager");

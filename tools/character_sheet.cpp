@@ -1,7 +1,9 @@
 // Draws every story character side by side (and close-ups of their heads) through the GL
-// renderer and writes PNGs, to check the looks by eye:
+// renderer and writes PNGs, to check the looks by eye; or a level of the story at its question:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir [state]
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir --level N [girl 1-3]
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -10,12 +12,18 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
+#include "engine/core/DataDir.h"
+#include "engine/core/Localization.h"
 #include "engine/platform/GLRenderer.h"
+#include "engine/platform/TextRenderer.h"
+#include "engine/timeline/PlayableDirector.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/Screen.h"
 #include "game/characters/CharacterFactory.h"
+#include "scenes/Options.h"
+#include "scenes/Scenes.h"
 
 using namespace kemora;
 
@@ -28,6 +36,35 @@ void Shoot(World& world, Window& window, GLRenderer& gl, SceneRenderer& scene, c
     if (gl.CaptureToPng(path)) std::printf("wrote %s\n", path.c_str());
 }
 
+// Plays a level from its start until its director stops at the question, then shoots it.
+int LevelShot(Window& window, GLRenderer& gl, const std::string& out, int level, int girl) {
+    char dir[] = "/tmp/kemora-shot-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    DataDir::Override(dir);
+    Prefs::SetInt("GIRL_TYPE", girl);
+    Prefs::SetInt("LEVEL_" + std::to_string(girl), level);
+    Prefs::SetInt("AVATAR_SHOW", 0);
+    Localization::Load(ContentDir::File("loc"));
+    World world;
+    Options options;
+    RegisterScenes(world, options);
+    world.LoadSceneNow(kLevelScene);
+    for (int f = 0; f < 60 * 90; ++f) {
+        world.Step(1.0 / 60.0);
+        bool paused = false;
+        for (auto* d : world.FindObjectsOfType<PlayableDirector>())
+            paused |= d->state() == PlayState::Paused && d->time() > 1.0;
+        if (paused) break;
+    }
+    auto text = TextRenderer::Create(gl);
+    SceneRenderer scene(world, gl, text.get());
+    for (int f = 0; f < 60 * 6; ++f) world.Step(1.0 / 60.0);  // the answers come in
+    char name[64];
+    std::snprintf(name, sizeof name, "/level_%02d_girl%d.png", level, girl);
+    Shoot(world, window, gl, scene, out + name);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +75,8 @@ int main(int argc, char** argv) {
     auto gl = GLRenderer::Create(window->isGles());
     if (!gl) return 1;
     Screen::SetSize(1280, 720);
+    if (state == "--level")
+        return LevelShot(*window, *gl, out, argc > 3 ? std::atoi(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 1);
     World world;
     Prefs::SetInt("AVATAR_SHOW", 0);  // the characters' own heads, no photos
 

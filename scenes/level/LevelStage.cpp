@@ -11,6 +11,14 @@
 #include "game/story/AnswerLevel.h"
 #include "game/story/JumpTimeLine.h"
 #include "scenes/level/Bubbles.h"
+#include "engine/render/Camera.h"
+#include "game/characters/CharacterFactory.h"
+#include "game/characters/Props.h"
+#include "game/characters/StageDressing.h"
+#include "game/story/GameManager.h"
+#include "game/story/Player.h"
+#include "game/story/PlayerIk.h"
+#include "game/story/TimelineEvent.h"
 #include "scenes/level/PlaceholderCharacter.h"
 
 namespace kemora {
@@ -24,12 +32,18 @@ void LevelStage::Build() {
     std::map<std::string, GameObject*> actors;
     for (const StageObject& s : spec) {
         if (s.kind != StageObject::Kind::Actor) continue;
-        GameObject* a = w.CreateObject(s.name, &root->transform());
+        GirlType girl = GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy;
+        GameObject* a = BuildCharacter(w, s.name, girl, &root->transform());
         a->transform().localPosition = s.position;
-        auto* anim = a->AddComponent<Animator>();
-        anim->runtimeAnimatorController = PlaceholderPose::SharedController();
-        a->AddComponent<PlaceholderPose>();
         actors[s.name] = a;
+    }
+    {
+        // Three-quarters toward the camera, turned toward each other.
+        std::vector<GameObject*> cast;
+        for (auto& [name, a] : actors) cast.push_back(a);
+        Camera* cam = Camera::main();
+        glm::vec3 toCamera = cam ? -cam->transform().forward() : glm::vec3(0, 0, 1);
+        FaceActorsToEachOther(cast, toCamera);
     }
     for (const StageObject& s : spec) {
         if (s.kind == StageObject::Kind::Actor) continue;
@@ -41,6 +55,12 @@ void LevelStage::Build() {
             BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform());
         } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {
             // the last level's score reveal or closing panel
+        } else if (s.kind == StageObject::Kind::Prop) {
+            BuildProp(*o, s.propKind);
+        } else if (s.kind == StageObject::Kind::Emoji) {
+            DressEmoji(*o, s.propKind);
+        } else if (s.kind == StageObject::Kind::Think) {
+            DressThink(*o);
         } else if (s.kind == StageObject::Kind::Switch) {
             auto* jump = o->AddComponent<JumpTimeLine>();
             jump->director = director;
@@ -48,11 +68,15 @@ void LevelStage::Build() {
         }
     }
     w.EndBuild();
+    // The story director's IK calls reach the man of the playing level.
+    auto manIt = actors.find("man");
+    if (TimelineEvent::instance && manIt != actors.end())
+        TimelineEvent::instance->manIk = manIt->second->GetComponent<PlayerIk>();
     // The characters hold the question's poses from the level's start.
     if (AnswerLevel* r = record.get()) {
         auto man = actors.find("man"), girl = actors.find("girl");
-        if (man != actors.end()) r->mAinMan.player = man->second->GetComponent<PlaceholderPose>();
-        if (girl != actors.end()) r->mainGirl.player = girl->second->GetComponent<PlaceholderPose>();
+        if (man != actors.end()) r->mAinMan.player = man->second->GetComponent<Player>();
+        if (girl != actors.end()) r->mainGirl.player = girl->second->GetComponent<Player>();
         r->mAinMan.Apply();
         r->mainGirl.Apply();
     }

@@ -1,0 +1,154 @@
+// Prop shapes.
+#include "game/characters/Props.h"
+
+#include <cmath>
+#include <map>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/characters/MeshBuilder.h"
+
+namespace kemora {
+
+namespace {
+glm::vec4 C(std::uint32_t hex) { return Color::Hex(hex).vec(); }
+
+void Legs(MeshBuilder& mb, float w, float d, float h, float r, glm::vec4 c) {
+    for (float x : {-w, w})
+        for (float z : {-d, d}) mb.Capsule({x, 0.02f, z}, {x, h, z}, r, r, c, 1, 6);
+}
+
+std::shared_ptr<const MeshData> Make(const std::string& k) {
+    MeshBuilder mb;
+    const glm::vec4 wood = C(0xB07A4A), darkWood = C(0x7A5232), metal = C(0x5A5E66);
+    if (k == "bench") {
+        mb.Box({0, 0.42f, 0}, {0.8f, 0.04f, 0.22f}, wood);
+        mb.Box({0, 0.72f, -0.2f}, {0.8f, 0.12f, 0.03f}, wood);
+        Legs(mb, 0.7f, 0.16f, 0.4f, 0.03f, metal);
+    } else if (k == "table") {
+        mb.Capsule({0, 0.72f, 0}, {0, 0.74f, 0}, 0.55f, 0.55f, C(0xF2EDE4), 0.75f, 20, 0.1f);
+        mb.Capsule({0, 0.02f, 0}, {0, 0.72f, 0}, 0.05f, 0.05f, metal, 1, 8);
+        mb.Capsule({0, 0.0f, 0}, {0, 0.02f, 0}, 0.25f, 0.25f, metal, 0.75f, 12, 0.2f);
+    } else if (k == "chair") {
+        mb.Box({0, 0.45f, 0}, {0.22f, 0.03f, 0.22f}, wood);
+        mb.Box({0, 0.75f, -0.2f}, {0.22f, 0.2f, 0.025f}, wood);
+        Legs(mb, 0.18f, 0.18f, 0.44f, 0.022f, darkWood);
+    } else if (k == "cup") {
+        mb.Cone({0, 0.16f, 0}, 0.07f, {0, 0.0f, 0}, 0.055f, C(0xFFFFFF), 1, 14);
+        mb.Capsule({0, 0.145f, 0}, {0, 0.15f, 0}, 0.062f, 0.062f, C(0x6B3E22), 1, 14, 0.1f);
+        mb.Capsule({0.08f, 0.12f, 0}, {0.08f, 0.05f, 0}, 0.015f, 0.015f, C(0xFFFFFF), 1, 6);
+    } else if (k == "tree") {
+        mb.Capsule({0, 0, 0}, {0, 1.3f, 0}, 0.14f, 0.1f, C(0x8A5A36), 1, 10);
+        mb.Ellipsoid({0, 1.75f, 0}, {0.75f, 0.65f, 0.6f}, C(0x5FAF5A), 10, 14);
+        mb.Ellipsoid({0.45f, 1.45f, 0.15f}, {0.45f, 0.4f, 0.4f}, C(0x6CBF62), 8, 12);
+        mb.Ellipsoid({-0.45f, 1.5f, 0.1f}, {0.45f, 0.4f, 0.4f}, C(0x57A454), 8, 12);
+    } else if (k == "lamp") {
+        mb.Capsule({0, 0, 0}, {0, 2.3f, 0}, 0.05f, 0.04f, C(0x3A3F4A), 1, 8);
+        mb.Ellipsoid({0, 2.45f, 0}, {0.16f, 0.2f, 0.16f}, C(0xFFE9A8), 8, 10);
+        mb.Cone({0, 2.7f, 0}, 0.02f, {0, 2.52f, 0}, 0.22f, C(0x3A3F4A), 1, 12);
+    } else if (k == "umbrella" || k == "umbrella_open") {
+        mb.Capsule({0, 0.0f, 0}, {0, 1.9f, 0}, 0.02f, 0.02f, C(0x333333), 1, 6);
+        mb.Cone({0, 2.2f, 0}, 0.02f, {0, 1.85f, 0}, 0.8f, C(0x4A90D9), 1, 16);
+    } else if (k == "motorbike") {
+        for (float x : {-0.55f, 0.55f}) mb.Capsule({x, 0.3f, -0.06f}, {x, 0.3f, 0.06f}, 0.28f, 0.28f, C(0x222222), 1, 14, 0.3f);
+        mb.Capsule({-0.45f, 0.55f, 0}, {0.45f, 0.6f, 0}, 0.16f, 0.2f, C(0xD8403A), 0.8f, 12);
+        mb.Box({-0.1f, 0.78f, 0}, {0.35f, 0.05f, 0.16f}, C(0x2A2A2A));
+        mb.Capsule({0.55f, 0.5f, 0}, {0.45f, 1.05f, 0}, 0.035f, 0.035f, metal, 1, 6);
+        mb.Capsule({0.45f, 1.05f, -0.3f}, {0.45f, 1.05f, 0.3f}, 0.03f, 0.03f, metal, 1, 6);
+    } else if (k == "hat") {
+        mb.Cone({0, 0.35f, 0}, 0.01f, {0, 0.05f, 0}, 0.5f, C(0xE6D296), 1, 20);
+    } else if (k == "stall") {
+        mb.Box({0, 0.45f, 0}, {0.9f, 0.45f, 0.4f}, C(0xC98A50));
+        mb.Box({0, 0.93f, 0.1f}, {0.88f, 0.03f, 0.38f}, C(0xE8D2A6));
+        for (int i = 0; i < 5; ++i)
+            mb.Ellipsoid({-0.6f + 0.3f * float(i), 1.02f, 0.15f}, glm::vec3(0.09f),
+                         i % 2 ? C(0xF25C3C) : C(0xFFC43C), 6, 8);
+        for (float x : {-0.85f, 0.85f}) mb.Capsule({x, 0.9f, 0.35f}, {x, 1.9f, 0.35f}, 0.03f, 0.03f, darkWood, 1, 6);
+        for (int i = 0; i < 6; ++i)
+            mb.Box({-0.75f + 0.3f * float(i), 1.95f, 0.35f}, {0.15f, 0.06f, 0.3f}, i % 2 ? C(0xFFFFFF) : C(0xE84A5F));
+    } else if (k == "flower") {
+        mb.Capsule({0, 0, 0}, {0, 0.35f, 0}, 0.012f, 0.012f, C(0x4E9A4A), 1, 5);
+        for (int i = 0; i < 6; ++i) {
+            float a = 6.2831853f * float(i) / 6;
+            mb.Ellipsoid({std::cos(a) * 0.06f, 0.38f + std::sin(a) * 0.06f, 0}, {0.045f, 0.045f, 0.02f}, C(0xFF7FAE), 5, 6);
+        }
+        mb.Ellipsoid({0, 0.38f, 0.015f}, glm::vec3(0.035f), C(0xFFD24A), 5, 6);
+    } else if (k == "cake") {
+        mb.Capsule({0, 0.0f, 0}, {0, 0.16f, 0}, 0.3f, 0.3f, C(0xFFF1E0), 1, 18, 0.1f);
+        mb.Capsule({0, 0.18f, 0}, {0, 0.3f, 0}, 0.2f, 0.2f, C(0xF6A8C0), 1, 18, 0.1f);
+        for (int i = 0; i < 3; ++i) {
+            float x = -0.08f + 0.08f * float(i);
+            mb.Capsule({x, 0.3f, 0}, {x, 0.42f, 0}, 0.012f, 0.012f, C(0x8AC8F0), 1, 5);
+            mb.Ellipsoid({x, 0.45f, 0}, {0.012f, 0.025f, 0.012f}, C(0xFFB020), 4, 5);
+        }
+    } else if (k == "gift") {
+        mb.Box({0, 0.15f, 0}, {0.16f, 0.15f, 0.16f}, C(0xE84A5F));
+        mb.Box({0, 0.15f, 0}, {0.03f, 0.155f, 0.165f}, C(0xFFD24A));
+        for (float s : {1.0f, -1.0f}) mb.Ellipsoid({s * 0.06f, 0.33f, 0}, {0.07f, 0.04f, 0.03f}, C(0xFFD24A), 5, 6);
+    } else if (k == "book") {
+        mb.Box({0, 0.03f, 0}, {0.14f, 0.03f, 0.1f}, C(0x4A6FB0));
+        mb.Box({0.005f, 0.03f, 0}, {0.13f, 0.025f, 0.095f}, C(0xFFFBF0));
+    } else if (k == "ball") {
+        mb.Ellipsoid({0, 0.2f, 0}, glm::vec3(0.2f), C(0xFF6B4A), 10, 14);
+    } else if (k == "moon") {
+        mb.Ellipsoid({0, 0, 0}, glm::vec3(0.45f), C(0xFFF4C0), 12, 16);
+    } else if (k == "star") {
+        for (int i = 0; i < 5; ++i) {
+            float a = 6.2831853f * float(i) / 5 + 1.5708f;
+            mb.Cone({std::cos(a) * 0.2f, std::sin(a) * 0.2f, 0}, 0.005f, {0, 0, 0}, 0.08f, C(0xFFE060), 0.5f, 8);
+        }
+    } else if (k == "bed" || k == "sofa") {
+        glm::vec4 c = k == "bed" ? C(0xF4F0FA) : C(0x7A9CC6);
+        mb.Box({0, 0.25f, 0}, {0.9f, 0.2f, 0.45f}, c);
+        mb.Box({0, 0.6f, -0.4f}, {0.9f, 0.25f, 0.08f}, k == "bed" ? wood : c);
+    } else if (k == "ring") {
+        const int n = 12;
+        for (int i = 0; i < n; ++i) {
+            float a0 = 6.2831853f * float(i) / n, a1 = 6.2831853f * float(i + 1) / n;
+            mb.Capsule({std::cos(a0) * 0.06f, 0.06f + std::sin(a0) * 0.06f, 0}, {std::cos(a1) * 0.06f, 0.06f + std::sin(a1) * 0.06f, 0},
+                       0.012f, 0.012f, C(0xE8C66A), 1, 5);
+        }
+        mb.Ellipsoid({0, 0.13f, 0}, glm::vec3(0.025f), C(0xE8F6FF), 5, 6);
+    } else if (k == "phone") {
+        mb.Box({0, 0.1f, 0}, {0.05f, 0.1f, 0.01f}, C(0x22252C));
+    } else if (k == "tent") {
+        mb.Cone({0, 1.2f, 0}, 0.02f, {0, 0, 0}, 1.0f, C(0xF2A03D), 0.8f, 4);
+    } else if (k == "campfire") {
+        for (int i = 0; i < 3; ++i) {
+            float a = 2.094f * float(i);
+            mb.Capsule({std::cos(a) * 0.25f, 0.05f, std::sin(a) * 0.25f}, {-std::cos(a) * 0.2f, 0.08f, -std::sin(a) * 0.2f}, 0.04f, 0.04f, darkWood, 1, 6);
+        }
+        mb.Cone({0, 0.55f, 0}, 0.01f, {0, 0.05f, 0}, 0.18f, C(0xFF8A2A), 1, 10);
+        mb.Cone({0, 0.38f, 0.02f}, 0.01f, {0, 0.05f, 0.02f}, 0.1f, C(0xFFE14A), 1, 8);
+    } else if (k == "door") {
+        mb.Box({0, 1.0f, 0}, {0.45f, 1.0f, 0.04f}, C(0x9A6A44));
+        mb.Ellipsoid({0.33f, 1.0f, 0.06f}, glm::vec3(0.04f), C(0xE8C66A), 5, 6);
+    } else if (k == "bus_stop") {
+        for (float x : {-0.9f, 0.9f}) mb.Capsule({x, 0, -0.3f}, {x, 2.2f, -0.3f}, 0.04f, 0.04f, metal, 1, 6);
+        mb.Box({0, 2.25f, 0}, {1.1f, 0.05f, 0.5f}, C(0x4A90A0));
+        mb.Box({0, 1.2f, -0.35f}, {0.9f, 0.8f, 0.02f}, C(0xCFE8EE));
+        mb.Box({0, 0.45f, -0.2f}, {0.8f, 0.04f, 0.16f}, wood);
+    } else {
+        return nullptr;
+    }
+    return mb.Finish();
+}
+}  // namespace
+
+std::shared_ptr<const MeshData> PropMesh(const std::string& kind) {
+    static std::map<std::string, std::shared_ptr<const MeshData>> cache;
+    auto it = cache.find(kind);
+    if (it != cache.end()) return it->second;
+    return cache[kind] = Make(kind);
+}
+
+bool BuildProp(GameObject& object, const std::string& kind) {
+    auto mesh = PropMesh(kind);
+    if (!mesh) return false;
+    auto* r = object.AddComponent<MeshRenderer>();
+    r->mesh = std::move(mesh);
+    r->material.rim = 0.1f;
+    return true;
+}
+
+}  // namespace kemora
