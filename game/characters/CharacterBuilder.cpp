@@ -333,10 +333,10 @@ std::shared_ptr<const MeshData> BuildHairExtra(const CharacterDesc& d) {
         mb.Cone({0, 1.45f * R, 0}, 0.01f, {0, 0.5f * R, 0}, 1.75f * R, d.extraColour, 1.0f, 24);
     if (d.Has("cap")) {
         size_t from = mb.vertexCount();
-        mb.Ellipsoid({0, 0.2f * R, 0}, {1.1f * R, 0.95f * R, 1.1f * R}, d.extraColour, 10, 16);
+        mb.Ellipsoid({0, 0.22f * R, -0.02f * R}, {1.17f * R, 1.0f * R, 1.17f * R}, d.extraColour, 10, 16);
         mb.Reshape(from, [&](glm::vec3& p, glm::vec3& n) {
-            if (p.y < 0.3f * R) {
-                p.y = 0.3f * R;
+            if (p.y < 0.32f * R) {
+                p.y = 0.32f * R;
                 n = glm::vec3(0, -1, 0);
             }
         });
