@@ -61,7 +61,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     const bool man = speaker == "man";
     // canvas root -> holder -> bubble -> label: the bubble code finds the canvas on the label's
     // great-grandparent.
-    glm::vec2 bubbleSize{360.0f, 110.0f};
+    glm::vec2 bubbleSize{420.0f, 124.0f};  // up to about 90 characters in three lines
     if (screenSpace) {
         Transform* canvas = MessageCanvas(stageRoot);
         if (!canvas) return;
@@ -104,11 +104,11 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     // World space: the say object is the canvas, 0.01 world units per canvas unit.
     auto* canvas = say.AddComponent<Canvas>();
     canvas->renderMode = RenderMode::WorldSpace;
-    canvas->worldSize = {4.4f, 1.6f};
-    Rect(say, {440.0f, 160.0f});
+    canvas->worldSize = {5.0f, 1.7f};
+    Rect(say, {500.0f, 170.0f});
     say.transform().localScale = glm::vec3(0.01f);
     GameObject* holder = w.CreateObject("Holder", &say.transform());
-    Rect(*holder, {440.0f, 160.0f});
+    Rect(*holder, {500.0f, 170.0f});
     GameObject* bubble = w.CreateObject("Bubble", &holder->transform());
     Rect(*bubble, bubbleSize, {0.5f, 0.0f}, {30.0f, 0.0f}, {0.5f, 0.0f});
     auto* img = bubble->AddComponent<Image>();
