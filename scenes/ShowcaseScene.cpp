@@ -109,8 +109,7 @@ constexpr SoundButton kSoundButtons[12] = {
 void BuildWorld(World& world) {
     GameObject* camObj = world.CreateObject("Main Camera");
     camObj->tag = "MainCamera";
-    camObj->transform().localPosition = {0, 0, 10};
-    camObj->transform().SetLocalEulerAngles({0, 180, 0});  // look down -z
+    camObj->transform().localPosition = {0, 0, -10};  // looks along +z, +x on its right
     auto* cam = camObj->AddComponent<Camera>();
     cam->orthographic = true;
     cam->orthographicSize = 4.0f;

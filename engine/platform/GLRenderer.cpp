@@ -472,6 +472,9 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(mesh_.program);
+    // A mirrored view (left-handed world, negative determinant) turns the winding around; the
+    // two-sided lighting reads gl_FrontFacing, so front faces must follow it.
+    glFrontFace(glm::determinant(glm::mat3(view.camera.view)) < 0.0f ? GL_CW : GL_CCW);
     glUniformMatrix4fv(mesh_.view, 1, GL_FALSE, glm::value_ptr(view.camera.view));
     glUniformMatrix4fv(mesh_.proj, 1, GL_FALSE, glm::value_ptr(view.camera.projection));
     glm::vec3 lightView = glm::mat3(view.camera.view) * view.light.direction;

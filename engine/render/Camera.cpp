@@ -23,9 +23,13 @@ Camera* Camera::main() {
 float Camera::aspect() const { return static_cast<float>(Screen::width()) / Screen::height(); }
 
 glm::mat4 Camera::View() const {
+    // The world is left-handed like the scenes are authored: a camera looking along +z sees +x
+    // on its right. glm's look-at is right-handed, so the view flips x (no face culling is
+    // used, so the flipped winding does not matter).
     const Transform& t = transform();
     glm::vec3 eye = t.position();
-    return glm::lookAt(eye, eye + t.forward(), t.up());
+    return glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) *
+           glm::lookAt(eye, eye + t.forward(), t.up());
 }
 
 glm::mat4 Camera::Projection() const {

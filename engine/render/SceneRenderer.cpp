@@ -177,6 +177,12 @@ void SceneRenderer::RenderFrame() {
 
     if (cam) {
         renderer_.SetCamera({cam->View(), cam->Projection(), cam->transform().position()});
+        // The key light comes from above and a little to the side, from behind the camera,
+        // so faces turned to the camera are lit whichever way the camera looks.
+        const Transform& ct = cam->transform();
+        Light light;
+        light.direction = glm::normalize(0.7f * ct.forward() - 1.0f * ct.up() + 0.35f * ct.right());
+        renderer_.SetLight(light);
         auto material = [&](const SurfaceMaterial& m) {
             return Material{ToColor(m.color), TextureFor(m.texture.get()), m.rim, m.unlit};
         };

@@ -44,8 +44,7 @@ protected:
     Camera* MakeOrthoCamera() {
         GameObject* o = world().CreateObject("Main Camera");
         o->tag = "MainCamera";
-        o->transform().localPosition = {0, 0, 10};
-        o->transform().SetLocalEulerAngles({0, 180, 0});
+        o->transform().localPosition = {0, 0, -10};  // looks along +z, +x on its right
         return o->AddComponent<Camera>();
     }
     std::unique_ptr<Sprite> MakeSprite(int w, int h) {
@@ -147,7 +146,7 @@ TEST_F(SceneRendererTest, WorldSpaceCanvasIsPlacedThroughTheCamera) {
     EXPECT_NEAR(f.ui[0].quad.radius, 10 * 0.9, 0.05);  // corner radius scales with the canvas
 
     // Behind the camera: not drawn.
-    o->transform().localPosition = {2, 1, 20};
+    o->transform().localPosition = {2, 1, -20};
     EXPECT_TRUE(Frame().ui.empty());
 }
 
