@@ -205,7 +205,11 @@ void Physics2D::Deliver() {
     }
     std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> enters;
     enters.swap(triggerEnters_);
-    for (auto& [a, b] : enters) {
+    for (auto& pair : enters) {
+        // Named references, not a structured binding: lambdas cannot capture those in C++20
+        // as clang 14 implements it.
+        Ref<Collider2D>& a = pair.first;
+        Ref<Collider2D>& b = pair.second;
         if (a && b) ForEachComponent(a->gameObject(), [&](Component& c) { if (b) c.OnTriggerEnter2D(*b); });
         if (a && b) ForEachComponent(b->gameObject(), [&](Component& c) { if (a) c.OnTriggerEnter2D(*a); });
     }
