@@ -461,7 +461,9 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
 
     if (ui) {
         Ref<MiniGameManager> self(m);
-        for (auto [btn, ads] : {std::pair{ui->skipBtn, false}, std::pair{ui->skipBtnADS, true}}) {
+        for (auto entry : {std::pair{ui->skipBtn, false}, std::pair{ui->skipBtnADS, true}}) {
+            auto btn = entry.first;
+            const bool ads = entry.second;  // a named copy: clang 14 cannot capture bindings
             if (!btn) continue;
             btn->transform().SetParent(&over->gameObject().transform());
             if (auto* rtb = btn->GetComponent<RectTransform>()) {
