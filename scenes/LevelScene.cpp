@@ -26,6 +26,7 @@
 #include "scenes/level/LevelTimeline.h"
 #include "scenes/level/LevelUi.h"
 #include "scenes/level/MiniGameStage.h"
+#include "scenes/personal/BubbleAvatars.h"
 #include "scenes/personal/FaceBillboardSpawner.h"
 #include "scenes/personal/SettingsPanel.h"
 
@@ -69,6 +70,7 @@ void BuildLevelScene(World& world, const Options& options) {
     auto* heads = uiObj->AddComponent<HeadEffctUi>();
     gm->headEffctUi = heads;
     BuildLevelUi(world, byIndex, *ui, *heads);
+    AddBubbleAvatarTemplates(world, *ui);  // the pictures world bubbles copy beside themselves
     std::vector<AnswerLevel*> records;
     for (Transform* child : ui->contentAnswerLevel->transform().children())
         records.push_back(child->gameObject().GetComponent<AnswerLevel>());

@@ -1,9 +1,13 @@
 // The girl model's body and hair follow the level's girl, else the stored choice.
 #include "game/menu/GirlSetup.h"
 
+#include <filesystem>
+
+#include "engine/core/DataDir.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/personal/AvatarSlots.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/GameManager.h"
 
@@ -16,8 +20,22 @@ void GirlSetup::SetExtraHair(bool on) {
     if (hair2) hair2->SetActive(on);
 }
 
+int GirlSetup::CurrentGirl() {
+    if (GameManager::instance) return static_cast<int>(GameManager::instance->girlType);
+    const int stored = Prefs::GetInt("GIRL_TYPE");
+    return stored == 3 ? 2 : stored == 2 ? 1 : 0;
+}
+
+bool GirlSetup::PhotoShows(int girl) {
+    if (!KemoraData::IsAvatarShow() || girl < 0 || girl > 2) return false;
+    // Without a photo nothing would take the head's place: she keeps her own head and hair.
+    std::error_code ec;
+    return std::filesystem::is_regular_file(
+        DataDir::File(AvatarSlots::GirlFileByType(static_cast<GirlType>(girl))), ec);
+}
+
 void GirlSetup::Start() {
-    const bool avatars = KemoraData::IsAvatarShow();
+    const bool avatars = PhotoShows(CurrentGirl());
     if (head) head->transform().localScale = glm::vec3(avatars ? 0.0f : 1.0f);
     SetExtraHair(!avatars);
     Invoke(0.1, [this] { StupGirl(); });
@@ -29,14 +47,9 @@ void GirlSetup::StupGirl() {
     for (auto& h : hairs)
         if (h) h->SetActive(false);
 
-    int girl;
-    if (GameManager::instance) {
-        girl = static_cast<int>(GameManager::instance->girlType);
-    } else {
-        int stored = Prefs::GetInt("GIRL_TYPE");
-        girl = stored == 3 ? 2 : stored == 2 ? 1 : 0;
-    }
-    const bool avatars = KemoraData::IsAvatarShow();
+    const int girl = CurrentGirl();
+    const bool avatars = PhotoShows(girl);
+    if (head) head->transform().localScale = glm::vec3(avatars ? 0.0f : 1.0f);
     if (girl >= 0 && girl <= 2) {
         const std::shared_ptr<const MeshData> bodies[3] = {meshBodyDreamy,
                                                            meshBodyhumorousPersonality,

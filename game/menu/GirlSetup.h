@@ -1,5 +1,6 @@
 // Dresses the 3D girl model for the chosen girl: her body mesh and hair, with the head scaled
-// away and no hair shown while avatar photos float over the heads.
+// away and no hair shown while her avatar photo floats over the head (display on and a photo
+// stored for her); otherwise she wears her own head and hair.
 #pragma once
 #include <memory>
 
@@ -28,6 +29,10 @@ public:
 
     // Dresses the model again from the current girl and avatar switch.
     void StupGirl();
+    // The girl to dress: the level's, else the stored choice (0 dreamy, 1 humorous, 2 mature).
+    static int CurrentGirl();
+    // Whether that girl's photo replaces her head: avatar display on and her photo file stored.
+    static bool PhotoShows(int girl);
 
 protected:
     void Start() override;

@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/personal/GetName.h"
 #include "game/progress/KemoraData.h"
+#include "game/story/Player.h"
 
 namespace kemora {
 
@@ -31,8 +32,19 @@ RectTransform* AvatarBillboard::photoHolder() const {
     return holder ? holder->GetComponent<RectTransform>() : nullptr;
 }
 
+// The head's hair goes with it: a head kept at full size without a photo wears its hair again
+// (the display switch alone would have hidden it), a head replaced by the photo wears none.
+void AvatarBillboard::SetHead(GameObject* head, bool shown) {
+    head->transform().localScale = glm::vec3(shown ? 1.0f : 0.0f);
+    kemora::Player* character = Player ? Player->GetComponent<kemora::Player>() : nullptr;
+    if (!character || !character->hair) return;
+    for (auto* piece : {&character->hair, &character->hair1, &character->hair2})
+        if (GameObject* g = piece->get()) g->SetActive(shown);
+}
+
 void AvatarBillboard::Loads() {
     maxTilt = 30.0f;
+    photoShown_ = false;
     if (Transform* parent = transform().parent()) {
         Player = &parent->gameObject();
         // From now on the billboard moves in world space by itself. It keeps the survival of
@@ -69,14 +81,15 @@ void AvatarBillboard::Loads() {
         if (!head) return;
         GetName* imageName = imageAvatar ? imageAvatar->gameObject().GetComponent<GetName>() : nullptr;
         if (imageName && imageName->HaveDataImg()) {
-            head->transform().localScale = glm::vec3(0.0f);
+            photoShown_ = true;
+            SetHead(head, false);
             return;
         }
     } else {
         if (GameObject* root = displayRoot()) root->SetActive(false);
         if (!head) return;
     }
-    head->transform().localScale = glm::vec3(1.0f);
+    SetHead(head, true);
 }
 
 float AvatarBillboard::LeanDegrees(glm::vec3 headForward, glm::vec3 camUp, glm::vec3 bodyForward,

@@ -36,6 +36,9 @@ public:
     static constexpr float kBaseY = 1.907f;
 
     void Loads();
+    // Whether the last Loads put the photo on the head's place (display on and the slot has a
+    // photo), so the character's own head is hidden.
+    bool photoShown() const { return photoShown_; }
 
     // The lean in degrees for a head forward `headForward`, camera up `camUp` and body forward
     // `bodyForward`, clamped to +-45. The follow step applies it as a pure roll about z.
@@ -51,6 +54,10 @@ public:
 protected:
     void Start() override { Loads(); }
     void LateUpdate() override;
+
+private:
+    void SetHead(GameObject* head, bool shown);
+    bool photoShown_ = false;
 };
 
 }  // namespace kemora

@@ -189,6 +189,41 @@ MenuArt::Pixels PaintPortrait(const Look& k, int girl) {
     return pt.Finish();
 }
 
+// A young man's face for the default avatars: short hair with a side fringe, a shirt collar;
+// AlonMan's is darker haired, in a grey hoodie, with glasses.
+MenuArt::Pixels PaintManPortrait(bool alone) {
+    Painter pt(256, 256);
+    const vec3 bgTop = alone ? Hex(0xC9CED8) : Hex(0xB9D8F5), bgBottom = alone ? Hex(0xE9E4EC) : Hex(0xE6F1FF);
+    const vec3 hair = alone ? Hex(0x15131A) : Hex(0x2E1E16), skin = alone ? Hex(0xEDC6A4) : Hex(0xF3CDAE);
+    const vec3 clothes = alone ? Hex(0x8A929E) : Hex(0x7FB6E8), ink = Hex(0x2A1A12);
+    pt.Fill([](vec2) { return -1.0f; }, [&](vec2 p) { return vec4(glm::mix(bgTop, bgBottom, p.y), 1.0f); });
+    pt.Fill([](vec2 p) { return Ellipse(p, vec2(0.5f, 1.1f), vec2(0.4f, 0.28f)); }, clothes);
+    pt.Fill([](vec2 p) { return Box(p, vec2(0.5f, 0.76f), vec2(0.06f, 0.09f), 0.03f); }, skin * 0.93f);
+    if (!alone)  // white collar points
+        for (float s : {-1.0f, 1.0f})
+            pt.Fill([s](vec2 p) { return Ellipse(p, vec2(0.5f + s * 0.07f, 0.86f), vec2(0.07f, 0.03f), s * 0.5f); }, vec3(1.0f));
+    else  // hood rim
+        pt.Fill([](vec2 p) { return Arc(p, vec2(0.5f, 0.83f), 0.12f, 0.02f, true); }, clothes * 0.85f);
+    // Ears, face, hair cap and fringe.
+    for (float ex : {0.3f, 0.7f}) pt.Fill([ex](vec2 p) { return Ellipse(p, vec2(ex, 0.52f), vec2(0.035f, 0.055f)); }, skin * 0.95f);
+    pt.Fill([](vec2 p) { return Ellipse(p, vec2(0.5f, 0.5f), vec2(0.2f, 0.23f)); }, skin);
+    pt.Fill([](vec2 p) { return Union(Ellipse(p, vec2(0.5f, 0.33f), vec2(0.23f, 0.12f)),
+                                      Ellipse(p, vec2(0.58f, 0.36f), vec2(0.17f, 0.07f), -0.35f)); }, hair);
+    if (!alone)  // a few spikes on top
+        for (float x : {0.36f, 0.46f, 0.56f, 0.65f})
+            pt.Fill([x](vec2 p) { return Ellipse(p, vec2(x, 0.23f), vec2(0.045f, 0.06f), (x - 0.5f) * 2.0f); }, hair);
+    pt.Fill([](vec2 p) { return Ellipse(p, vec2(0.4f, 0.27f), vec2(0.07f, 0.018f), -0.3f); }, hair + vec3(0.25f), 0.5f);
+    for (float ex : {0.42f, 0.58f}) {
+        pt.Fill([ex](vec2 p) { return Box(p, vec2(ex, 0.465f), vec2(0.035f, 0.007f), 0.006f); }, hair * 0.9f);
+        pt.Fill([ex](vec2 p) { return Ellipse(p, vec2(ex, 0.53f), vec2(0.022f, 0.03f)); }, ink);
+        pt.Fill([ex](vec2 p) { return Circle(p, vec2(ex + 0.008f, 0.52f), 0.007f); }, vec3(1.0f));
+        if (alone) pt.Fill([ex](vec2 p) { return std::abs(Circle(p, vec2(ex, 0.53f), 0.055f)) - 0.007f; }, Hex(0x1E1E22));
+    }
+    if (alone) pt.Fill([](vec2 p) { return Box(p, vec2(0.5f, 0.525f), vec2(0.028f, 0.006f), 0.0f); }, Hex(0x1E1E22));
+    pt.Fill([alone](vec2 p) { return Arc(p, vec2(0.5f, 0.61f), alone ? 0.025f : 0.035f, 0.0065f, true); }, Hex(0xA85A54));
+    return pt.Finish();
+}
+
 MenuArt::Pixels PaintBackground() {
     Painter pt(160, 90);
     pt.Fill([](vec2) { return -1.0f; }, [](vec2 p) {
@@ -254,6 +289,11 @@ const MenuArt::Pixels& MenuArt::Paint(ArtPiece piece) {
         case ArtPiece::Background: p = PaintBackground(); break;
         case ArtPiece::Heart: p = PaintHeart(); break;
         case ArtPiece::Glow: p = PaintGlow(); break;
+        case ArtPiece::FaceMan:
+        case ArtPiece::FaceAlonMan:
+            p = PaintManPortrait(piece == ArtPiece::FaceAlonMan);
+            CutRound(p);
+            break;
         case ArtPiece::FaceDreamy:
         case ArtPiece::FaceHumorous:
         case ArtPiece::FaceMature: {

@@ -14,6 +14,7 @@ enum class ArtPiece {
     PortraitDreamy, PortraitHumorous, PortraitMature,  // square portraits
     FaceDreamy, FaceHumorous, FaceMature,              // the same, cut round (billboards)
     Background, Heart, Glow,
+    FaceMan, FaceAlonMan,                              // the man's and AlonMan's default avatars (round)
     Count
 };
 

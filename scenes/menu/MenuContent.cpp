@@ -42,24 +42,6 @@ GameObject* Overlay(Transform& parent, const std::string& name, glm::vec4 color)
     return Named(img, name);
 }
 
-// Shows the face of the stored girl over the 3D model's head while avatar photos are on (the
-// head itself is scaled away then).
-class MenuFace : public Component {
-public:
-    Ref<MenuArt> art;
-    Ref<GameObject> face;
-
-protected:
-    void Update() override {
-        GameObject* f = face.get();
-        if (!f) return;
-        bool on = KemoraData::IsAvatarShow();
-        if (f->activeSelf() != on) f->SetActive(on);
-        if (auto* r = f->GetComponent<SpriteRenderer>(); r && art)
-            r->sprite = art->Face(KemoraData::GetGirType());
-    }
-};
-
 GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
     RectTransform* rt = ui::MakeRect(parent, "Card " + std::to_string(girl + 1),
                                      {.anchor = {0, 0}, .position = {x, 330}, .size = {250, 370}});
@@ -177,15 +159,7 @@ MainMenu* AddMenuContent(World& world) {
     wash->size = {26.0f, 14.7f};
     wash->sortingOrder = -100;
 
-    GirlSetup* girl = AddMenuGirl(world);
-    GameObject* faceObj = world.CreateObject("FaceBillboard", &girl->transform());
-    faceObj->transform().localPosition = {0.0f, 2.0f, 0.25f};
-    auto* faceSprite = faceObj->AddComponent<SpriteRenderer>();
-    faceSprite->size = {0.62f, 0.62f};
-    faceSprite->sprite = art->Face(KemoraData::GetGirType());
-    auto* face = girl->gameObject().AddComponent<MenuFace>();
-    face->art = art;
-    face->face = faceObj;
+    AddMenuGirl(world);  // with her photo billboard
 
     // Background layer: title and a soft band behind the buttons.
     RectTransform* bg = ui::MakeRect(root, "PanelBg", {});

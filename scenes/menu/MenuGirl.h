@@ -1,5 +1,5 @@
-// The 3D girl standing beside the cards: a body per girl, her hair objects and a head, dressed
-// by GirlSetup.
+// The 3D girl standing beside the cards: the chosen girl's character with every girl's body
+// mesh and her own face and hair per girl, dressed by GirlSetup, and her photo billboard.
 #pragma once
 
 namespace kemora {

@@ -11,22 +11,12 @@
 #include "engine/ui/Theme.h"
 #include "game/personal/AvatarBillboard.h"
 #include "game/personal/GetName.h"
+#include "scenes/personal/DefaultAvatars.h"
+#include "scenes/personal/FaceTag.h"
 
 namespace kemora {
 
 namespace {
-
-// A one-pixel transparent picture: the placeholder of a label that has no photo yet, so the
-// 3D head shows through until a photo replaces it.
-Sprite* ClearPlaceholder() {
-    static std::unique_ptr<Sprite> sprite = [] {
-        auto tex = std::make_shared<Texture2D>(1, 1);
-        tex->SetPixels(1, 1, {255, 255, 255, 0});
-        tex->name = "clear";
-        return Sprite::Create(tex, {0, 0, 1, 1}, {0.5f, 0.5f});
-    }();
-    return sprite.get();
-}
 
 // display root -> label -> holder -> photo under `top`; returns the label.
 GameObject* BuildTree(World& w, GameObject& top, const FaceBillboardSpec& spec) {
@@ -35,12 +25,12 @@ GameObject* BuildTree(World& w, GameObject& top, const FaceBillboardSpec& spec) 
     GameObject* label = w.CreateObject("Label", &root->transform());
     auto* lrt = label->AddComponent<RectTransform>();
     lrt->sizeDelta = {kFaceLabelUnits, kFaceLabelUnits};
-    // The frame: a soft rose ring around the photo.
+    // The frame: a white mat with a rose rim around the round photo.
     auto* frame = label->AddComponent<Image>();
-    frame->color = glm::vec4(1, 1, 1, 0.02f);  // a ring: the 3D head shows through
+    frame->color = glm::vec4(1, 1, 1, 0.95f);
     frame->circle = true;
     frame->outlineColor = theme::kPrimary;
-    frame->outlineWidth = 0.5f;
+    frame->outlineWidth = 0.6f;
     frame->raycastTarget = false;
 
     GameObject* holder = w.CreateObject("PhotoHolder", &label->transform());
@@ -57,10 +47,10 @@ GameObject* BuildTree(World& w, GameObject& top, const FaceBillboardSpec& spec) 
     photo->circle = true;
     photo->preserveAspect = false;
     photo->raycastTarget = false;
-    // Until a photo arrives the man's, the girl's and AlonMan's labels show nothing over the
-    // 3D head (a transparent placeholder); a side character's label hides its image.
+    // Until a photo arrives the man's, the girl's and AlonMan's labels show their painted
+    // default picture; a side character's label hides its image.
     photo->color = glm::vec4(1.0f);
-    photo->SetSprite(ClearPlaceholder());
+    photo->SetSprite(DefaultAvatar(spec.slot));
 
     auto* name = label->AddComponent<GetName>();
     name->avatars = spec.slot;
@@ -79,9 +69,9 @@ AvatarBillboard* AddFaceBillboard(World& w, GameObject& character, GameObject* h
     auto* canvas = b->AddComponent<Canvas>();
     canvas->renderMode = RenderMode::WorldSpace;
     canvas->worldSize = {kFaceLabelUnits, kFaceLabelUnits};
-    canvas->sortingOrder = 5;
+    canvas->sortingOrder = -1;  // under the speech bubbles and the level interface
     b->AddComponent<RectTransform>();
-    b->transform().localScale = glm::vec3(spec.worldHeight / kFaceLabelUnits);
+    b->transform().localScale = glm::vec3(spec.tagHeight / kFaceLabelUnits);
     GameObject* label = BuildTree(w, *b, spec);
     auto* board = b->AddComponent<AvatarBillboard>();
     board->avatar = spec.slot;
@@ -89,6 +79,19 @@ AvatarBillboard* AddFaceBillboard(World& w, GameObject& character, GameObject* h
     board->bodyRoot = bodyRoot;
     board->isAlonman = spec.alonMan;
     board->imageAvatar = label->GetComponent<RectTransform>();
+    board->heightOffset = spec.tagOffset;
+    // On the head itself: world canvases draw over the meshes anyway, and under a perspective
+    // camera (the menu) a push along the view would move the face off the head.
+    board->distanceFromCamera = 0.0f;
+    auto* tag = b->AddComponent<FaceTag>();
+    tag->board = board;
+    tag->canvas = canvas;
+    tag->photo = label->transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Image>();
+    tag->photoHeight = spec.photoHeight;
+    tag->photoOffset = spec.photoOffset;
+    tag->tagHeight = spec.tagHeight;
+    tag->tagOffset = spec.tagOffset;
+    tag->hideWithoutPhoto = spec.hideWithoutPhoto;
     return board;
 }
 

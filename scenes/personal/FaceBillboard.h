@@ -16,14 +16,21 @@ struct FaceBillboardSpec {
     bool girl = false;     // the label shows the current girl
     bool alonMan = false;  // AlonMan's own layout and label
     bool side = false;     // a side character (photo only, own layout)
-    float worldHeight = 0.45f;  // world units the label is tall (world-space billboards)
+    // World billboards: the label's height and its centre above the head bone, as a face on
+    // the head (with a photo) and as a tag over it (a default picture); see FaceTag.
+    float photoHeight = 0.75f;
+    float photoOffset = 0.25f;
+    float tagHeight = 0.36f;
+    float tagOffset = 0.75f;
+    bool hideWithoutPhoto = false;
 };
 
 // The label is 10 x 10 canvas units; the photo holder's base layout (scale 1.32 at
 // (-3.679531, 1.907)) puts a 6-unit photo in the middle of it.
 constexpr float kFaceLabelUnits = 10.0f;
 
-// A billboard for `character`, following `headBone` (whose first child is the 3D head).
+// A billboard for `character`, following `headBone` (whose first child is the 3D head), with
+// a FaceTag that sizes it.
 AvatarBillboard* AddFaceBillboard(World& world, GameObject& character, GameObject* headBone,
                                   GameObject* bodyRoot, const FaceBillboardSpec& spec);
 // Builds the same tree under a UI parent (a screen canvas), scaled to `pixels` canvas units.

@@ -13,6 +13,17 @@
 
 namespace kemora {
 
+void FitToHead(const GameObject& head, FaceBillboardSpec& spec) {
+    // The head object sits at its centre, 0.8 head radii above the head bone. The photo (0.86 of
+    // the label) covers the head and its hair; the tag floats clear above the hair.
+    const float centre = head.transform().localPosition.y;
+    const float radius = centre > 0 ? centre / 0.8f : 0.3f;
+    spec.photoOffset = centre + 0.1f * radius;
+    spec.photoHeight = 2.5f * radius;
+    spec.tagHeight = 1.15f * radius;
+    spec.tagOffset = centre + 1.5f * radius + 0.5f * spec.tagHeight;
+}
+
 bool FaceBillboardSpawner::SlotForActor(const std::string& name, Avatar& slot) {
     static const std::pair<const char*, Avatar> kActors[] = {
         {"man", Avatar::myAvatar},          {"AlonMan", Avatar::AlonMan},
@@ -57,6 +68,7 @@ int FaceBillboardSpawner::AttachAll() {
         spec.girl = character.name == "girl";
         spec.alonMan = slot == Avatar::AlonMan;
         spec.side = static_cast<int>(slot) >= 5;
+        FitToHead(*p->head, spec);
         w.BeginBuild();
         AddFaceBillboard(w, character, &p->head->transform().parent()->gameObject(), &character, spec);
         w.EndBuild();

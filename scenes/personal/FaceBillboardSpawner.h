@@ -10,6 +10,10 @@ namespace kemora {
 
 class GameObject;
 class World;
+struct FaceBillboardSpec;
+
+// Sizes a billboard for a character's 3D head object (the head bone's first child).
+void FitToHead(const GameObject& head, FaceBillboardSpec& spec);
 
 class FaceBillboardSpawner : public Component {
 public:

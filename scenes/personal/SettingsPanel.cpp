@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
+#include "game/menu/GirlSetup.h"
 #include "game/personal/AvatarBillboard.h"
 #include "game/personal/AvatarPicker.h"
 #include "game/personal/BtnLanguage.h"
@@ -291,10 +292,13 @@ void ConnectSettingsToLevel() {
     UImanager::onSettingsRefresh.AddListener([] {
         if (!World::HasCurrent()) return;
         World& w = World::Current();
+        // The characters apply the display switch first; their billboards then restore the
+        // heads that have no photo to cover them.
+        for (Player* p : w.FindObjectsOfType<Player>(true)) p->OnsLoaded();
+        for (AvatarBillboard* b : w.FindObjectsOfType<AvatarBillboard>(true)) b->Loads();
         for (AvatarPicker* p : w.FindObjectsOfType<AvatarPicker>(true)) p->Laod();
         for (GetName* g : w.FindObjectsOfType<GetName>(true)) g->SetNAme();
-        for (AvatarBillboard* b : w.FindObjectsOfType<AvatarBillboard>(true)) b->Loads();
-        for (Player* p : w.FindObjectsOfType<Player>(true)) p->OnsLoaded();
+        for (GirlSetup* g : w.FindObjectsOfType<GirlSetup>(true)) g->StupGirl();
     });
 }
 

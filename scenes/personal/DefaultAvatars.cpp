@@ -1,0 +1,34 @@
+// Default avatars made once from the menu's painted faces.
+#include "scenes/personal/DefaultAvatars.h"
+
+#include <array>
+#include <memory>
+
+#include "engine/render/Sprite.h"
+#include "scenes/menu/MenuArt.h"
+
+namespace kemora {
+
+Sprite* DefaultAvatar(Avatar slot) {
+    ArtPiece piece;
+    switch (slot) {
+        case Avatar::myAvatar: piece = ArtPiece::FaceMan; break;
+        case Avatar::G1Avatar: piece = ArtPiece::FaceDreamy; break;
+        case Avatar::G2Avatar: piece = ArtPiece::FaceHumorous; break;
+        case Avatar::G3Avatar: piece = ArtPiece::FaceMature; break;
+        case Avatar::AlonMan: piece = ArtPiece::FaceAlonMan; break;
+        default: return nullptr;
+    }
+    static std::array<std::unique_ptr<Sprite>, static_cast<size_t>(ArtPiece::Count)> sprites;
+    auto& s = sprites[static_cast<size_t>(piece)];
+    if (!s) {
+        const MenuArt::Pixels& px = MenuArt::Paint(piece);
+        auto tex = std::make_shared<Texture2D>(px.width, px.height);
+        tex->SetPixels(px.width, px.height, px.rgba);
+        tex->name = "default-avatar";
+        s = Sprite::Create(tex, glm::vec4(0, 0, px.width, px.height), glm::vec2(0.5f));
+    }
+    return s.get();
+}
+
+}  // namespace kemora
