@@ -1,4 +1,6 @@
-// Level UI layout (1280 x 720 reference canvas) and its wiring to UImanager and HeadEffctUi.
+// Level UI layout (1280 x 720 reference canvas) in the warm theme of the menu, and its wiring to
+// UImanager and HeadEffctUi. Decorations (cards, icons, captions) are extra children placed
+// before the widgets they frame, so the objects the game code reaches keep their places.
 #include "scenes/level/LevelUi.h"
 
 #include "engine/core/Localization.h"
@@ -7,6 +9,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Theme.h"
 #include "game/story/Answer.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Ending.h"
@@ -14,13 +17,17 @@
 #include "game/story/HeadEffctUi.h"
 #include "game/story/UImanager.h"
 #include "game/story/UiStateAnimator.h"
+#include "scenes/level/LevelUiArt.h"
+#include "scenes/ui/Widgets.h"
 
 namespace kemora {
 
 namespace {
 
-const glm::vec4 kPink{0.98f, 0.80f, 0.86f, 1.0f};
-const glm::vec4 kInk{0.25f, 0.12f, 0.2f, 1.0f};
+using ui::Place;
+
+constexpr float kHudSize = 72.0f;  // round HUD buttons and the height of the heart pill
+constexpr float kHudTop = -52.0f;  // their centre line, from the top edge
 
 GameObject* Rect(World& w, GameObject* parent, const std::string& name, glm::vec2 pos, glm::vec2 size,
                  bool active = true, glm::vec2 anchor = {0.5f, 0.5f}) {
@@ -38,24 +45,56 @@ GameObject* Full(World& w, GameObject* parent, const std::string& name, bool act
     return o;
 }
 
-Text* Label(World& w, GameObject* parent, const std::string& name, const std::string& text, float size = 30) {
+template <class C>
+C* Named(C* c, const std::string& name) {
+    c->gameObject().name = name;
+    return c;
+}
+
+// Text filling its object's rectangle.
+Text* Label(World& w, GameObject* parent, const std::string& name, const std::string& text,
+            float size = theme::kBodySize, glm::vec4 color = theme::kText, bool bold = false) {
     GameObject* o = Full(w, parent, name);
     auto* t = o->AddComponent<Text>();
     t->text = text;
-    t->fontSize = size;
-    t->color = kInk;
+    t->fontSize = std::max(size, theme::kMinTextSize);
+    t->color = color;
+    t->bold = bold;
     return t;
 }
 
-Button* MakeButton(World& w, GameObject* parent, const std::string& name, const std::string& caption,
-                   glm::vec2 pos, glm::vec2 size, glm::vec2 anchor = {0.5f, 0.5f}) {
-    GameObject* o = Rect(w, parent, name, pos, size, true, anchor);
-    auto* img = o->AddComponent<Image>();
-    img->color = kPink;
-    img->cornerRadius = 18;
-    auto* b = o->AddComponent<Button>();
-    b->targetGraphic = img;
-    if (!caption.empty()) Label(w, o, "Text", caption, 28);
+// Gives an existing object the rounded card look of the theme.
+Image* CardLook(Image* img, glm::vec4 color = theme::kPanel) {
+    img->color = color;
+    img->cornerRadius = theme::kPanelRadius;
+    img->outlineWidth = theme::kBorderWidth;
+    img->outlineColor = theme::kPanelBorder;
+    return img;
+}
+
+Image* Icon(GameObject* parent, Sprite* sprite, const Place& place, glm::vec4 color, const std::string& name = "Icon") {
+    Image* img = Named(ui::MakeImage(parent->transform(), sprite, place), name);
+    img->color = color;
+    return img;
+}
+
+// A themed pill button named as the game's scene has it; its caption is the child "Text".
+Button* PillButton(GameObject* parent, const std::string& name, const std::string& caption, const Place& place,
+                   ui::ButtonStyle style = ui::ButtonStyle::Primary) {
+    return Named(ui::MakeButton(parent->transform(), caption, place, {}, style), name);
+}
+
+Text* CaptionOf(Button* b) { return b->gameObject().GetComponentInChildren<Text>(true); }
+
+// A round cream HUD button with a rose glyph.
+Button* RoundButton(GameObject* parent, const std::string& name, Sprite* glyph, const Place& place) {
+    Button* b = PillButton(parent, name, "", place, ui::ButtonStyle::Secondary);
+    auto* bg = b->gameObject().GetComponent<Image>();
+    bg->color = theme::kPanel;
+    bg->circle = true;
+    bg->outlineWidth = theme::kBorderWidth;
+    bg->outlineColor = theme::kPanelBorder;
+    Icon(&b->gameObject(), glyph, {.size = place.size * 0.62f}, theme::kPrimaryDark);
     return b;
 }
 
@@ -71,27 +110,45 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     auto* canvas = root->AddComponent<Canvas>();
     canvas->sortingOrder = 10;
     root->AddComponent<RectTransform>()->Stretch();
+    auto* art = root->AddComponent<LevelUiArt>();
 
-    // Heart counter (top right) and the second display (top left).
-    GameObject* counter = Rect(w, root, "HeadCounter", {-110, -50}, {160, 64}, true, {1, 1});
-    counter->AddComponent<Image>()->color = kPink;
-    heads.textHeadSum = Label(w, counter, "HeadSum", "0");
+    // Heart counter (top right): a cream pill with the heart and the score. Its pivot sits on the
+    // heart, so the flying heart of a gain lands on it and the bump swells around it.
+    GameObject* counter = Rect(w, root, "HeadCounter", {-184, kHudTop}, {210, kHudSize}, true, {1, 1});
+    counter->GetComponent<RectTransform>()->pivot = {40.0f / 210.0f, 0.5f};
+    Image* pill = counter->AddComponent<Image>();
+    CardLook(pill)->cornerRadius = kHudSize * 0.5f;
+    pill->raycastTarget = false;
+    Icon(counter, art->Get(HudIcon::Heart), {.anchor = {0, 0.5f}, .position = {40, 0}, .size = {46, 46}}, theme::kHeart, "Heart");
+    GameObject* sumRect = Rect(w, counter, "Value", {76, 0}, {120, kHudSize}, true, {0, 0.5f});
+    sumRect->GetComponent<RectTransform>()->pivot = {0, 0.5f};
+    heads.textHeadSum = Label(w, sumRect, "HeadSum", "0", 36, theme::kPrimaryDark, true);
+    heads.textHeadSum->alignment = TextAlign::Left;
+    heads.textHeadSum->wrap = false;
     heads.headTarget = counter;
-    GameObject* show = Rect(w, root, "HeadSumShow", {110, -50}, {160, 64}, true, {0, 1});
-    heads.textHeadSumShow = Label(w, show, "Text", "0");
 
-    // Question menu: shown by its "Show" state, the answers revealed once "Show" has played.
+    // Question menu: shown by its "Show" state, the answers revealed once "Show" has played. A
+    // light scrim and the cream card frame the question record (its text is the card's title).
     GameObject* menu = Full(w, root, "QuestionMenu", false);
     ui.menu = menu;
+    Image* veil = Named(ui::MakePanel(menu->transform(), {}, theme::Rgb(0x3B1F2B, 0.18f), false), "Scrim");
+    veil->rectTransform()->Stretch();
+    veil->cornerRadius = 0;
+    veil->raycastTarget = false;
+    Image* card = Named(ui::MakePanel(menu->transform(), {.position = {0, 2}, .size = {900, 524}}), "Card");
+    card->raycastTarget = false;
+    Icon(&card->gameObject(), art->Get(HudIcon::Heart), {.anchor = {0.5f, 1}, .position = {0, 0}, .size = {56, 56}},
+         theme::kHeart, "Badge");
     GameObject* content = Full(w, menu, "contentAnswerLevel");
     ui.contentAnswerLevel = content;
     for (size_t i = 0; i < byIndex.size(); ++i) {
         const LevelData* level = byIndex[i];
         std::string name = (i < 10 ? "AnswerLevel_0" : "AnswerLevel_") + std::to_string(i);
-        GameObject* rec = Rect(w, content, name, {0, 190}, {1000, 80}, false);
+        GameObject* rec = Rect(w, content, name, {0, 176}, {820, 104}, false);
         auto* label = rec->AddComponent<Text>();
-        label->fontSize = 34;
-        label->color = kInk;
+        label->fontSize = 38;
+        label->bold = true;
+        label->color = theme::kPrimaryDark;
         auto* record = rec->AddComponent<AnswerLevel>();
         if (!level || !level->question.present) continue;
         const QuestionData& q = level->question;
@@ -108,9 +165,17 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
         }
         for (size_t a = 0; a < q.answers.size(); ++a) {
             const AnswerData& ad = q.answers[a];
-            Button* b = MakeButton(w, rec, "Answer " + std::to_string(a + 1), "",
-                                   {0, -130.0f - 115.0f * static_cast<float>(a)}, {780, 92});
-            Text* t = Label(w, &b->gameObject(), "Text", Localization::Get(ad.text), 28);
+            Button* b = PillButton(rec, "Answer " + std::to_string(a + 1), Localization::Get(ad.text),
+                                   {.position = {0, -124.0f - 114.0f * static_cast<float>(a)}, .size = {800, 100}});
+            b->disabledColor = {0.94f, 0.9f, 0.92f, 1.0f};  // stays solid while the answers shrink away
+            Text* t = CaptionOf(b);
+            t->rectTransform()->sizeDelta = {-48, 0};
+            // Long answers (up to two lines) step down to the smallest readable size; short
+            // ones stay on one line, so they keep their shape while the answer grows in.
+            size_t glyphs = 0;
+            for (unsigned char c : t->text) glyphs += (c & 0xC0) != 0x80;
+            t->wrap = glyphs > 44;
+            if (t->wrap) t->fontSize = theme::kMinTextSize;
             auto* e = t->gameObject().AddComponent<Ending>();
             e->EndingName = ad.EndingName;
             EnDingForTextAnser* recs[3] = {&e->endingMộngMơ, &e->endingHàiHước, &e->endingNghiêmTúc};
@@ -138,28 +203,65 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     });
     ui.AMIN = anim;
 
-    // Heart-gain presentation.
+    // Heart-gain presentation: the scene dims, a glow and a caption frame the big heart, which
+    // counts the gain up, then flies to the counter (all three nodes share the counter's anchor).
     GameObject* headPanel = Full(w, root, "HeadPanel", false);
-    headPanel->AddComponent<Image>()->color = {0.0f, 0.0f, 0.0f, 0.35f};
+    headPanel->AddComponent<Image>()->color = theme::Rgb(0x3B1F2B, 0.22f);  // light: the counter stays clear
     heads.panelShowHeadEffct = headPanel;
-    heads.headPostion = Rect(w, root, "HeadStart", {-110 - 530, -50 - 260}, {10, 10}, true, {1, 1});
-    heads.headBigObject = Rect(w, root, "HeadBig", {-110, -50}, {10, 10}, true, {1, 1});
+    Image* glow = Icon(headPanel, art->Get(HudIcon::Glow), {.position = {0, 50}, .size = {460, 460}},
+                       theme::Rgb(0xFFE3A3, 0.9f), "Glow");
+    glow->raycastTarget = false;
+    Text* gainTitle = Named(ui::MakeLabel(headPanel->transform(), Caption("UI_HeartsEarned", "Em ấy thích điều đó!"),
+                                          {.position = {0, 214}, .size = {900, 64}}, 44, theme::kTextOnPrimary),
+                            "Title");
+    gainTitle->bold = true;
+    gainTitle->wrap = false;
+    gainTitle->outlineColor = theme::kPrimaryDark;
+    heads.headPostion = Rect(w, root, "HeadStart", {-640, -310}, {10, 10}, true, {1, 1});
+    heads.headBigObject = Rect(w, root, "HeadBig", {-184, kHudTop}, {10, 10}, true, {1, 1});
     GameObject* headImage = Rect(w, root, "HeadImage", {-640, -310}, {160, 160}, false, {1, 1});
-    headImage->AddComponent<Image>()->color = {0.93f, 0.25f, 0.4f, 1.0f};
+    auto* bigHeart = headImage->AddComponent<Image>();
+    bigHeart->sprite = art->Get(HudIcon::BigHeart);
+    bigHeart->raycastTarget = false;
     heads.headImage = headImage;
-    heads.textHead = Label(w, headImage, "Gain", "", 44);
+    heads.textHead = Label(w, headImage, "Gain", "", 50, theme::kTextOnPrimary, true);
+    heads.textHead->rectTransform()->anchoredPosition = {0, 10};
+    heads.textHead->outlineColor = theme::Rgb(0xB8304F);
+    heads.textHead->wrap = false;
     heads.speedMove = 1400.0f;  // canvas units per second
-    GameObject* reward = Rect(w, root, "RewardPanel", {0, -40}, {620, 300}, false);
-    reward->AddComponent<Image>()->color = kPink;
-    GameObject* sliderObj = Rect(w, reward, "Countdown", {0, 100}, {520, 24});
-    sliderObj->AddComponent<Image>()->color = {1, 1, 1, 1};
-    auto* slider = sliderObj->AddComponent<Slider>();
+
+    // The rewarded offer: a card with its countdown, the advert button (+hearts) and continue.
+    GameObject* reward = Rect(w, root, "RewardPanel", {0, -40}, {640, 400}, false);
+    CardLook(reward->AddComponent<Image>());
+    Text* rewardTitle = Named(ui::MakeLabel(reward->transform(), Caption("UI_RewardTitle", "Nhận thêm tim"),
+                                            {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {580, 60}},
+                                            theme::kTitleSize, theme::kPrimaryDark),
+                              "Title");
+    rewardTitle->bold = true;
+    rewardTitle->wrap = false;
+    Named(ui::MakeLabel(reward->transform(), Caption("UI_RewardHint", "Xem một quảng cáo ngắn để nhận thêm"),
+                        {.anchor = {0.5f, 1}, .position = {0, -104}, .size = {600, 44}}, 28, theme::kTextMuted),
+          "Hint")->wrap = false;
+    Slider* slider = Named(ui::MakeSlider(reward->transform(), {.anchor = {0.5f, 1}, .position = {0, -150}, .size = {520, 24}}, 0),
+                           "Countdown");
+    if (slider->handleRect) slider->handleRect->gameObject().SetActive(false);
     slider->maxValue = 50;
     slider->wholeNumbers = true;
+    slider->SetValueWithoutNotify(0);
     heads.slider = slider;
-    Button* ads = MakeButton(w, reward, "AdsButton", "", {0, 10}, {300, 80});
-    heads.textHeadADS = Label(w, &ads->gameObject(), "Text", "+10", 32);
-    Button* cont = MakeButton(w, reward, "ContinueButton", Caption("UI_Continue", "Tiếp tục"), {0, -90}, {300, 70});
+    Button* ads = PillButton(reward, "AdsButton", "+10", {.anchor = {0.5f, 0}, .position = {0, 164}, .size = {340, 84}});
+    Icon(&ads->gameObject(), art->Get(HudIcon::Heart), {.position = {-58, 0}, .size = {48, 48}}, theme::kTextOnPrimary, "Heart");
+    Text* adsLabel = CaptionOf(ads);
+    RectTransform* adsRect = adsLabel->rectTransform();
+    adsRect->anchorMin = adsRect->anchorMax = adsRect->pivot = {0.5f, 0.5f};
+    adsRect->anchoredPosition = {-26, 0};
+    adsRect->sizeDelta = {150, 84};
+    adsRect->pivot = {0, 0.5f};
+    adsLabel->fontSize = 40;
+    adsLabel->alignment = TextAlign::Left;
+    heads.textHeadADS = adsLabel;
+    Button* cont = PillButton(reward, "ContinueButton", Caption("UI_Continue", "Tiếp tục"),
+                              {.anchor = {0.5f, 0}, .position = {0, 62}, .size = {260, 64}}, ui::ButtonStyle::Secondary);
     heads.rewarPanel = reward;
     Ref<HeadEffctUi> headsRef(&heads);
     ads->onClick.AddListener([headsRef] {
@@ -169,46 +271,99 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
         if (headsRef) headsRef->OnClickContinued();
     });
 
-    // Girl-information panel with one card per girl.
-    Button* info = MakeButton(w, root, "InfoButton", "i", {290, -50}, {64, 64}, {0, 1});
+    // Girl-information panel with one card per girl: her portrait, name, hearts and progress.
+    Button* info = RoundButton(root, "InfoButton", art->Get(HudIcon::Info),
+                               {.anchor = {0, 1}, .position = {60, kHudTop}, .size = {kHudSize, kHudSize}});
     info->onClick.AddListener([headsRef] {
         if (headsRef) headsRef->OnShowInfor();
     });
-    GameObject* infoPanel = Rect(w, root, "InfoPanel", {0, 0}, {700, 460}, false);
-    infoPanel->AddComponent<Image>()->color = kPink;
+    GameObject* infoPanel = Rect(w, root, "InfoPanel", {0, 0}, {760, 470}, false);
+    CardLook(infoPanel->AddComponent<Image>());
+    Text* infoTitle = Named(ui::MakeLabel(infoPanel->transform(), Caption("UI_Info", "Thông tin"),
+                                          {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {560, 60}},
+                                          theme::kTitleSize, theme::kPrimaryDark),
+                            "Title");
+    infoTitle->bold = true;
     GameObject* cards[3];
     for (int g = 0; g < 3; ++g) {
-        cards[g] = Rect(w, infoPanel, "Card G" + std::to_string(g + 1), {0, 40}, {600, 300});
-        auto* card = cards[g]->AddComponent<GirlInfoCard>();
-        card->nameText = Label(w, Rect(w, cards[g], "Name", {0, 100}, {560, 60}), "Text", "", 36);
-        card->scoreText = Label(w, Rect(w, cards[g], "Score", {0, 20}, {560, 60}), "Text", "", 32);
-        card->progressText = Label(w, Rect(w, cards[g], "Progress", {0, -60}, {560, 60}), "Text", "", 32);
+        cards[g] = Rect(w, infoPanel, "Card G" + std::to_string(g + 1), {0, -40}, {680, 300});
+        CardLook(cards[g]->AddComponent<Image>(), theme::kPanelTint)->raycastTarget = false;
+        Image* face = Icon(cards[g], art->Portrait(g), {.anchor = {0, 0.5f}, .position = {140, 0}, .size = {220, 220}},
+                           glm::vec4(1.0f), "Portrait");
+        face->cornerRadius = 24;
+        face->outlineWidth = 5;
+        face->outlineColor = theme::kPanel;
+        auto* cardInfo = cards[g]->AddComponent<GirlInfoCard>();
+        auto row = [&](const std::string& rowName, float y) {
+            GameObject* o = Rect(w, cards[g], rowName, {280, y}, {370, 60}, true, {0, 0.5f});
+            o->GetComponent<RectTransform>()->pivot = {0, 0.5f};
+            return o;
+        };
+        cardInfo->nameText = Label(w, row("Name", 88), "Text", "", 40, theme::kPrimaryDark, true);
+        cardInfo->nameText->alignment = TextAlign::Left;
+        cardInfo->nameText->wrap = false;
+        GameObject* score = row("Score", 8);
+        Icon(score, art->Get(HudIcon::Heart), {.anchor = {0, 0.5f}, .position = {20, 0}, .size = {40, 40}}, theme::kHeart, "Heart");
+        cardInfo->scoreText = Label(w, score, "Text", "", 34, theme::kText, true);
+        cardInfo->scoreText->rectTransform()->anchoredPosition = {27, 0};
+        cardInfo->scoreText->rectTransform()->sizeDelta = {-54, 0};
+        cardInfo->scoreText->alignment = TextAlign::Left;
+        Named(ui::MakeLabel(cards[g]->transform(), Caption("UI_Progress", "Tiến trình"),
+                            {.anchor = {0, 0.5f}, .position = {280, -62}, .size = {370, 40}, .pivot = {0, 0.5f}},
+                            28, theme::kTextMuted, TextAlign::Left),
+              "ProgressCaption");
+        cardInfo->progressText = Label(w, row("Progress", -106), "Text", "", 34, theme::kText, true);
+        cardInfo->progressText->alignment = TextAlign::Left;
     }
     heads.panelShowInfor = infoPanel;
     heads.panelShowInforG1 = cards[0];
     heads.panelShowInforG2 = cards[1];
     heads.panelShowInforG3 = cards[2];
     Ref<GameObject> infoRef(infoPanel);
-    MakeButton(w, infoPanel, "CloseButton", "X", {300, 190}, {64, 64})->onClick.AddListener([infoRef] {
-        if (infoRef) infoRef->SetActive(false);
-    });
+    RoundButton(infoPanel, "CloseButton", art->Get(HudIcon::Close), {.anchor = {1, 1}, .position = {-52, -52}, .size = {64, 64}})
+        ->onClick.AddListener([infoRef] {
+            if (infoRef) infoRef->SetActive(false);
+        });
 
-    // Mini-game skip buttons (the mini-game binds what they do).
-    Button* skip = MakeButton(w, root, "SkipButton", "", {-120, 60}, {200, 70}, {1, 0});
+    // Mini-game skip buttons (the mini-game binds what they do and moves them onto its panel).
+    Button* skip = PillButton(root, "SkipButton", Caption("MG_Skip", "Bỏ qua (-5 ♥)"),
+                              {.anchor = {1, 0}, .position = {-150, 60}, .size = {240, 72}}, ui::ButtonStyle::Secondary);
+    CaptionOf(skip)->fontSize = theme::kMinTextSize;
     skip->gameObject().SetActive(false);
     ui.skipBtn = &skip->gameObject();
-    Button* skipAds = MakeButton(w, root, "SkipAdsButton", "", {-120, 60}, {200, 70}, {1, 0});
-    ui.skipTxxt = &Label(w, &skipAds->gameObject(), "Skip", Caption("UI_Skip", "Bỏ qua"), 26)->gameObject();
-    ui.continuedTxxt = &Label(w, &skipAds->gameObject(), "Continue", Caption("UI_Continue", "Tiếp tục"), 26)->gameObject();
+    Button* skipAds = PillButton(root, "SkipAdsButton", Caption("UI_Skip", "Bỏ qua"),
+                                 {.anchor = {1, 0}, .position = {-150, 60}, .size = {240, 72}});
+    ui.skipTxxt = &Named(CaptionOf(skipAds), "Skip")->gameObject();
+    ui.continuedTxxt =
+        &Label(w, &skipAds->gameObject(), "Continue", Caption("UI_Continue", "Tiếp tục"), theme::kButtonTextSize, theme::kTextOnPrimary, true)->gameObject();
     skipAds->gameObject().SetActive(false);
     ui.skipBtnADS = &skipAds->gameObject();
 
-    // Pause button, pause panel, and the black fade on top of everything.
-    Button* pause = MakeButton(w, root, "PauseButton", "II", {380, -50}, {64, 64}, {0, 1});
+    // Pause button, pause panel (a centred card on a scrim), and the black fade on top of everything.
+    Button* pause = RoundButton(root, "PauseButton", art->Get(HudIcon::Pause),
+                                {.anchor = {0, 1}, .position = {60 + kHudSize + 16, kHudTop}, .size = {kHudSize, kHudSize}});
     GameObject* exitPanel = Full(w, root, "ExitPanel", false);
-    exitPanel->AddComponent<Image>()->color = {0.0f, 0.0f, 0.0f, 0.55f};
-    Button* resume = MakeButton(w, exitPanel, "ContinueButton", Caption("UI_Continue", "Tiếp tục"), {0, 60}, {360, 90});
-    Button* home = MakeButton(w, exitPanel, "BackHomeButton", Caption("UI_Home", "Về trang chính"), {0, -60}, {360, 90});
+    exitPanel->AddComponent<Image>()->color = theme::kScrim;
+    Image* pauseCard = Named(ui::MakePanel(exitPanel->transform(), {.position = {0, -6}, .size = {560, 480}}), "Card");
+    pauseCard->raycastTarget = false;
+    Text* pauseTitle = Named(ui::MakeLabel(pauseCard->transform(), Caption("UI_Paused", "Tạm dừng"),
+                                           {.anchor = {0.5f, 1}, .position = {0, -54}, .size = {500, 60}},
+                                           theme::kTitleSize, theme::kPrimaryDark),
+                             "Title");
+    pauseTitle->bold = true;
+    // The second display of the score: a pill under the title.
+    Image* showPill = Named(ui::MakePanel(exitPanel->transform(), {.position = {0, 116}, .size = {180, 60}}, theme::kPanelTint), "ScorePill");
+    showPill->cornerRadius = 30;
+    showPill->raycastTarget = false;
+    Icon(&showPill->gameObject(), art->Get(HudIcon::Heart), {.anchor = {0, 0.5f}, .position = {44, 0}, .size = {38, 38}},
+         theme::kHeart, "Heart");
+    GameObject* show = Rect(w, exitPanel, "HeadSumShow", {39, 116}, {110, 60});
+    heads.textHeadSumShow = Label(w, show, "Text", "0", 34, theme::kPrimaryDark, true);
+    heads.textHeadSumShow->alignment = TextAlign::Left;
+    heads.textHeadSumShow->wrap = false;
+    Button* resume = PillButton(exitPanel, "ContinueButton", Caption("UI_Continue", "Tiếp tục"), {.position = {0, 22}, .size = {400, 80}});
+    Button* home = PillButton(exitPanel, "BackHomeButton", Caption("UI_Home", "Về trang chủ"), {.position = {0, -78}, .size = {400, 72}},
+                              ui::ButtonStyle::Secondary);
     ui.exitPanel = exitPanel;
     pause->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->OnExit();
@@ -220,7 +375,8 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
         if (uiRef) uiRef->OnBackHome();
     });
     // The photo settings, opened over the pause panel (the settings panel's avatar page).
-    Button* avatars = MakeButton(w, exitPanel, "AvatarButton", Caption("UI_Avatar", "Ảnh nhân vật"), {0, -180}, {360, 90});
+    Button* avatars = PillButton(exitPanel, "AvatarButton", Caption("UI_Avatar", "Ảnh nhân vật"), {.position = {0, -168}, .size = {400, 72}},
+                                 ui::ButtonStyle::Secondary);
     avatars->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->OnChangeAvt();
     });
