@@ -44,6 +44,58 @@ Transform* MessageCanvas(Transform* stageRoot) {
     return &o->transform();
 }
 
+// Where a bubble sits in its holder and how it is drawn: the two bubble kinds differ only here.
+struct BubbleLook {
+    glm::vec2 size;
+    float offsetX;      // sideways from the holder's bottom centre
+    float cornerRadius;
+    float labelInsetY;  // the text is 36 units narrower than the bubble and this much shorter
+};
+
+// The bubble under `holder` and its typing label: the speaker's colour, the line's text and the
+// typing effect that voices it.
+TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::string& term,
+                      const BubbleLook& look) {
+    World& w = holder.gameObject().world();
+    const bool man = speaker == "man";
+    GameObject* bubble = w.CreateObject("Bubble", &holder);
+    Rect(*bubble, look.size, {0.5f, 0.0f}, {look.offsetX, 0.0f}, {0.5f, 0.0f});
+    auto* img = bubble->AddComponent<Image>();
+    img->color = man ? glm::vec4(1.0f) : kOtherBubble;
+    img->cornerRadius = look.cornerRadius;
+    img->outlineColor = theme::kPanelBorder;
+    img->outlineWidth = theme::kBorderWidth;
+    img->raycastTarget = false;
+    GameObject* label = w.CreateObject("Label", &bubble->transform());
+    Rect(*label, look.size - glm::vec2(36.0f, look.labelInsetY));
+    auto* text = label->AddComponent<Text>();
+    text->fontSize = 28;
+    text->color = theme::kText;
+    text->text = Localization::Get(term);
+    auto* fx = label->AddComponent<TextEffct>();
+    fx->text = text;
+    fx->isGirl = speaker == "girl";
+    fx->isAloneMAN = speaker == "AlonMan";
+    fx->boyVoid = man ? 0 : (speaker == "PaPa" || speaker == "AlonMan" || speaker == "CoupleMan") ? 1 : 2;
+    return fx;
+}
+
+struct NamePlace {
+    glm::vec2 size, anchor, position, pivot;
+};
+
+// The speaker's name over the bubble, the girl's in the dark rose.
+Text* NameLabel(Transform& holder, const std::string& speaker, const NamePlace& at) {
+    GameObject* name = holder.gameObject().world().CreateObject("Name", &holder);
+    Rect(*name, at.size, at.anchor, at.position, at.pivot);
+    auto* nt = name->AddComponent<Text>();
+    nt->text = SpeakerName(speaker);
+    nt->fontSize = 28;
+    nt->bold = true;
+    nt->color = speaker == "girl" ? theme::kPrimaryDark : theme::kText;
+    return nt;
+}
+
 }  // namespace
 
 bool IsMessageBubble(const LevelData& level, const Beat&) { return level.place == "bedroom_night"; }
@@ -71,33 +123,10 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         Rect(*holder, {560.0f, 150.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -40.0f : 40.0f, 150.0f},
              {man ? 1.0f : 0.0f, 0.0f});
         bubbleSize = {540.0f, 104.0f};
-        GameObject* bubble = w.CreateObject("Bubble", &holder->transform());
-        Rect(*bubble, bubbleSize, {0.5f, 0.0f}, {0, 0}, {0.5f, 0.0f});
-        auto* img = bubble->AddComponent<Image>();
-        img->color = man ? glm::vec4(1.0f) : kOtherBubble;
-        img->cornerRadius = 26.0f;
-        img->outlineColor = theme::kPanelBorder;
-        img->outlineWidth = theme::kBorderWidth;
-        img->raycastTarget = false;
-        GameObject* label = w.CreateObject("Label", &bubble->transform());
-        Rect(*label, bubbleSize - glm::vec2(36.0f, 16.0f));
-        auto* text = label->AddComponent<Text>();
-        text->fontSize = 28;
-        text->color = theme::kText;
-        text->text = Localization::Get(term);
-        auto* fx = label->AddComponent<TextEffct>();
-        fx->text = text;
-        fx->isGirl = girl;
-        fx->isAloneMAN = speaker == "AlonMan";
-        fx->boyVoid = man ? 0 : (speaker == "PaPa" || speaker == "AlonMan" || speaker == "CoupleMan") ? 1 : 2;
-        GameObject* name = w.CreateObject("Name", &holder->transform());
-        Rect(*name, {300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -20.0f : 20.0f, bubbleSize.y + 4.0f},
-             {man ? 1.0f : 0.0f, 0.0f});
-        auto* nt = name->AddComponent<Text>();
-        nt->text = SpeakerName(speaker);
-        nt->fontSize = 28;
-        nt->bold = true;
-        nt->color = girl ? theme::kPrimaryDark : theme::kText;
+        BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 26.0f, 16.0f});
+        Text* nt = NameLabel(holder->transform(), speaker,
+                             {{300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f},
+                              {man ? -20.0f : 20.0f, bubbleSize.y + 4.0f}, {man ? 1.0f : 0.0f, 0.0f}});
         nt->alignment = man ? TextAlign::Right : TextAlign::Left;
         return;
     }
@@ -109,35 +138,12 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     say.transform().localScale = glm::vec3(0.01f);
     GameObject* holder = w.CreateObject("Holder", &say.transform());
     Rect(*holder, {500.0f, 170.0f});
-    GameObject* bubble = w.CreateObject("Bubble", &holder->transform());
-    Rect(*bubble, bubbleSize, {0.5f, 0.0f}, {30.0f, 0.0f}, {0.5f, 0.0f});
-    auto* img = bubble->AddComponent<Image>();
-    img->color = man ? glm::vec4(1.0f) : kOtherBubble;
-    img->cornerRadius = 30.0f;
-    img->outlineColor = theme::kPanelBorder;
-    img->outlineWidth = theme::kBorderWidth;
-    img->raycastTarget = false;
-    GameObject* label = w.CreateObject("Label", &bubble->transform());
-    Rect(*label, bubbleSize - glm::vec2(36.0f, 14.0f));
-    auto* text = label->AddComponent<Text>();
-    text->fontSize = 28;
-    text->color = theme::kText;
-    text->text = Localization::Get(term);
-    auto* fx = label->AddComponent<TextEffct>();
-    fx->text = text;
-    fx->isGirl = girl;
-    fx->isAloneMAN = speaker == "AlonMan";
-    fx->boyVoid = man ? 0 : (speaker == "PaPa" || speaker == "AlonMan" || speaker == "CoupleMan") ? 1 : 2;
+    TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 30.0f, 30.0f, 14.0f});
     // Only the player and the girl have avatar pictures beside their bubbles; the others' names say
     // who speaks.
     fx->cangetAvatar = man || girl || speaker == "AlonMan";
-    GameObject* name = w.CreateObject("Name", &holder->transform());
-    Rect(*name, {260.0f, 40.0f}, {0.5f, 0.0f}, {30.0f, bubbleSize.y + 2.0f}, {0.5f, 0.0f});
-    auto* nt = name->AddComponent<Text>();
-    nt->text = SpeakerName(speaker);
-    nt->fontSize = 28;
-    nt->bold = true;
-    nt->color = girl ? theme::kPrimaryDark : theme::kText;
+    Text* nt = NameLabel(holder->transform(), speaker,
+                         {{260.0f, 40.0f}, {0.5f, 0.0f}, {30.0f, bubbleSize.y + 2.0f}, {0.5f, 0.0f}});
     nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);
 }
 
