@@ -16,6 +16,14 @@ void RectTransform::Stretch() {
     anchoredPosition = {0, 0};
 }
 
+void RectTransform::CopyLayout(const RectTransform& from) {
+    anchorMin = from.anchorMin;
+    anchorMax = from.anchorMax;
+    pivot = from.pivot;
+    anchoredPosition = from.anchoredPosition;
+    sizeDelta = from.sizeDelta;
+}
+
 Canvas* RectTransform::canvas() const {
     for (const Transform* t = &transform(); t; t = t->parent())
         if (Canvas* c = t->gameObject().GetComponent<Canvas>()) return c;

@@ -26,6 +26,8 @@ public:
 
     // Anchors to all four sides of the parent (a full-screen panel).
     void Stretch();
+    // Takes over another rectangle's anchors, pivot, anchored position and size (copying a widget).
+    void CopyLayout(const RectTransform& from);
     // The rectangle in canvas units, scale included.
     LayoutRect CanvasRect() const;
     // Corners in world space (bottom-left, top-left, top-right, bottom-right). For screen

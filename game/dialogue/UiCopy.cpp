@@ -16,14 +16,7 @@ GameObject* CopyUiObject(const GameObject& templ, Transform* parent) {
     copy->transform().localPosition = from.localPosition;
     copy->transform().localRotation = from.localRotation;
     copy->transform().localScale = from.localScale;
-    if (auto* rt = templ.GetComponent<RectTransform>()) {
-        auto* c = copy->AddComponent<RectTransform>();
-        c->anchorMin = rt->anchorMin;
-        c->anchorMax = rt->anchorMax;
-        c->pivot = rt->pivot;
-        c->anchoredPosition = rt->anchoredPosition;
-        c->sizeDelta = rt->sizeDelta;
-    }
+    if (auto* rt = templ.GetComponent<RectTransform>()) copy->AddComponent<RectTransform>()->CopyLayout(*rt);
     if (auto* im = templ.GetComponent<Image>()) {
         auto* c = copy->AddComponent<Image>();
         c->color = im->color;

@@ -25,14 +25,7 @@ GameObject* CopyLook(World& w, GameObject& src, Transform* parent) {
     GameObject* copy = w.CreateObject(src.name + " (fall)", parent);
     copy->transform().localPosition = src.transform().localPosition;
     copy->transform().localScale = src.transform().localScale;
-    if (auto* rt = src.GetComponent<RectTransform>()) {
-        auto* c = copy->AddComponent<RectTransform>();
-        c->anchorMin = rt->anchorMin;
-        c->anchorMax = rt->anchorMax;
-        c->pivot = rt->pivot;
-        c->anchoredPosition = rt->anchoredPosition;
-        c->sizeDelta = rt->sizeDelta;
-    }
+    if (auto* rt = src.GetComponent<RectTransform>()) copy->AddComponent<RectTransform>()->CopyLayout(*rt);
     if (auto* im = src.GetComponent<Image>()) {
         auto* c = copy->AddComponent<Image>();
         c->sprite = im->sprite;
