@@ -1,10 +1,8 @@
-// Cache lookup decodes the slot file into a 2 x 2 texture that the decoder resizes; an
-// undecodable file leaves the placeholder texture and still gets its sprite.
+// Cache lookup decodes the slot file once, with OwnedSprite's decoder: a 2 x 2 texture that the
+// decoder resizes; an undecodable file leaves the placeholder texture and still gets its sprite.
 #include "game/personal/AvatarCache.h"
 
-#include <filesystem>
-
-#include "engine/services/ImageCodec.h"
+#include "game/personal/OwnedSprite.h"
 
 namespace kemora {
 
@@ -17,18 +15,8 @@ Sprite* AvatarCache::Get(const std::string& path) {
     if (path.empty()) return nullptr;
     auto& cache = spriteCache();
     if (auto it = cache.find(path); it != cache.end()) return it->second.get();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-
-    auto texture = std::make_shared<Texture2D>(2, 2);
-    texture->name = std::filesystem::path(path).filename().string();
-    if (std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path))
-        texture->SetPixels(bmp->width, bmp->height, std::move(bmp->rgba));
-    auto sprite = Sprite::Create(texture,
-                                 {0, 0, static_cast<float>(texture->width()),
-                                  static_cast<float>(texture->height())},
-                                 {0.5f, 0.5f});
-    sprite->name = texture->name;
+    std::unique_ptr<Sprite> sprite = OwnedSprite::DecodeFile(path);
+    if (!sprite) return nullptr;
     Sprite* raw = sprite.get();
     cache.emplace(path, std::move(sprite));
     return raw;

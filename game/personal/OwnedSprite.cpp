@@ -1,4 +1,5 @@
-// Direct photo decoding for widgets that bypass the cache.
+// Photo decoding into a sprite, for the avatar cache and for widgets that bypass it, and the
+// component that keeps a widget's own sprite.
 #include "game/personal/OwnedSprite.h"
 
 #include <filesystem>
