@@ -1,37 +1,19 @@
 // The kemora process in its story run modes: the content checker on the shipped content and
 // on broken fixtures, and the automated player through levels 0 to 5.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/KemoraProcess.h"
+
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-};
+using kemora::ProcessResult;
+using kemora::RunKemora;
 
-Result RunKemora(const std::string& args) {
-    std::string cmd = std::string(KEMORA_BIN) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string TempDir() {
-    char tmpl[] = "/tmp/kemora-autoplay-XXXXXX";
-    return mkdtemp(tmpl);
-}
+std::string TempDir() { return kemora::TempDir("autoplay"); }
 
 int CountLines(const std::string& out, const std::string& part) {
     int n = 0;
@@ -40,13 +22,13 @@ int CountLines(const std::string& out, const std::string& part) {
 }
 
 TEST(CheckContent, PassesOnTheShippedContentWithASummary) {
-    Result r = RunKemora("--check-content");
+    ProcessResult r = RunKemora("--check-content");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("content ok: "), std::string::npos) << r.out;
 }
 
 TEST(CheckContent, NamesFileAndPlaceOfEveryBrokenReference) {
-    Result r = RunKemora(std::string("--check-content --content-dir ") + KEMORA_TEST_DIR + "/fixtures/content/broken");
+    ProcessResult r = RunKemora(std::string("--check-content --content-dir ") + KEMORA_TEST_DIR + "/fixtures/content/broken");
     EXPECT_EQ(r.status, 1);
     for (const char* line : {
              "level_00.json: question.answers[1].humorous.ending: the answer names group \"ending_missing\"",
@@ -59,13 +41,13 @@ TEST(CheckContent, NamesFileAndPlaceOfEveryBrokenReference) {
 }
 
 nlohmann::json Prefs(const std::string& dir) {
-    Result r = RunKemora("--data-dir " + dir + " --prefs");
+    ProcessResult r = RunKemora("--data-dir " + dir + " --prefs");
     return nlohmann::json::parse(r.out, nullptr, false);
 }
 
 TEST(Autoplay, BestAnswersReachLevelSixWithHearts) {
     std::string dir = TempDir();
-    Result r = RunKemora("--headless --data-dir " + dir + " --girl 2 --autoplay best --until-level 6 --seed 7");
+    ProcessResult r = RunKemora("--headless --data-dir " + dir + " --girl 2 --autoplay best --until-level 6 --seed 7");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(CountLines(r.out, "AUTOPLAY level "), 6) << r.out;
     nlohmann::json p = Prefs(dir);
@@ -76,7 +58,7 @@ TEST(Autoplay, BestAnswersReachLevelSixWithHearts) {
 
 TEST(Autoplay, WrongAnswersEarnNothing) {
     std::string dir = TempDir();
-    Result r = RunKemora("--headless --data-dir " + dir + " --girl 2 --autoplay wrong --until-level 6");
+    ProcessResult r = RunKemora("--headless --data-dir " + dir + " --girl 2 --autoplay wrong --until-level 6");
     EXPECT_EQ(r.status, 0) << r.out;
     nlohmann::json p = Prefs(dir);
     EXPECT_EQ(p.value("LEVEL_2", -1), 6);

@@ -4,31 +4,24 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/KemoraProcess.h"
+
 namespace {
 
 std::string Kemora(const std::string& args, int* status = nullptr) {
-    std::string cmd = std::string(KEMORA_BIN) + " " + args + " 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int s = pclose(p);
-    if (status) *status = s;
-    return out;
+    kemora::ProcessResult r = kemora::RunKemora(args, kemora::Stderr::Discard);
+    if (status) *status = r.status;
+    return r.out;
 }
 
 nlohmann::json Prefs(const std::string& dir) { return nlohmann::json::parse(Kemora("--data-dir " + dir + " --prefs")); }
 
 TEST(BubbleKeys, SecondPlayOfTheSameLevelsAddsNoKeys) {
-    char tmpl[] = "/tmp/kemora-bubbles-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = kemora::TempDir("bubbles");
     std::ofstream(dir + "/prefs.json") << R"({"GIRL_TYPE":1})";
     const std::string play = "--headless --data-dir " + dir + " --girl 1 --autoplay best --until-level 3";
     int status = -1;

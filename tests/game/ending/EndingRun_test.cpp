@@ -2,29 +2,17 @@
 // player stops at the closing panel and prints the ending the score earned, for each girl.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/KemoraProcess.h"
+
 namespace {
 
-struct ProcessRun {
-    int status;
-    std::string out;
-};
+using kemora::ProcessResult;
 
-ProcessRun Kemora(const std::string& args) {
-    std::string cmd = std::string(KEMORA_BIN) + " " + args + " 2>/dev/null";
-    ProcessRun r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = pclose(p);
-    return r;
-}
+ProcessResult Kemora(const std::string& args) { return kemora::RunKemora(args, kemora::Stderr::Discard); }
 
 // The lines of the output that are not log lines.
 std::string PlainLines(const std::string& out) {
@@ -47,11 +35,10 @@ TEST(EndingRun, StoredHeartScorePicksTheEndingThePanelShows) {
     };
     for (int girl = 1; girl <= 3; ++girl) {
         for (Case c : {Case{400, "alone"}, Case{700, "bad"}, Case{1100, "good"}, Case{1300, "best"}}) {
-            char tmpl[] = "/tmp/kemora-ending-XXXXXX";
-            std::string dir = mkdtemp(tmpl);
+            std::string dir = kemora::TempDir("ending");
             std::ofstream(dir + "/prefs.json") << "{\"GIRL_TYPE\":" << girl << ",\"LEVEL_" << girl
                                                << "\":33,\"HEAD_SUM_" << girl << "\":" << c.hearts << "}";
-            ProcessRun r = Kemora("--headless --data-dir " + dir + " --girl " + std::to_string(girl) +
+            ProcessResult r = Kemora("--headless --data-dir " + dir + " --girl " + std::to_string(girl) +
                            " --autoplay best --until-ending");
             EXPECT_EQ(r.status, 0) << "girl " << girl << " hearts " << c.hearts;
             EXPECT_EQ(PlainLines(r.out), std::string(c.ending) + "\n") << "girl " << girl << " hearts " << c.hearts;

@@ -1,37 +1,19 @@
 // The kemora process playing fall points: the automated player jumps through level 5's runner,
 // and a run interrupted by quitting is resumed on the next start and leads to the next level.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/KemoraProcess.h"
+
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-};
+using kemora::ProcessResult;
+using kemora::RunKemora;
 
-Result RunKemora(const std::string& args) {
-    std::string cmd = std::string(KEMORA_BIN) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string TempDir() {
-    char tmpl[] = "/tmp/kemora-runner-XXXXXX";
-    return mkdtemp(tmpl);
-}
+std::string TempDir() { return kemora::TempDir("runner"); }
 
 nlohmann::json Prefs(const std::string& dir) {
     std::ifstream in(dir + "/prefs.json");
@@ -40,7 +22,7 @@ nlohmann::json Prefs(const std::string& dir) {
 
 TEST(MiniGameProcess, AutoplayJumpsThroughTheLevelFiveFallPoint) {
     std::string dir = TempDir();
-    Result r = RunKemora("--headless --data-dir " + dir + " --girl 3 --autoplay best --until-level 8");
+    ProcessResult r = RunKemora("--headless --data-dir " + dir + " --girl 3 --autoplay best --until-level 8");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("MiniGame: won 20/20 at level 5"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(", skip"), std::string::npos);
@@ -56,7 +38,7 @@ TEST(MiniGameProcess, AnInterruptedRunResumesOnLoadAndWinningMovesToTheNextLevel
         std::ofstream out(dir + "/prefs.json");
         out << nlohmann::json{{"GIRL_TYPE", 3}, {"LEVEL_3", 5}, {"HEAD_SUM_3", 100}, {"GAME_PLAY_3", 1}}.dump();
     }
-    Result r = RunKemora("--headless --data-dir " + dir + " --girl 3 --autoplay best --until-level 6");
+    ProcessResult r = RunKemora("--headless --data-dir " + dir + " --girl 3 --autoplay best --until-level 6");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("MiniGame: won 20/20 at level 5"), std::string::npos) << r.out;
     // The resumed run ends the level: its question is never answered.
