@@ -98,6 +98,7 @@ void BuildLevelScene(World& world, const Options& options) {
         director->playableAsset = compiled.asset;
         auto* stage = levelObj->AddComponent<LevelStage>();
         stage->spec = std::move(compiled.stage);
+        stage->place = level->place;
         stage->director = director;
         if (static_cast<size_t>(i) < records.size()) stage->record = records[static_cast<size_t>(i)];
         Ref<LevelStage> stageRef(stage);

@@ -6,6 +6,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshRenderer.h"
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "game/characters/MeshBuilder.h"
 
 namespace kemora {
@@ -128,6 +130,64 @@ std::shared_ptr<const MeshData> Make(const std::string& k) {
         mb.Box({0, 2.25f, 0}, {1.1f, 0.05f, 0.5f}, C(0x4A90A0));
         mb.Box({0, 1.2f, -0.35f}, {0.9f, 0.8f, 0.02f}, C(0xCFE8EE));
         mb.Box({0, 0.45f, -0.2f}, {0.8f, 0.04f, 0.16f}, wood);
+    } else if (k == "bus") {
+        const glm::vec4 body = C(0x3FA37A), trim = C(0xF4E9D0), glass = C(0xBFE3EC);
+        mb.Box({0, 1.05f, 0}, {1.9f, 0.8f, 0.55f}, body);
+        mb.Box({0, 1.88f, 0}, {1.85f, 0.06f, 0.5f}, trim);
+        mb.Box({0, 0.5f, -0.56f}, {1.9f, 0.08f, 0.01f}, trim);
+        for (int i = 0; i < 5; ++i) mb.Box({-1.45f + 0.62f * float(i), 1.3f, -0.56f}, {0.24f, 0.26f, 0.01f}, glass);
+        mb.Box({1.62f, 0.95f, -0.56f}, {0.2f, 0.55f, 0.01f}, C(0x2F7A5C));
+        for (float x : {-1.2f, 1.2f}) mb.Capsule({x, 0.28f, -0.45f}, {x, 0.28f, -0.6f}, 0.27f, 0.27f, C(0x23252B), 1, 14, 0.3f);
+        mb.Ellipsoid({1.9f, 0.75f, -0.3f}, glm::vec3(0.07f), C(0xFFE9A8), 5, 6);
+    } else if (k == "lake") {
+        mb.Box({0, 0.2f, 0}, {5.0f, 0.2f, 0.6f}, C(0x7FB8D6));
+        for (int i = 0; i < 9; ++i)
+            mb.Box({-4.2f + 1.05f * float(i), 0.12f + 0.14f * float(i % 3), -0.61f}, {0.3f + 0.05f * float(i % 2), 0.018f, 0.01f}, C(0xD8EEF6));
+        mb.Box({0, 0.42f, -0.62f}, {5.0f, 0.03f, 0.02f}, C(0xB9A58A));
+    } else if (k == "rain") {
+        glm::mat3 slant(glm::rotate(glm::mat4(1.0f), 0.22f, glm::vec3(0, 0, 1)));
+        std::uint32_t s = 7;
+        for (int i = 0; i < 160; ++i) {
+            s = s * 1664525u + 1013904223u;
+            float x = -9.0f + 18.0f * float((s >> 8) & 0xFFFF) / 65535.0f;
+            s = s * 1664525u + 1013904223u;
+            float y = 0.3f + 6.0f * float((s >> 8) & 0xFFFF) / 65535.0f;
+            mb.Box({x, y, 0.0f}, {0.01f, 0.2f, 0.005f}, i % 3 ? C(0xB8CCE0) : C(0xE2ECF6), slant);
+        }
+    } else if (k == "cinema_screen") {
+        mb.Box({0, 2.0f, 0.03f}, {3.1f, 1.5f, 0.03f}, C(0x3A2A35));
+        mb.Box({0, 2.0f, 0}, {2.9f, 1.3f, 0.01f}, C(0xF6F0FF));
+        mb.Ellipsoid({-0.8f, 2.2f, -0.02f}, {0.9f, 0.5f, 0.01f}, C(0xC9D8F6), 8, 12);
+        mb.Ellipsoid({1.0f, 1.6f, -0.02f}, {0.7f, 0.35f, 0.01f}, C(0xF9D5DC), 8, 12);
+    } else if (k == "ferris_wheel") {
+        const glm::vec4 frame = C(0xF2F2F8);
+        glm::vec3 hub{0, 2.6f, 0};
+        const int n = 12;
+        for (int i = 0; i < n; ++i) {
+            float a0 = 6.2831853f * float(i) / n, a1 = 6.2831853f * float(i + 1) / n;
+            glm::vec3 p0 = hub + glm::vec3(std::cos(a0), std::sin(a0), 0) * 2.0f, p1 = hub + glm::vec3(std::cos(a1), std::sin(a1), 0) * 2.0f;
+            mb.Capsule(p0, p1, 0.04f, 0.04f, frame, 1, 5);
+            mb.Capsule(hub, p0, 0.02f, 0.02f, frame, 1, 4);
+            const std::uint32_t cabins[4] = {0xE8758F, 0xF2B36B, 0x8ECAE6, 0xB8E0A5};
+            mb.Box(p0 - glm::vec3(0, 0.18f, 0.05f), {0.14f, 0.14f, 0.1f}, C(cabins[i % 4]));
+        }
+        mb.Ellipsoid(hub, glm::vec3(0.15f), C(0xF2B36B), 6, 8);
+        for (float s : {-1.0f, 1.0f}) mb.Capsule({s * 1.1f, 0, 0.2f}, hub + glm::vec3(0, 0, 0.2f), 0.06f, 0.05f, C(0x8C6470), 1, 6);
+    } else if (k == "chessboard") {
+        mb.Box({0, 0.35f, 0}, {0.3f, 0.35f, 0.3f}, darkWood);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                mb.Box({-0.21f + 0.14f * float(c), 0.71f, -0.21f + 0.14f * float(r)}, {0.07f, 0.01f, 0.07f}, (r + c) % 2 ? C(0x3A2A20) : C(0xF2E6D0));
+        for (int i = 0; i < 3; ++i) {
+            mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, -0.2f}, {-0.15f + 0.15f * float(i), 0.82f, -0.2f}, 0.03f, 0.02f, C(0xFFFBF0), 1, 6);
+            mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, 0.2f}, {-0.15f + 0.15f * float(i), 0.82f, 0.2f}, 0.03f, 0.02f, C(0x2A2A2A), 1, 6);
+        }
+    } else if (k == "chapter_card") {
+        mb.Box({0, 0, 0.02f}, {0.95f, 0.55f, 0.02f}, C(0xF4C6D0));
+        mb.Box({0, 0, 0}, {0.88f, 0.48f, 0.01f}, C(0xFFFAF5));
+        mb.Box({0, 0.15f, -0.015f}, {0.5f, 0.05f, 0.005f}, C(0xE8758F));
+        mb.Box({0, -0.05f, -0.015f}, {0.65f, 0.03f, 0.005f}, C(0xC9A0AA));
+        mb.Box({0, -0.18f, -0.015f}, {0.4f, 0.03f, 0.005f}, C(0xC9A0AA));
     } else {
         return nullptr;
     }
@@ -149,6 +209,28 @@ bool BuildProp(GameObject& object, const std::string& kind) {
     r->mesh = std::move(mesh);
     r->material.rim = 0.1f;
     return true;
+}
+
+PropStand PropStandFor(const std::string& kind) {
+    static const char* held[] = {"cup", "phone", "ring", "gift", "flower", "hat", "book", "ball", "cake", "umbrella"};
+    for (const char* h : held)
+        if (kind == h) return PropStand::Held;
+    if (kind == "moon" || kind == "star") return PropStand::Sky;
+    if (kind == "chapter_card") return PropStand::Card;
+    return PropStand::Behind;
+}
+
+float PropSupportTop(const std::string& kind, float* halfWidth) {
+    struct Top { const char* kind; float top, half; };
+    static const Top tops[] = {{"table", 0.75f, 0.8f}, {"bed", 0.45f, 0.9f}, {"sofa", 0.45f, 0.9f}, {"bench", 0.46f, 0.8f},
+                               {"chessboard", 0.72f, 0.3f}};
+    for (const Top& t : tops)
+        if (kind == t.kind) {
+            if (halfWidth) *halfWidth = t.half;
+            return t.top;
+        }
+    if (halfWidth) *halfWidth = 0;
+    return 0;
 }
 
 }  // namespace kemora

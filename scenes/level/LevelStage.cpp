@@ -1,6 +1,8 @@
 // Building and dropping a level's stage objects.
 #include "scenes/level/LevelStage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/animation/Animator.h"
@@ -15,6 +17,7 @@
 #include "game/characters/CharacterFactory.h"
 #include "game/characters/Props.h"
 #include "game/characters/StageDressing.h"
+#include "game/characters/StageSets.h"
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
 #include "game/story/PlayerIk.h"
@@ -23,14 +26,97 @@
 
 namespace kemora {
 
+namespace {
+constexpr float kBehindGap = 0.6f;   // the nearest a standing prop comes behind an actor
+constexpr float kDepthPerUnit = 0.5f;  // written depth (negative z: "farther back") to stage depth
+constexpr float kHiddenDrop = -500.0f;
+}  // namespace
+
+void PlaceStageProps(std::vector<StageObject>& spec) {
+    std::vector<const StageObject*> actors;
+    for (const StageObject& s : spec)
+        if (s.kind == StageObject::Kind::Actor) actors.push_back(&s);
+    // The depth of the actors standing around x (the farthest one), so a prop clears them all.
+    auto actorDepth = [&](float x, float reach) {
+        float z = 0.0f;
+        for (const StageObject* a : actors)
+            if (std::abs(a->position.x - x) < reach) z = std::max(z, a->position.z);
+        return z;
+    };
+    auto nearestActorDepth = [&](float x) {
+        float best = 1e9f, z = 0.0f;
+        for (const StageObject* a : actors)
+            if (std::abs(a->position.x - x) < best) {
+                best = std::abs(a->position.x - x);
+                z = a->position.z;
+            }
+        return z;
+    };
+    // First the standing props, so the held ones can find the top they rest on.
+    for (StageObject& s : spec) {
+        if (s.kind != StageObject::Kind::Prop || !s.parent.empty() || !PropMesh(s.propKind)) continue;
+        const float written = s.position.z;
+        switch (PropStandFor(s.propKind)) {
+            case PropStand::Behind:
+                s.position.z = actorDepth(s.position.x, 1.3f) + kBehindGap + kDepthPerUnit * std::max(0.0f, -written);
+                break;
+            case PropStand::Sky:  // written as [x, height]
+                s.position = {s.position.x, written, 24.0f};
+                break;
+            case PropStand::Card:  // written as [x, height]: a card in the air, clear of faces behind it
+                s.position = {s.position.x, written, actorDepth(s.position.x, 1.5f) + kBehindGap};
+                break;
+            case PropStand::Held:
+                break;
+        }
+    }
+    for (StageObject& s : spec) {
+        if (s.kind != StageObject::Kind::Prop || !s.parent.empty() || PropStandFor(s.propKind) != PropStand::Held) continue;
+        const StageObject* support = nullptr;
+        float best = 1e9f;
+        for (const StageObject& t : spec) {
+            float half = 0;
+            if (t.kind != StageObject::Kind::Prop || PropSupportTop(t.propKind, &half) <= 0) continue;
+            float dx = std::abs(t.position.x - s.position.x);
+            if (dx <= half && dx < best) {
+                best = dx;
+                support = &t;
+            }
+        }
+        if (support) {
+            // On its front half, toward the camera.
+            float half = 0;
+            const float top = PropSupportTop(support->propKind, &half);
+            const float inset = std::max(0.0f, half - 0.35f);  // kept on the top, not over its edge
+            s.position = {std::clamp(s.position.x, support->position.x - inset, support->position.x + inset), top,
+                          support->position.z - 0.2f};
+        } else {
+            // On the ground just in front of the nearest actor: low, so it never covers a face.
+            s.position = {s.position.x, 0.0f, nearestActorDepth(s.position.x) - 0.25f};
+        }
+    }
+}
+
+void LevelStage::LateUpdate() {
+    GameObject* root = stage_.get();
+    if (!root) return;
+    TimelineEvent* te = TimelineEvent::instance.get();
+    const bool hidden = te && te->miniGameShowing();
+    const float y = hidden ? kHiddenDrop : 0.0f;
+    if (root->transform().localPosition.y != y) root->transform().localPosition = {0.0f, y, 0.0f};
+}
+
 void LevelStage::Build() {
     if (stage_) return;
     World& w = world();
     w.BeginBuild();
     GameObject* root = w.CreateObject("Stage", &transform());
     stage_ = root;
+    if (!place.empty()) BuildStageSet(root->transform(), place);
+    std::vector<StageObject> objects = spec;  // placed afresh at every build
+    PlaceStageProps(objects);
     std::map<std::string, GameObject*> actors;
-    for (const StageObject& s : spec) {
+    for (const StageObject& s : objects) {
         if (s.kind != StageObject::Kind::Actor) continue;
         GirlType girl = GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy;
         GameObject* a = BuildCharacter(w, s.name, girl, &root->transform());
@@ -45,7 +131,7 @@ void LevelStage::Build() {
         glm::vec3 toCamera = cam ? -cam->transform().forward() : glm::vec3(0, 0, 1);
         FaceActorsToEachOther(cast, toCamera);
     }
-    for (const StageObject& s : spec) {
+    for (const StageObject& s : objects) {
         if (s.kind == StageObject::Kind::Actor) continue;
         auto it = actors.find(s.parent);
         Transform* parent = it != actors.end() ? &it->second->transform() : &root->transform();

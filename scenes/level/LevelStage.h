@@ -2,6 +2,7 @@
 // level's director first builds its graph and dropped when the level is switched off, so only
 // the playing level's objects take part in the frame.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -14,9 +15,15 @@ class AnswerLevel;
 class GameObject;
 class PlayableDirector;
 
+// Gives the level's props their depth on the stage: written x kept, most behind the actors
+// (the camera looks along +z, so farther means larger z), held things near them or on the
+// table, bed or bench at their x, sky things high and far.
+void PlaceStageProps(std::vector<StageObject>& spec);
+
 class LevelStage : public Component {
 public:
     std::vector<StageObject> spec;
+    std::string place;  // the stage set (content/places/<place>.json)
     Ref<PlayableDirector> director;
     Ref<AnswerLevel> record;  // its question: the actors' poses while it waits
     bool built() const { return static_cast<bool>(stage_); }
@@ -24,6 +31,8 @@ public:
 
 protected:
     void OnDisable() override;
+    // While the runner mini-game shows, the story stage (actors, bubbles, set) steps out of view.
+    void LateUpdate() override;
 
 private:
     Ref<GameObject> stage_;

@@ -121,18 +121,30 @@ DinoController* MakeRunner(World& w, Transform* parent, const std::string& name,
     auto* amin = model->AddComponent<Animator>();
     glm::vec4 shirt = HexColour(girl ? "#FF7AA2" : "#4F7CAC"), skin = HexColour("#F1C8A5"),
               hairC = HexColour("#2B2118");
+    // The model stands with its feet at its origin (the run puts it at the collider's bottom).
     AddMesh(model, Mesh([&](MeshBuilder& b) {
-                b.Capsule({0, 0.15f, 0}, {0, 0.62f, 0}, 0.22f, 0.2f, shirt);
-                b.Capsule({-0.08f, -0.45f, 0}, {-0.08f, 0.1f, 0}, 0.07f, 0.08f, HexColour("#33334D"));
-                b.Capsule({0.08f, -0.45f, 0}, {0.08f, 0.1f, 0}, 0.07f, 0.08f, HexColour("#33334D"));
+                const glm::vec4 trousers = HexColour(girl ? "#F4E9F0" : "#33334D");
+                b.Capsule({0, 0.55f, 0}, {0, 0.98f, 0}, 0.2f, 0.18f, shirt);
+                for (float x : {-0.08f, 0.08f}) {
+                    b.Capsule({x, 0.06f, 0}, {x, 0.55f, 0}, 0.07f, 0.08f, trousers);
+                    b.Ellipsoid({x, 0.04f, 0.05f}, {0.07f, 0.05f, 0.11f}, HexColour("#FFFFFF"), 5, 8);
+                }
+                for (float x : {-0.22f, 0.22f}) b.Capsule({x, 0.95f, 0}, {x * 1.1f, 0.6f, 0.05f}, 0.05f, 0.045f, shirt);
+                if (girl) b.Cone({0, 0.7f, 0}, 0.16f, {0, 0.38f, 0}, 0.3f, shirt, 1, 16);  // her skirt
             }));
     GameObject* head = w.CreateObject("Head", &model->transform());
-    head->transform().localPosition = {0, 0.9f, 0};
-    AddMesh(head, Mesh([&](MeshBuilder& b) { b.Ellipsoid({0, 0, 0}, {0.2f, 0.22f, 0.2f}, skin); }));
+    head->transform().localPosition = {0, 1.24f, 0};
+    AddMesh(head, Mesh([&](MeshBuilder& b) {
+                b.Ellipsoid({0, 0, 0}, {0.2f, 0.22f, 0.2f}, skin);
+                // Eyes and a blush on the front (+z), so the way the runner faces shows.
+                for (float x : {-0.08f, 0.08f}) b.Ellipsoid({x, 0.02f, 0.18f}, {0.03f, 0.04f, 0.02f}, HexColour("#2B2118"), 5, 6);
+                for (float x : {-0.12f, 0.12f}) b.Ellipsoid({x, -0.06f, 0.16f}, {0.035f, 0.02f, 0.015f}, HexColour("#F29AA0"), 4, 6);
+            }));
     GameObject* hair = w.CreateObject("Hair", &model->transform());
-    hair->transform().localPosition = {0, 1.0f, 0};
+    hair->transform().localPosition = {0, 1.34f, 0};
     AddMesh(hair, Mesh([&](MeshBuilder& b) {
                 b.Ellipsoid({0, 0, -0.02f}, girl ? glm::vec3(0.23f, 0.2f, 0.24f) : glm::vec3(0.21f, 0.12f, 0.21f), hairC);
+                if (girl) b.Capsule({0, -0.05f, -0.16f}, {0, -0.42f, -0.18f}, 0.14f, 0.1f, hairC);  // long hair at the back
             }));
     GameObject* feet = w.CreateObject("GroundCheck", &r->transform());
     feet->transform().localPosition = {0, -0.5f, 0};
@@ -251,6 +263,40 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
     AddMesh(ground, Mesh([](MeshBuilder& b) {
                 b.Box({0, 0, 0}, {20.0f, 0.5f, 1.2f}, HexColour("#C9C2B8"));
                 b.Box({0, 0.49f, -0.9f}, {20.0f, 0.02f, 0.3f}, HexColour("#E8E1D6"));
+            }));
+
+    // Its own backdrop, covering the story stage while the run shows: a sky wall far behind,
+    // distant hills and the earth under the pavement down past the bottom of the view.
+    GameObject* skyObj = w.CreateObject("Backdrop", rt);
+    AddMesh(skyObj, Mesh([](MeshBuilder& b) {
+                MeshData& d = b.data();
+                const std::pair<float, const char*> rows[] = {
+                    {-9.0f, "#FFD8B8"}, {0.0f, "#FFD8B8"}, {2.5f, "#FFC4B4"}, {5.0f, "#F4A9B8"}, {12.0f, "#C99BC4"}};
+                for (auto& [y, hex] : rows)
+                    for (float x : {-30.0f, 30.0f}) {
+                        d.positions.push_back({x, y, 40.0f});
+                        d.normals.push_back({0, 0, -1});
+                        d.colors.push_back(HexColour(hex));
+                        d.boneIndices.push_back(glm::ivec4(0));
+                        d.boneWeights.push_back({1, 0, 0, 0});
+                    }
+                for (std::uint32_t r = 0; r + 1 < std::size(rows); ++r)
+                    for (std::uint32_t i : {2 * r, 2 * r + 2, 2 * r + 1, 2 * r + 1, 2 * r + 2, 2 * r + 3}) d.indices.push_back(i);
+            }));
+    skyObj->GetComponent<MeshRenderer>()->material.unlit = true;
+    AddMesh(w.CreateObject("Hills", rt), Mesh([](MeshBuilder& b) {
+                const char* tones[] = {"#C9A3C0", "#D4B0C4", "#BE9CBC"};
+                for (int i = 0; i < 7; ++i)
+                    b.Ellipsoid({-21.0f + 7.0f * static_cast<float>(i), 0.0f, 25.0f}, {5.0f, 2.2f + 0.6f * static_cast<float>(i % 3), 2.0f},
+                                HexColour(tones[i % 3]), 8, 16);
+                b.Box({0, -4.0f, 20.0f}, {30.0f, 4.0f, 4.0f}, HexColour("#B9C98E"));  // the far field
+                b.Box({0, -4.5f, 9.0f}, {30.0f, 4.5f, 5.0f}, HexColour("#A8C48A"));  // the near verge
+            }));
+    AddMesh(w.CreateObject("Earth", rt), Mesh([](MeshBuilder& b) {
+                b.Box({0, -5.0f, kRunnerZ}, {30.0f, 4.0f, 1.2f}, HexColour("#9C8C80"));
+                b.Box({0, -1.06f, kRunnerZ - 1.21f}, {30.0f, 0.06f, 0.01f}, HexColour("#E8E1D6"));
+                for (int i = 0; i < 20; ++i)  // paving joints
+                    b.Box({-28.5f + 3.0f * static_cast<float>(i), -0.5f, kRunnerZ - 1.21f}, {0.02f, 0.5f, 0.01f}, HexColour("#B2AAA0"));
             }));
 
     // Background pieces scrolling behind: houses and trees of the city.

@@ -1,0 +1,378 @@
+// Stage sets: reading a place's description and building its sky, ground bands and pieces.
+#include "game/characters/StageSets.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/DataDir.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/characters/MeshBuilder.h"
+#include "game/characters/Props.h"
+
+namespace kemora {
+
+namespace {
+
+constexpr float kHalfWidth = 90.0f;  // the set reaches far past the widest camera move
+constexpr float kSkyZ = 70.0f;
+constexpr float kGroundBottom = -12.0f;
+
+glm::vec4 Shade(glm::vec4 c, float f) { return glm::vec4(glm::vec3(c) * f, c.a); }
+
+// A tiny deterministic generator, so a set looks the same in every run.
+struct Scatter {
+    std::uint32_t s;
+    float Next() {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>((s >> 8) & 0xFFFFu) / 65535.0f;
+    }
+};
+
+// A flat quad facing the camera (normal -z) from x0 to x1, its colour changing by rows.
+void GradientWall(MeshBuilder& mb, float x0, float x1, const std::vector<std::pair<float, glm::vec4>>& rows, float z) {
+    MeshData& d = mb.data();
+    auto base = static_cast<std::uint32_t>(d.positions.size());
+    for (auto& [y, c] : rows)
+        for (float x : {x0, x1}) {
+            d.positions.push_back({x, y, z});
+            d.normals.push_back({0, 0, -1});
+            d.colors.push_back(c);
+            d.boneIndices.push_back(glm::ivec4(0));
+            d.boneWeights.push_back({1, 0, 0, 0});
+        }
+    for (std::uint32_t r = 0; r + 1 < rows.size(); ++r) {
+        std::uint32_t a = base + 2 * r;
+        for (std::uint32_t i : {a, a + 2, a + 1, a + 1, a + 2, a + 3}) d.indices.push_back(i);
+    }
+}
+
+void Windows(MeshBuilder& mb, float w, float h, float d, glm::vec4 body, glm::vec4 lit, float fromY, std::uint32_t seed) {
+    int cols = std::max(1, static_cast<int>(std::lround(w / 0.75f)));
+    int rows = std::max(1, static_cast<int>((h - fromY - 0.25f) / 0.8f));
+    Scatter rnd{seed};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            float x = -w / 2 + w * (static_cast<float>(c) + 0.5f) / static_cast<float>(cols);
+            float y = fromY + 0.45f + 0.8f * static_cast<float>(r);
+            glm::vec4 col = rnd.Next() < 0.3f ? glm::mix(body, lit, 0.35f) : lit;
+            mb.Box({x, y, -d / 2 - 0.01f}, {0.14f, 0.18f, 0.01f}, col);
+        }
+}
+
+// The mesh of one piece, its base at the origin; false for a kind this file does not model.
+bool PieceMesh(MeshBuilder& mb, const StagePiece& p, glm::vec4 c, std::uint32_t seed) {
+    const float w = p.scale.x, d = p.scale.z;
+    float h = p.scale.y;
+    // Rows of buildings and houses vary their height, so a street has a skyline.
+    if (p.count > 1 && (p.kind == "building" || p.kind == "house")) {
+        Scatter vary{seed * 747796405u + 3u};
+        h *= 0.6f + 0.55f * vary.Next();
+    }
+    const glm::vec4 a = p.accent;
+    const std::string& k = p.kind;
+    Scatter rnd{seed * 2654435761u + 17u};
+    if (k == "building") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, d / 2}, c);
+        mb.Box({0, h + 0.06f, 0}, {w / 2 + 0.06f, 0.06f, d / 2 + 0.06f}, Shade(c, 0.78f));
+        Windows(mb, w, h, d, c, a, 0.2f, seed);
+    } else if (k == "house") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, d / 2}, c);
+        mb.Cone({0, h + w * 0.42f, 0}, 0.02f, {0, h - 0.02f, 0}, w * 0.72f, Shade(glm::mix(c, glm::vec4(0.6f, 0.25f, 0.2f, 1), 0.6f), 1.0f),
+                d / w, 4);
+        mb.Box({w * 0.18f, 0.35f, -d / 2 - 0.01f}, {0.16f, 0.35f, 0.01f}, Shade(c, 0.55f));
+        for (float x : {-w * 0.22f}) mb.Box({x, h * 0.6f, -d / 2 - 0.01f}, {0.16f, 0.16f, 0.01f}, a);
+    } else if (k == "shop") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, d / 2}, c);
+        mb.Box({0, 0.6f, -d / 2 - 0.01f}, {w / 2 - 0.15f, 0.45f, 0.01f}, a);
+        int stripes = std::max(2, static_cast<int>(w / 0.3f));
+        for (int i = 0; i < stripes; ++i) {
+            float x = -w / 2 + w * (static_cast<float>(i) + 0.5f) / static_cast<float>(stripes);
+            mb.Box({x, 1.25f, -d / 2 - 0.18f}, {w / static_cast<float>(stripes) / 2, 0.1f, 0.18f},
+                   i % 2 ? glm::vec4(1, 0.97f, 0.92f, 1) : Shade(c, 0.75f));
+        }
+        if (h > 1.8f) Windows(mb, w, h, d, c, a, 1.45f, seed);
+    } else if (k == "hill") {
+        mb.Ellipsoid({0, 0, 0}, {w / 2, h, d / 2}, c, 10, 20);
+    } else if (k == "mountain") {
+        mb.Cone({0, h, 0}, 0.05f, {0, 0, 0}, w / 2, c, d / w, 6);
+        mb.Cone({0, h + 0.02f, -0.02f}, 0.03f, {0, h * 0.78f, -0.02f}, w * 0.11f, a, d / w, 6);
+    } else if (k == "sea") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, d / 2}, c);
+        for (int i = 0; i < 14; ++i) {
+            float x = -w / 2 + w * rnd.Next(), y = h * (0.2f + 0.75f * rnd.Next());
+            mb.Box({x, y, -d / 2 - 0.01f}, {0.25f + 0.3f * rnd.Next(), 0.025f, 0.01f}, a);
+        }
+    } else if (k == "cloud") {
+        mb.Ellipsoid({0, h * 0.5f, 0}, {w * 0.32f, h * 0.5f, 0.3f}, c, 8, 12);
+        mb.Ellipsoid({-w * 0.3f, h * 0.3f, 0.05f}, {w * 0.24f, h * 0.33f, 0.3f}, c, 8, 12);
+        mb.Ellipsoid({w * 0.3f, h * 0.32f, 0.05f}, {w * 0.22f, h * 0.36f, 0.3f}, c, 8, 12);
+    } else if (k == "stars") {
+        int n = std::max(6, static_cast<int>(w * h * 0.5f));
+        for (int i = 0; i < n; ++i) {
+            float r = 0.025f + 0.045f * rnd.Next() * rnd.Next();
+            mb.Ellipsoid({-w / 2 + w * rnd.Next(), h * rnd.Next(), 0}, glm::vec3(r), i % 5 ? c : a, 3, 4);
+        }
+    } else if (k == "rain") {
+        int n = std::max(10, static_cast<int>(w * h * 1.1f));
+        glm::mat3 slant(glm::rotate(glm::mat4(1.0f), 0.22f, glm::vec3(0, 0, 1)));
+        for (int i = 0; i < n; ++i) {
+            float len = 0.15f + 0.2f * rnd.Next();
+            mb.Box({-w / 2 + w * rnd.Next(), h * rnd.Next(), d * rnd.Next()}, {0.012f, len, 0.005f}, i % 3 ? c : a, slant);
+        }
+    } else if (k == "sun" || k == "glow") {
+        mb.Ellipsoid({0, 0, 0}, {w / 2, w / 2, 0.05f}, c, 12, 18);
+        mb.Ellipsoid({0, 0, 0.3f}, {w * 0.85f, w * 0.85f, 0.05f}, glm::mix(c, a, 0.55f), 12, 18);
+    } else if (k == "window") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, 0.05f}, c);
+        mb.Box({0, h / 2, -0.06f}, {w / 2 - 0.08f, h / 2 - 0.08f, 0.01f}, a);
+        mb.Box({0, h / 2, -0.08f}, {0.025f, h / 2 - 0.08f, 0.01f}, c);
+        mb.Box({0, h / 2, -0.08f}, {w / 2 - 0.08f, 0.025f, 0.01f}, c);
+    } else if (k == "shelf") {
+        for (int level = 0; level < 3; ++level) {
+            float y = h * (0.2f + 0.33f * static_cast<float>(level));
+            mb.Box({0, y, 0}, {w / 2, 0.03f, d / 2}, c);
+            float x = -w / 2 + 0.08f;
+            while (x < w / 2 - 0.12f) {
+                float bw = 0.04f + 0.05f * rnd.Next(), bh = 0.12f + 0.1f * rnd.Next();
+                glm::vec4 book = glm::mix(a, glm::vec4(rnd.Next(), 0.5f + 0.4f * rnd.Next(), rnd.Next(), 1), 0.5f);
+                mb.Box({x + bw, y + 0.03f + bh, -0.02f}, {bw, bh, d / 2 - 0.03f}, book);
+                x += 2 * bw + 0.02f;
+            }
+        }
+        for (float x : {-w / 2, w / 2}) mb.Box({x, h / 2, 0}, {0.03f, h / 2, d / 2}, Shade(c, 0.85f));
+    } else if (k == "frame") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, 0.03f}, c);
+        mb.Box({0, h / 2, -0.035f}, {w / 2 - 0.06f, h / 2 - 0.06f, 0.01f}, a);
+        mb.Ellipsoid({-w * 0.15f, h * 0.4f, -0.05f}, {w * 0.22f, h * 0.18f, 0.01f}, glm::mix(a, glm::vec4(0.4f, 0.65f, 0.5f, 1), 0.6f), 6, 10);
+    } else if (k == "plant") {
+        mb.Cone({0, 0.35f * h, 0}, 0.2f * w, {0, 0, 0}, 0.14f * w, Shade(a, 0.9f), 1, 10);
+        for (int i = 0; i < 5; ++i) {
+            float ang = -1.2f + 0.6f * static_cast<float>(i);
+            mb.Ellipsoid({std::sin(ang) * 0.18f * w, h * (0.62f + 0.12f * std::cos(ang)), 0}, {0.1f * w, 0.28f * h, 0.08f * w}, c, 6, 8,
+                         glm::mat3(glm::rotate(glm::mat4(1.0f), -ang * 0.6f, glm::vec3(0, 0, 1))));
+        }
+    } else if (k == "lanterns" || k == "lights") {
+        int n = std::max(2, static_cast<int>(w / (k == "lanterns" ? 0.7f : 0.35f)));
+        glm::vec3 prev{-w / 2, 0, 0};
+        for (int i = 0; i <= n; ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(n);
+            glm::vec3 q{-w / 2 + w * t, -h * (1 - (2 * t - 1) * (2 * t - 1)), 0};
+            if (i > 0) mb.Capsule(prev, q, 0.01f, 0.01f, glm::vec4(0.25f, 0.2f, 0.2f, 1), 1, 4);
+            prev = q;
+            if (i == 0 || i == n) continue;
+            if (k == "lanterns")
+                mb.Ellipsoid(q - glm::vec3(0, 0.2f, 0), {0.13f, 0.17f, 0.13f}, p.colours[static_cast<size_t>(i) % p.colours.size()], 6, 8);
+            else
+                mb.Ellipsoid(q - glm::vec3(0, 0.05f, 0), glm::vec3(0.05f), i % 2 ? a : c, 4, 6);
+        }
+    } else if (k == "fence") {
+        int n = std::max(2, static_cast<int>(w / 0.5f));
+        for (int i = 0; i <= n; ++i)
+            mb.Box({-w / 2 + w * static_cast<float>(i) / static_cast<float>(n), h / 2, 0}, {0.04f, h / 2, 0.04f}, c);
+        for (float y : {h * 0.35f, h * 0.8f}) mb.Box({0, y, -0.05f}, {w / 2, 0.03f, 0.02f}, Shade(c, 0.9f));
+    } else if (k == "pine") {
+        mb.Capsule({0, 0, 0}, {0, h * 0.3f, 0}, 0.08f * w, 0.07f * w, glm::vec4(0.45f, 0.3f, 0.2f, 1), 1, 6);
+        for (int i = 0; i < 3; ++i) {
+            float y0 = h * (0.2f + 0.24f * static_cast<float>(i));
+            mb.Cone({0, y0 + h * 0.4f, 0}, 0.01f, {0, y0, 0}, w * (0.5f - 0.12f * static_cast<float>(i)), Shade(c, 1.0f + 0.07f * static_cast<float>(i)),
+                    1, 7);
+        }
+    } else if (k == "bush") {
+        mb.Ellipsoid({0, h * 0.45f, 0}, {w * 0.3f, h * 0.5f, d / 2}, c, 7, 10);
+        mb.Ellipsoid({-w * 0.28f, h * 0.3f, -0.05f}, {w * 0.24f, h * 0.35f, d / 2}, Shade(c, 1.08f), 7, 10);
+        mb.Ellipsoid({w * 0.28f, h * 0.32f, -0.05f}, {w * 0.22f, h * 0.38f, d / 2}, Shade(c, 0.94f), 7, 10);
+    } else if (k == "curtain") {
+        for (float s : {-1.0f, 1.0f}) {
+            for (int f = 0; f < 3; ++f)
+                mb.Capsule({s * (w / 2 - 0.12f - 0.16f * static_cast<float>(f)), 0, 0}, {s * (w / 2 - 0.12f - 0.16f * static_cast<float>(f)), h, 0}, 0.1f,
+                           0.1f, Shade(c, f % 2 ? 0.9f : 1.0f), 0.5f, 6, 0.2f);
+        }
+        mb.Box({0, h, -0.05f}, {w / 2, 0.08f, 0.05f}, a);
+    } else if (k == "counter") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, d / 2}, c);
+        mb.Box({0, h + 0.03f, -0.02f}, {w / 2 + 0.05f, 0.03f, d / 2 + 0.05f}, a);
+    } else if (k == "screen") {
+        mb.Box({0, h / 2, 0.02f}, {w / 2 + 0.1f, h / 2 + 0.1f, 0.02f}, c);
+        mb.Box({0, h / 2, -0.01f}, {w / 2, h / 2, 0.01f}, a);
+    } else if (k == "seats") {
+        int n = std::max(2, static_cast<int>(w / 0.55f));
+        for (int i = 0; i < n; ++i) {
+            float x = -w / 2 + w * (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+            mb.Box({x, h / 2, 0}, {0.22f, h / 2, 0.08f}, c);
+            mb.Box({x, h + 0.02f, 0}, {0.2f, 0.04f, 0.1f}, Shade(c, 1.15f));
+        }
+    } else if (k == "pillar") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, d / 2}, c);
+        mb.Box({0, h - 0.05f, 0}, {w / 2 + 0.05f, 0.05f, d / 2 + 0.05f}, a);
+        mb.Box({0, 0.05f, 0}, {w / 2 + 0.05f, 0.05f, d / 2 + 0.05f}, a);
+    } else if (k == "banner") {
+        mb.Box({0, h / 2, 0}, {w / 2, h / 2, 0.02f}, c);
+        mb.Box({0, h / 2, -0.025f}, {w / 2 - 0.08f, 0.05f, 0.01f}, a);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+glm::vec4 Colour(const nlohmann::json& v, glm::vec4 fallback) {
+    return v.is_string() ? HexColour(v.get<std::string>(), fallback) : fallback;
+}
+
+glm::vec3 Vec3(const nlohmann::json& v, glm::vec3 fallback) {
+    if (!v.is_array()) return fallback;
+    glm::vec3 out = fallback;
+    for (size_t i = 0; i < 3 && i < v.size(); ++i)
+        if (v[i].is_number()) out[static_cast<int>(i)] = v[i].get<float>();
+    return out;
+}
+
+}  // namespace
+
+std::optional<StageSet> LoadStageSet(const std::string& place) {
+    const std::string file = "places/" + place + ".json";
+    std::ifstream in(ContentDir::File(file));
+    if (!in) {
+        Log::Warning("CONTENT: " + file + " missing; the stage has no set");
+        return std::nullopt;
+    }
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        Log::Warning("CONTENT: " + file + " unreadable; the stage has no set");
+        return std::nullopt;
+    }
+    StageSet set;
+    set.place = place;
+    set.time = doc.value("time", std::string("day"));
+    if (doc.contains("sky") && doc["sky"].is_array())
+        for (auto& c : doc["sky"]) set.sky.push_back(Colour(c, glm::vec4(1.0f, 0.94f, 0.92f, 1)));
+    if (set.sky.empty()) set.sky.push_back(glm::vec4(1.0f, 0.94f, 0.92f, 1));
+    if (doc.contains("ground")) set.ground = Colour(doc["ground"], set.ground);
+    if (doc.contains("bands") && doc["bands"].is_array())
+        for (auto& b : doc["bands"]) {
+            if (!b.is_object()) continue;
+            GroundBand g;
+            g.z = std::max(kStageSetNearZ, b.value("z", g.z));
+            g.top = b.value("top", g.top);
+            if (b.contains("colour")) g.colour = Colour(b["colour"], g.colour);
+            set.bands.push_back(g);
+        }
+    if (doc.contains("pieces") && doc["pieces"].is_array())
+        for (auto& p : doc["pieces"]) {
+            if (!p.is_object() || !p.contains("kind") || !p["kind"].is_string()) continue;
+            StagePiece s;
+            s.kind = p["kind"].get<std::string>();
+            if (p.contains("at")) {
+                const auto& at = p["at"];
+                // [x, z] stands on the ground; [x, y, z] lifts it.
+                if (at.is_array() && at.size() == 2)
+                    s.at = {at[0].is_number() ? at[0].get<float>() : 0.0f, 0.0f, at[1].is_number() ? at[1].get<float>() : 0.0f};
+                else
+                    s.at = Vec3(at, s.at);
+            }
+            s.at.z = std::max(kStageSetNearZ, s.at.z);
+            if (p.contains("scale")) {
+                if (p["scale"].is_number())
+                    s.scale = glm::vec3(p["scale"].get<float>());
+                else
+                    s.scale = Vec3(p["scale"], s.scale);
+            }
+            if (p.contains("colour")) s.colours.push_back(Colour(p["colour"], glm::vec4(1.0f)));
+            if (p.contains("colours") && p["colours"].is_array())
+                for (auto& c : p["colours"]) s.colours.push_back(Colour(c, glm::vec4(1.0f)));
+            if (s.colours.empty()) s.colours.push_back(glm::vec4(0.9f, 0.85f, 0.8f, 1));
+            if (p.contains("accent")) s.accent = Colour(p["accent"], s.accent);
+            if (p.contains("repeat") && p["repeat"].is_array() && p["repeat"].size() == 2) {
+                s.count = std::clamp(p["repeat"][0].is_number() ? p["repeat"][0].get<int>() : 1, 1, 64);
+                s.step = p["repeat"][1].is_number() ? p["repeat"][1].get<float>() : 0.0f;
+            }
+            set.pieces.push_back(std::move(s));
+        }
+    return set;
+}
+
+GameObject* BuildStageSet(Transform& parent, const StageSet& set) {
+    World& w = parent.gameObject().world();
+    GameObject* root = w.CreateObject("StageSet", &parent);
+    const glm::vec4 horizon = set.sky.front();
+
+    // The sky: a wall far behind everything, from the horizon colour up to the top colour.
+    {
+        MeshBuilder mb;
+        std::vector<std::pair<float, glm::vec4>> rows;
+        rows.emplace_back(kGroundBottom, horizon);
+        const float span = 9.0f;  // the horizon to the top colour
+        for (size_t i = 0; i < set.sky.size(); ++i)
+            rows.emplace_back(set.sky.size() == 1 ? 0.0f : span * static_cast<float>(i) / static_cast<float>(set.sky.size() - 1), set.sky[i]);
+        rows.emplace_back(40.0f, set.sky.back());
+        GradientWall(mb, -kHalfWidth, kHalfWidth, rows, kSkyZ);
+        GameObject* sky = w.CreateObject("Sky", &root->transform());
+        auto* r = sky->AddComponent<MeshRenderer>();
+        r->mesh = mb.Finish();
+        r->material.unlit = true;
+        r->material.rim = 0.0f;
+    }
+    // The ground: its front face under the actors (top just below their feet, so shoes show),
+    // then the bands further back, each a step up, seen as strips.
+    {
+        MeshBuilder mb;
+        const float top = -0.03f;
+        mb.Box({0, (top + kGroundBottom) / 2, 8.0f}, {kHalfWidth, (top - kGroundBottom) / 2, 11.0f}, set.ground);
+        // Its front face: lighter at the top edge, darker toward the bottom of the screen.
+        GradientWall(mb, -kHalfWidth, kHalfWidth,
+                     {{kGroundBottom, Shade(set.ground, 0.62f)}, {-3.0f, Shade(set.ground, 0.85f)}, {-0.12f, set.ground},
+                      {top, Shade(set.ground, 1.12f)}},
+                     -3.01f);
+        for (const GroundBand& b : set.bands)
+            mb.Box({0, (b.top + kGroundBottom) / 2, b.z + 25.0f}, {kHalfWidth, (b.top - kGroundBottom) / 2, 25.0f}, b.colour);
+        GameObject* ground = w.CreateObject("Ground", &root->transform());
+        auto* r = ground->AddComponent<MeshRenderer>();
+        r->mesh = mb.Finish();
+        r->material.rim = 0.0f;
+    }
+    // The pieces, farther ones fading a little toward the horizon colour.
+    std::uint32_t seed = 1;
+    for (const StagePiece& p : set.pieces) {
+        for (int i = 0; i < p.count; ++i, ++seed) {
+            glm::vec3 at = p.at + glm::vec3(p.step * static_cast<float>(i), 0, 0);
+            glm::vec4 colour = p.colours[static_cast<size_t>(i) % p.colours.size()];
+            MeshBuilder mb;
+            std::shared_ptr<const MeshData> mesh;
+            bool propScale = false;
+            if (PieceMesh(mb, p, colour, seed)) {
+                float haze = std::clamp((at.z - kStageSetNearZ) / 70.0f, 0.0f, 0.45f);
+                for (auto& c : mb.data().colors) c = glm::vec4(glm::mix(glm::vec3(c), glm::vec3(horizon), haze), c.a);
+                mesh = mb.Finish();
+            } else if ((mesh = PropMesh(p.kind))) {
+                propScale = true;  // a prop's own shape, sized by the scale
+            } else {
+                Log::Warning("CONTENT: places/" + set.place + ".json: unknown piece kind " + p.kind);
+                break;
+            }
+            GameObject* o = w.CreateObject(p.kind, &root->transform());
+            o->transform().localPosition = at;
+            if (propScale) o->transform().localScale = p.scale;
+            auto* r = o->AddComponent<MeshRenderer>();
+            r->mesh = std::move(mesh);
+            r->material.rim = 0.05f;
+            r->material.unlit = p.kind == "stars" || p.kind == "sun" || p.kind == "glow" || p.kind == "lights";
+        }
+    }
+    return root;
+}
+
+bool BuildStageSet(Transform& parent, const std::string& place) {
+    std::optional<StageSet> set = LoadStageSet(place);
+    if (!set) return false;
+    BuildStageSet(parent, *set);
+    return true;
+}
+
+}  // namespace kemora
