@@ -38,6 +38,16 @@ GameObject* ParentObject(PlayableDirector* d) {
     return p ? &p->gameObject() : nullptr;
 }
 
+// Every level timeline but `keep` stops and its level object is hidden.
+void StopAllBut(const std::vector<Ref<PlayableDirector>>& all, PlayableDirector* keep) {
+    for (size_t i = 0; i < all.size(); ++i) {
+        PlayableDirector* other = all[i].get();
+        if (!other || other == keep) continue;
+        other->SetEnabled(false);
+        if (GameObject* p = ParentObject(other)) p->SetActive(false);
+    }
+}
+
 void StartFade(float total) {
     if (UImanager* ui = UImanager::instance.get()) ui->FadeBlack(total);
 }
@@ -59,12 +69,7 @@ void TimelineEvent::LoadGame() {
     GameManager* gm = GameManager::instance.get();
     int index = gm ? gm->indexTimeLinelevel : 0;
     PlayableDirector* d = DirectorAt(index);
-    for (size_t i = 0; i < allTimeLine.size(); ++i) {
-        PlayableDirector* other = allTimeLine[i].get();
-        if (!other || other == d) continue;
-        other->SetEnabled(false);
-        if (GameObject* p = ParentObject(other)) p->SetActive(false);
-    }
+    StopAllBut(allTimeLine, d);
     director = d;
     if (!d) {
         // Past the last level (a finished story): no timeline starts; the player goes home.
@@ -242,12 +247,7 @@ Routine TimelineEvent::NeckTimelineDelay() {
     Log::Info("NeckTimeLine Call checkkk 2");
     int next = gm->indexTimeLinelevel;
     PlayableDirector* d = DirectorAt(next);
-    for (size_t i = 0; i < allTimeLine.size(); ++i) {
-        PlayableDirector* other = allTimeLine[i].get();
-        if (!other || other == d) continue;
-        other->SetEnabled(false);
-        if (GameObject* p = ParentObject(other)) p->SetActive(false);
-    }
+    StopAllBut(allTimeLine, d);
     director = d;
     if (d) {
         if (GameObject* p = ParentObject(d)) p->SetActive(true);
