@@ -22,7 +22,6 @@
 #include "game/story/Player.h"
 #include "game/story/PlayerIk.h"
 #include "game/story/TimelineEvent.h"
-#include "scenes/level/PlaceholderCharacter.h"
 
 namespace kemora {
 
