@@ -22,7 +22,9 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "game/characters/CharacterFactory.h"
 #include "game/characters/MeshBuilder.h"
+#include "game/characters/StoryClips.h"
 #include "game/minigame/DinoController.h"
 #include "game/minigame/HeartSlider.h"
 #include "game/minigame/MiniGameManager.h"
@@ -31,7 +33,10 @@
 #include "game/minigame/ObstacleSpawner.h"
 #include "game/minigame/ScoreCheck.h"
 #include "game/minigame/TexListMiniGame.h"
+#include "engine/core/Prefs.h"
+#include "game/progress/GirlType.h"
 #include "game/progress/MainSetup.h"
+#include "game/story/GameManager.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
@@ -45,6 +50,7 @@ namespace {
 constexpr int kLevels = 34;
 constexpr int kScriptedObstacles = 25;
 constexpr float kRunnerZ = -1.3f;
+constexpr float kTrackY = -1.7f;  // pavement top below the view's centre (half height 4.5)
 
 std::shared_ptr<const MeshData> Mesh(const std::function<void(MeshBuilder&)>& fn) {
     MeshBuilder b;
@@ -108,7 +114,12 @@ ObjectTemplateRef MakeTemplate(const ObstacleKind& kind) {
 }
 
 // --- the runners --------------------------------------------------------------------------
-DinoController* MakeRunner(World& w, Transform* parent, const std::string& name, glm::vec3 at, bool girl) {
+// The physics body with its collider and ground probe, and the story's own character (the man,
+// or the chosen girl) as its visual model, driven by the runner controller. The controller's
+// head is left to the face billboard, as in the story: the photo takes the head's place when
+// there is one, otherwise the 3D head and hair stay.
+DinoController* MakeRunner(World& w, Transform* parent, const std::string& name, glm::vec3 at, bool girl,
+                           GirlType girlType) {
     GameObject* r = w.CreateObject(name, parent);
     r->layer = girl ? kGirlLayer : 0;
     r->transform().localPosition = at;
@@ -117,35 +128,18 @@ DinoController* MakeRunner(World& w, Transform* parent, const std::string& name,
     rb->mass = 1.0f;
     rb->freezeRotation = true;
     r->AddComponent<BoxCollider2D>()->size = {0.6f, 1.0f};
-    GameObject* model = w.CreateObject("Model", &r->transform());
-    auto* amin = model->AddComponent<Animator>();
-    glm::vec4 shirt = HexColour(girl ? "#FF7AA2" : "#4F7CAC"), skin = HexColour("#F1C8A5"),
-              hairC = HexColour("#2B2118");
-    // The model stands with its feet at its origin (the run puts it at the collider's bottom).
-    AddMesh(model, Mesh([&](MeshBuilder& b) {
-                const glm::vec4 trousers = HexColour(girl ? "#F4E9F0" : "#33334D");
-                b.Capsule({0, 0.55f, 0}, {0, 0.98f, 0}, 0.2f, 0.18f, shirt);
-                for (float x : {-0.08f, 0.08f}) {
-                    b.Capsule({x, 0.06f, 0}, {x, 0.55f, 0}, 0.07f, 0.08f, trousers);
-                    b.Ellipsoid({x, 0.04f, 0.05f}, {0.07f, 0.05f, 0.11f}, HexColour("#FFFFFF"), 5, 8);
-                }
-                for (float x : {-0.22f, 0.22f}) b.Capsule({x, 0.95f, 0}, {x * 1.1f, 0.6f, 0.05f}, 0.05f, 0.045f, shirt);
-                if (girl) b.Cone({0, 0.7f, 0}, 0.16f, {0, 0.38f, 0}, 0.3f, shirt, 1, 16);  // her skirt
-            }));
-    GameObject* head = w.CreateObject("Head", &model->transform());
-    head->transform().localPosition = {0, 1.24f, 0};
-    AddMesh(head, Mesh([&](MeshBuilder& b) {
-                b.Ellipsoid({0, 0, 0}, {0.2f, 0.22f, 0.2f}, skin);
-                // Eyes and a blush on the front (+z), so the way the runner faces shows.
-                for (float x : {-0.08f, 0.08f}) b.Ellipsoid({x, 0.02f, 0.18f}, {0.03f, 0.04f, 0.02f}, HexColour("#2B2118"), 5, 6);
-                for (float x : {-0.12f, 0.12f}) b.Ellipsoid({x, -0.06f, 0.16f}, {0.035f, 0.02f, 0.015f}, HexColour("#F29AA0"), 4, 6);
-            }));
-    GameObject* hair = w.CreateObject("Hair", &model->transform());
-    hair->transform().localPosition = {0, 1.34f, 0};
-    AddMesh(hair, Mesh([&](MeshBuilder& b) {
-                b.Ellipsoid({0, 0, -0.02f}, girl ? glm::vec3(0.23f, 0.2f, 0.24f) : glm::vec3(0.21f, 0.12f, 0.21f), hairC);
-                if (girl) b.Capsule({0, -0.05f, -0.16f}, {0, -0.42f, -0.18f}, 0.14f, 0.1f, hairC);  // long hair at the back
-            }));
+    // Feet at the collider's bottom, facing the obstacles (+x); the mini-game sets the same pose
+    // when it shows.
+    GameObject* model = BuildCharacter(w, girl ? "girl" : "man", girlType, &r->transform());
+    model->transform().localPosition = {0.0f, -0.52f, 0.0f};
+    model->transform().SetLocalEulerAngles({0.0f, 90.0f, 0.0f});
+    auto* amin = model->GetComponent<Animator>();
+    if (amin) {
+        amin->runtimeAnimatorController = RunnerController();
+        amin->applyRootMotion = false;
+        // The girl's runner is never posed by the mini-game: she runs as soon as she shows.
+        if (girl) amin->SetBool("isPlay", true);
+    }
     GameObject* feet = w.CreateObject("GroundCheck", &r->transform());
     feet->transform().localPosition = {0, -0.5f, 0};
     auto* d = r->AddComponent<DinoController>();
@@ -155,8 +149,6 @@ DinoController* MakeRunner(World& w, Transform* parent, const std::string& name,
     d->groundCheckRadius = 0.1f;
     d->groundLayer = 1 << kGroundLayer;
     d->issgirl = girl;
-    d->head = head;
-    d->hair = hair;
     return d;
 }
 
@@ -253,9 +245,15 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
     GameObject* root = w.CreateObject("MiniGame", nullptr, false);
     Transform* rt = &root->transform();
     root->transform().localPosition = {0.0f, 0.0f, 0.0f};
+    // The run itself sits low in the view (the root is put at the camera's centre): the
+    // pavement's top a third of the way up, so the runner, his jumps and the obstacles fill
+    // the middle band and the score and captions keep the top.
+    GameObject* trackObj = w.CreateObject("Track", rt);
+    trackObj->transform().localPosition = {0.0f, kTrackY, 0.0f};
+    Transform* track = &trackObj->transform();
 
     // Ground: a long pavement strip, top at y = 0.
-    GameObject* ground = w.CreateObject("Ground", rt);
+    GameObject* ground = w.CreateObject("Ground", track);
     ground->layer = kGroundLayer;
     ground->transform().localPosition = {0.0f, -0.5f, kRunnerZ};
     auto* gbox = ground->AddComponent<BoxCollider2D>();
@@ -267,7 +265,7 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
 
     // Its own backdrop, covering the story stage while the run shows: a sky wall far behind,
     // distant hills and the earth under the pavement down past the bottom of the view.
-    GameObject* skyObj = w.CreateObject("Backdrop", rt);
+    GameObject* skyObj = w.CreateObject("Backdrop", track);
     AddMesh(skyObj, Mesh([](MeshBuilder& b) {
                 MeshData& d = b.data();
                 const std::pair<float, const char*> rows[] = {
@@ -284,7 +282,7 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
                     for (std::uint32_t i : {2 * r, 2 * r + 2, 2 * r + 1, 2 * r + 1, 2 * r + 2, 2 * r + 3}) d.indices.push_back(i);
             }));
     skyObj->GetComponent<MeshRenderer>()->material.unlit = true;
-    AddMesh(w.CreateObject("Hills", rt), Mesh([](MeshBuilder& b) {
+    AddMesh(w.CreateObject("Hills", track), Mesh([](MeshBuilder& b) {
                 const char* tones[] = {"#C9A3C0", "#D4B0C4", "#BE9CBC"};
                 for (int i = 0; i < 7; ++i)
                     b.Ellipsoid({-21.0f + 7.0f * static_cast<float>(i), 0.0f, 25.0f}, {5.0f, 2.2f + 0.6f * static_cast<float>(i % 3), 2.0f},
@@ -292,7 +290,7 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
                 b.Box({0, -4.0f, 20.0f}, {30.0f, 4.0f, 4.0f}, HexColour("#B9C98E"));  // the far field
                 b.Box({0, -4.5f, 9.0f}, {30.0f, 4.5f, 5.0f}, HexColour("#A8C48A"));  // the near verge
             }));
-    AddMesh(w.CreateObject("Earth", rt), Mesh([](MeshBuilder& b) {
+    AddMesh(w.CreateObject("Earth", track), Mesh([](MeshBuilder& b) {
                 b.Box({0, -5.0f, kRunnerZ}, {30.0f, 4.0f, 1.2f}, HexColour("#9C8C80"));
                 b.Box({0, -1.06f, kRunnerZ - 1.21f}, {30.0f, 0.06f, 0.01f}, HexColour("#E8E1D6"));
                 for (int i = 0; i < 20; ++i)  // paving joints
@@ -300,7 +298,7 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
             }));
 
     // Background pieces scrolling behind: houses and trees of the city.
-    GameObject* bgObj = w.CreateObject("Background", rt);
+    GameObject* bgObj = w.CreateObject("Background", track);
     auto* bg = bgObj->AddComponent<MinigameBg>();
     GameObject* content = w.CreateObject("Pieces", &bgObj->transform());
     GameObject* minMark = w.CreateObject("BgMin", &bgObj->transform());
@@ -332,14 +330,16 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
     bg->speed = 1.5f;
 
     // Runners: the player at his place, the girl just behind (shown at the proposal level).
-    auto* dino = MakeRunner(w, rt, "Runner", {-3.0f, 0.5f, kRunnerZ}, false);
-    auto* girl = MakeRunner(w, rt, "GirlRunner", {-4.2f, 0.5f, kRunnerZ - 0.3f}, true);
+    const GirlType girlType =
+        GameManager::instance ? GameManager::instance->girlType : GirlTypeFromStored(Prefs::GetInt("GIRL_TYPE"));
+    auto* dino = MakeRunner(w, track, "Runner", {-3.0f, 0.5f, kRunnerZ}, false, girlType);
+    auto* girl = MakeRunner(w, track, "GirlRunner", {-4.2f, 0.5f, kRunnerZ - 0.3f}, true, girlType);
     girl->gameObject().SetActive(false);
 
     // Spawn point on the right, the scoring zone behind the runner.
-    GameObject* spawnPoint = w.CreateObject("SpawnPoint", rt);
+    GameObject* spawnPoint = w.CreateObject("SpawnPoint", track);
     spawnPoint->transform().localPosition = {9.5f, 0.0f, kRunnerZ};
-    GameObject* zone = w.CreateObject("ScoreZone", rt);
+    GameObject* zone = w.CreateObject("ScoreZone", track);
     zone->transform().localPosition = {-5.5f, 2.0f, kRunnerZ};
     auto* zbox = zone->AddComponent<BoxCollider2D>();
     zbox->size = {0.4f, 8.0f};
@@ -350,7 +350,7 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
     GameObject* cam = w.CreateObject("MiniGameCam", rt);
     w.CreateObject("CamRig", &cam->transform());
     w.CreateObject("CamOverlay", &cam->transform());
-    GameObject* cams = w.CreateObject("Reactions", rt, false);
+    GameObject* cams = w.CreateObject("Reactions", track, false);
     cams->transform().localPosition = {-3.0f, 2.2f, kRunnerZ};
     const char* reactionColours[8] = {"#FF5C8A", "#FFB703", "#8ECAE6", "#90BE6D", "#F28482", "#CDB4DB", "#FFD6A5", "#E63946"};
     auto reactionAsset = std::make_shared<TimelineAsset>();
@@ -436,10 +436,21 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
     }
 
     // Captions: the scrolling one and the fixed one.
-    Text* moving = UiText(w, panel, "CaptionMove", "", {0.5f, 1.0f}, {700, -170}, {900, 50}, 30, HexColour("#FFF3B0"));
-    Text* fixed = UiText(w, panel, "CaptionFixed", "", {0.5f, 0.0f}, {0, 60}, {1000, 50}, 26, {1, 1, 1, 0.9f});
-    GameObject* moveEnd = UiObject(w, panel, "CaptionLeftEnd", {0.5f, 1.0f}, {-1100, -170}, {10, 10});
-    GameObject* moveBack = UiObject(w, panel, "CaptionReEnter", {0.5f, 1.0f}, {1100, -170}, {10, 10});
+    // The scrolling caption is a ticker under the progress bar: one left-aligned line in a
+    // strip wider than the screen, entering at the right edge and leaving past the left one.
+    constexpr float kTickerWidth = 1400.0f, kTickerY = -156.0f;
+    constexpr float kTickerIn = 640.0f + kTickerWidth * 0.5f;  // its left edge at the right screen edge
+    Text* moving = UiText(w, panel, "CaptionMove", "", {0.5f, 1.0f}, {kTickerIn, kTickerY}, {kTickerWidth, 48}, 30,
+                          HexColour("#FFF3B0"));
+    moving->alignment = TextAlign::Left;
+    moving->wrap = false;
+    moving->outlineColor = {0.35f, 0.16f, 0.3f, 0.85f};
+    // The fixed caption wraps inside a band over the pavement, clear of the screen's edges.
+    UiImage(w, panel, "CaptionBand", {0.5f, 0.0f}, {0, 52}, {1040, 76}, {0.12f, 0.08f, 0.2f, 0.45f}, 24);
+    Text* fixed = UiText(w, panel, "CaptionFixed", "", {0.5f, 0.0f}, {0, 52}, {980, 70}, 26, {1, 1, 1, 0.95f});
+    GameObject* moveEnd = UiObject(w, panel, "CaptionLeftEnd", {0.5f, 1.0f}, {-kTickerIn, kTickerY}, {10, 10});
+    GameObject* moveBack = UiObject(w, panel, "CaptionReEnter", {0.5f, 1.0f}, {kTickerIn, kTickerY}, {10, 10});
+    spawner->speedMoveTextShow = 150.0f;  // canvas units a second: about ten seconds across
     spawner->txxtShowMove = moving;
     spawner->txxtShowoNfALSE = fixed;
     spawner->targetTextShowMove = moveEnd;
@@ -455,12 +466,16 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
         spawner->texListMiniGames[static_cast<size_t>(level)] = c;
     }
     // The proposal run's captions appear with scripted obstacles; the content gives them as
-    // seconds into the run, at about one obstacle every 1.5 s.
+    // seconds into the run, at about one obstacle every 1.5 s. They take the ticker's band (that
+    // run has no ticker) in three rows, inside the screen for the 20 s of their slow drift.
     for (size_t i = 0; i < captions.level33.size(); ++i) {
         auto& [at, term] = captions.level33[i];
         TexListMiniGame* c = MakeCaption(w, captionRoot, "Level33Caption" + std::to_string(i), {term, term, term},
-                                         {560, 120 - 50.0f * static_cast<float>(i % 3)}, 30);
+                                         {120, 212 - 38.0f * static_cast<float>(i % 3)}, 30);
         c->isOther = true;
+        // One text serves every girl: the other two stay hidden, or they would print over it.
+        for (Ref<Text>* other : {&c->g2, &c->g3})
+            if (*other) (*other)->gameObject().SetActive(false);
         c->gameObject().SetActive(false);
         int index = std::max(1, std::min(kScriptedObstacles - 1, static_cast<int>(std::lround(at / 1.5f))));
         spawner->Level33ShowTxxt.push_back({index, c});
