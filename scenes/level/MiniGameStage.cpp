@@ -40,6 +40,7 @@
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
+#include "scenes/level/SliderGoalLabel.h"
 
 namespace kemora {
 
@@ -419,6 +420,11 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
     progress->interactable = false;
     progress->fillRect = fill->GetComponent<RectTransform>();
     progress->handleRect = handle->GetComponent<RectTransform>();
+    // The goal at the bar's end: a run's target shows before the first point.
+    Image* goalBack = UiImage(w, bar, "Goal", {1.0f, 0.5f}, {44, 0}, {64, 34}, {0.1f, 0.1f, 0.2f, 0.55f}, 17);
+    auto* goal = goalBack->gameObject().AddComponent<SliderGoalLabel>();
+    goal->slider = progress;
+    goal->label = UiText(w, &goalBack->gameObject(), "Text", "", {0.5f, 0.5f}, {0, 0}, {64, 34}, 22);
 
     std::vector<Ref<HeartSlider>> markers;
     for (int i = 1; i <= 4; ++i) {

@@ -1,6 +1,6 @@
 // The runner stage's characters in a headless world: the story's man (and at the proposal the
-// chosen girl) on the physics bodies, animated by the run, and his head kept under its
-// default-avatar tag when avatar display is on without a photo.
+// chosen girl) on the physics bodies, animated by the run, his head kept under its
+// default-avatar tag when avatar display is on without a photo, and the goal at the bar's end.
 #include <gtest/gtest.h>
 
 #include "engine/animation/Animator.h"
@@ -16,7 +16,9 @@
 #include "game/story/GameManager.h"
 #include "game/story/HeadEffctUi.h"
 #include "game/story/Player.h"
+#include "engine/ui/Graphic.h"
 #include "scenes/level/MiniGameStage.h"
+#include "scenes/level/SliderGoalLabel.h"
 #include "scenes/personal/FaceBillboardSpawner.h"
 #include "scenes/personal/FaceTag.h"
 #include "tests/support/TestWorld.h"
@@ -59,6 +61,11 @@ TEST(MiniGameStage, TheRunnerIsTheMansCharacterAndItsStatesFollowTheRun) {
     s.tw.Step(0.5);
     ASSERT_TRUE(dino.isGrounded);
     EXPECT_EQ(a.currentState(), "run");
+    // Before the first point the score reads a bare "0"; the bar's end shows the goal.
+    auto goals = s.tw.world().FindObjectsOfType<SliderGoalLabel>(true);
+    ASSERT_EQ(goals.size(), 1u);
+    EXPECT_EQ(s.m->scoreText->text, "0");
+    EXPECT_EQ(goals[0]->label->text, "20");
     s.tw.world().input().PressKey(Key::Space);
     s.tw.Frames(5, 0.02);
     EXPECT_EQ(a.currentState(), "jump");
