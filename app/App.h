@@ -41,6 +41,7 @@ private:
     // The audio device of the run: SDL's windowed (the null device when there is none), the
     // recording null device headless. Set as the current device before the first scene builds.
     void OpenAudio();
+    void OpenSoundCard();
     bool CheckWatchers();
 
     Options options_;

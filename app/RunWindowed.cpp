@@ -97,11 +97,21 @@ void FollowTextFocus(Window& window, const SceneRenderer& scene) {
 }  // namespace
 
 void App::OpenAudio() {
-    if (!options_.headless) audio_ = SdlAudioDevice::Open();
+    // Every run starts on a silent device. Windowed runs move to the sound card once the first
+    // frame is on screen (OpenSoundCard): probing audio drivers can take a tenth of a second.
     // Headless nobody listens: a low mixing rate keeps clip conversion and mixing cheap while
     // voices still start, layer and end on time.
     if (!audio_) audio_ = std::make_unique<NullAudioDevice>(options_.headless ? 8000 : 44100);
     AudioSystem::SetDevice(audio_.get());
+}
+
+void App::OpenSoundCard() {
+    // The silent device's mixer (and the menu music already playing on it) moves to the card.
+    if (!audio_ || !audio_->IsNull()) return;
+    if (auto card = SdlAudioDevice::OpenTakingOver(*audio_)) {
+        audio_ = std::move(card);
+        AudioSystem::SetDevice(audio_.get());
+    }
 }
 
 int App::RunWindowed() {
@@ -163,6 +173,7 @@ int App::RunWindowed() {
                                                                 kProcessStart);
             Log::Info("APP: first frame presented " + std::to_string(int(std::lround(ms.count()))) +
                       " ms after start");
+            OpenSoundCard();
         }
         if (CheckWatchers()) break;
         if (options_.seconds && world_->time().realtime >= *options_.seconds) break;

@@ -21,6 +21,13 @@ public:
     virtual void Update(double dt) = 0;
     virtual bool IsNull() const = 0;
 
+    // Hands the mixer, with every voice still sounding, to another device (see
+    // SdlAudioDevice::Open). This device has no mixer afterwards and must not be updated.
+    std::unique_ptr<Mixer> TakeMixer() {
+        mixer_->SetPlayListener(nullptr);  // a listener may point back at this device
+        return std::move(mixer_);
+    }
+
 protected:
     explicit AudioDevice(int sampleRate) : mixer_(std::make_unique<Mixer>(sampleRate)) {}
     std::unique_ptr<Mixer> mixer_;

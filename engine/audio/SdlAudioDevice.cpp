@@ -9,6 +9,15 @@
 namespace kemora {
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int sampleRate, int bufferFrames) {
+    return OpenWith(sampleRate, bufferFrames, nullptr);
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::OpenTakingOver(AudioDevice& from, int bufferFrames) {
+    return OpenWith(from.sampleRate(), bufferFrames, &from);
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::OpenWith(int sampleRate, int bufferFrames,
+                                                         AudioDevice* from) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("AUDIO: SDL audio init failed: ") + SDL_GetError());
         return nullptr;
@@ -28,6 +37,8 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int sampleRate, int bufferF
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    // The device starts paused: the mixer can change hands before the callback first runs.
+    if (from) device->mixer_ = from->TakeMixer();
     SDL_PauseAudioDevice(device->device_, 0);
     Log::Info("AUDIO: device open, " + std::to_string(sampleRate) + " Hz stereo");
     return device;

@@ -11,6 +11,9 @@ class SdlAudioDevice final : public AudioDevice {
 public:
     // nullptr, with a log line, when there is no audio output.
     static std::unique_ptr<SdlAudioDevice> Open(int sampleRate = 44100, int bufferFrames = 1024);
+    // Opens a device at the rate of `from`'s mixer and, once it is open, takes that mixer over
+    // so what already sounds goes on. `from` keeps its mixer when no device opens.
+    static std::unique_ptr<SdlAudioDevice> OpenTakingOver(AudioDevice& from, int bufferFrames = 1024);
     ~SdlAudioDevice() override;
 
     void Update(double dt) override;
@@ -18,6 +21,8 @@ public:
 
 private:
     explicit SdlAudioDevice(int sampleRate) : AudioDevice(sampleRate) {}
+    static std::unique_ptr<SdlAudioDevice> OpenWith(int sampleRate, int bufferFrames,
+                                                    AudioDevice* from);
     static void Callback(void* self, unsigned char* stream, int bytes);
 
     unsigned device_ = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include <glm/glm.hpp>
 
@@ -305,6 +306,19 @@ const MenuArt::Pixels& MenuArt::Paint(ArtPiece piece) {
         case ArtPiece::Count: break;
     }
     return p;
+}
+
+void MenuArt::PaintAll() {
+    // Each piece writes only its own cache slot; the round faces are cut from the girls'
+    // portraits, so they follow once those are done.
+    std::vector<std::thread> painters;
+    for (ArtPiece piece : {ArtPiece::PortraitDreamy, ArtPiece::PortraitHumorous,
+                           ArtPiece::PortraitMature, ArtPiece::Background, ArtPiece::Heart,
+                           ArtPiece::Glow, ArtPiece::FaceMan, ArtPiece::FaceAlonMan})
+        painters.emplace_back([piece] { Paint(piece); });
+    for (std::thread& t : painters) t.join();
+    for (ArtPiece piece : {ArtPiece::FaceDreamy, ArtPiece::FaceHumorous, ArtPiece::FaceMature})
+        Paint(piece);
 }
 
 Sprite* MenuArt::Get(ArtPiece piece) {

@@ -31,6 +31,9 @@ public:
         std::vector<uint8_t> rgba;
     };
     static const Pixels& Paint(ArtPiece piece);
+    // Paints every piece not painted yet, the independent ones side by side on the machine's
+    // cores, and returns when all are done (start-up: the menu's first frame waits for them).
+    static void PaintAll();
 
 private:
     std::vector<std::unique_ptr<Sprite>> sprites_ = std::vector<std::unique_ptr<Sprite>>(static_cast<size_t>(ArtPiece::Count));

@@ -149,6 +149,7 @@ MainMenu* AddMenuContent(World& world) {
     cam->backgroundColor = theme::kBackground;
 
     Canvas* canvas = ui::MakeCanvas(world, "MenuCanvas");
+    MenuArt::PaintAll();
     auto* art = canvas->gameObject().AddComponent<MenuArt>();
     Transform& root = canvas->transform();
 
