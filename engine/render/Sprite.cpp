@@ -26,4 +26,14 @@ std::unique_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, glm::
     return s;
 }
 
+std::unique_ptr<Sprite> Sprite::FromPixels(int width, int height, std::vector<uint8_t> rgba,
+                                           const std::string& name) {
+    auto tex = std::make_shared<Texture2D>(width, height);
+    tex->SetPixels(width, height, std::move(rgba));
+    tex->name = name;
+    auto sprite = Create(tex, {0, 0, static_cast<float>(width), static_cast<float>(height)}, {0.5f, 0.5f});
+    sprite->name = name;
+    return sprite;
+}
+
 }  // namespace kemora

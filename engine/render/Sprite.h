@@ -36,6 +36,10 @@ class Sprite : public Object {
 public:
     static std::unique_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, glm::vec4 rect,
                                           glm::vec2 pivot);
+    // A fresh texture of these RGBA pixels and a sprite covering all of it, pivot at the
+    // centre; texture and sprite both carry the name.
+    static std::unique_ptr<Sprite> FromPixels(int width, int height, std::vector<uint8_t> rgba,
+                                              const std::string& name = "");
     Texture2D* texture() const { return texture_.get(); }
     const std::shared_ptr<Texture2D>& sharedTexture() const { return texture_; }
     glm::vec4 rect() const { return rect_; }  // x, y, width, height in texture pixels

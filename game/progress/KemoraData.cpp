@@ -60,13 +60,7 @@ std::unique_ptr<Sprite> LoadAvatarFile(const std::string& fileName) {
     if (!std::filesystem::exists(path)) return nullptr;
     std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path);
     if (!bmp) return nullptr;  // the decoder logged why
-    auto tex = std::make_shared<Texture2D>(2, 2);
-    tex->SetPixels(bmp->width, bmp->height, std::move(bmp->rgba));
-    tex->name = fileName;
-    auto sprite = Sprite::Create(tex, {0, 0, static_cast<float>(tex->width()),
-                                       static_cast<float>(tex->height())}, {0.5f, 0.5f});
-    sprite->name = fileName;
-    return sprite;
+    return Sprite::FromPixels(bmp->width, bmp->height, std::move(bmp->rgba), fileName);
 }
 
 }  // namespace

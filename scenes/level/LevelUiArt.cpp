@@ -128,9 +128,7 @@ Sprite* LevelUiArt::Get(HudIcon icon) {
     auto& slot = sprites_[static_cast<size_t>(icon)];
     if (!slot) {
         const Pixels& px = Paint(icon);
-        auto tex = std::make_shared<Texture2D>(px.width, px.height);
-        tex->SetPixels(px.width, px.height, px.rgba);
-        slot = Sprite::Create(tex, glm::vec4(0, 0, px.width, px.height), glm::vec2(0.5f));
+        slot = Sprite::FromPixels(px.width, px.height, px.rgba);
     }
     return slot.get();
 }

@@ -23,10 +23,7 @@ Sprite* DefaultAvatar(Avatar slot) {
     auto& s = sprites[static_cast<size_t>(piece)];
     if (!s) {
         const MenuArt::Pixels& px = MenuArt::Paint(piece);
-        auto tex = std::make_shared<Texture2D>(px.width, px.height);
-        tex->SetPixels(px.width, px.height, px.rgba);
-        tex->name = "default-avatar";
-        s = Sprite::Create(tex, glm::vec4(0, 0, px.width, px.height), glm::vec2(0.5f));
+        s = Sprite::FromPixels(px.width, px.height, px.rgba, "default-avatar");
     }
     return s.get();
 }
