@@ -11,20 +11,11 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/platform/PngWriter.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestImages.h"
 
 namespace kemora {
 namespace {
-
-struct Shot {
-    std::vector<std::uint8_t> rgba;
-    int w = 0, h = 0;
-    glm::ivec3 At(int x, int y) const {
-        const std::uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
 
 bool Purple(glm::ivec3 c) {  // the test photo's background, hue 4 of the face tool
     glm::ivec3 d = glm::abs(c - glm::ivec3(180, 150, 230));
@@ -49,7 +40,7 @@ Shot Play(const std::string& dir, bool photo) {
                             "/log.txt 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Shot s;
-    EXPECT_TRUE(ReadPngRgba(png, s.rgba, s.w, s.h)) << png;
+    EXPECT_TRUE(s.Load(png)) << png;
     return s;
 }
 

@@ -10,29 +10,21 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/platform/PngWriter.h"
+#include "tests/support/Screenshot.h"
 
 namespace kemora {
 namespace {
 
-struct Shot {
-    std::vector<std::uint8_t> rgba;
-    int w = 0, h = 0;
-    glm::ivec3 At(int x, int y) const {
-        const std::uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    // Pixels in a box close to a colour.
-    int Count(int x0, int y0, int x1, int y1, glm::ivec3 c, int tolerance) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                glm::ivec3 d = glm::abs(At(x, y) - c);
-                n += d.x <= tolerance && d.y <= tolerance && d.z <= tolerance;
-            }
-        return n;
-    }
-};
+// Pixels in a box close to a colour.
+int Count(const Shot& s, int x0, int y0, int x1, int y1, glm::ivec3 c, int tolerance) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            glm::ivec3 d = glm::abs(s.At(x, y) - c);
+            n += d.x <= tolerance && d.y <= tolerance && d.z <= tolerance;
+        }
+    return n;
+}
 
 bool Near(glm::ivec3 a, glm::ivec3 b, int tolerance = 6) {
     glm::ivec3 d = glm::abs(a - b);
@@ -48,7 +40,7 @@ TEST(ShowcaseRenderTest, ScreenshotShowsTheSceneThePanelAndTheText) {
                       " --seconds 1.3 --data-dir " + dir + " > " + dir + "/log.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Shot s;
-    ASSERT_TRUE(ReadPngRgba(png, s.rgba, s.w, s.h));
+    ASSERT_TRUE(s.Load(png));
     ASSERT_EQ(s.w, 1280);
     ASSERT_EQ(s.h, 720);
 
@@ -68,15 +60,15 @@ TEST(ShowcaseRenderTest, ScreenshotShowsTheSceneThePanelAndTheText) {
     EXPECT_TRUE(Near(s.At(170, 540), {0xE5, 0x48, 0x6A}, 40)) << "heart sprite";
 
     // Text: the bold title in dark rose, the Vietnamese line and the button labels.
-    EXPECT_GT(s.Count(820, 40, 1040, 90, {0xC9, 0x53, 0x6F}, 20), 600) << "title";
-    EXPECT_GT(s.Count(630, 100, 1230, 140, {0x4A, 0x24, 0x33}, 40), 800) << "Vietnamese line";
+    EXPECT_GT(Count(s, 820, 40, 1040, 90, {0xC9, 0x53, 0x6F}, 20), 600) << "title";
+    EXPECT_GT(Count(s, 630, 100, 1230, 140, {0x4A, 0x24, 0x33}, 40), 800) << "Vietnamese line";
     // Diacritics sit above the letters: "ế", "ễ", "ê", "ớ", "ơ" put ink in the band over the
     // lowercase letters of that line.
-    EXPECT_GT(s.Count(630, 100, 1230, 110, {0x4A, 0x24, 0x33}, 60), 20) << "diacritics";
-    EXPECT_GT(s.Count(660, 212, 790, 245, {0xFF, 0xFF, 0xFF}, 10), 150) << "white button label";
+    EXPECT_GT(Count(s, 630, 100, 1230, 110, {0x4A, 0x24, 0x33}, 60), 20) << "diacritics";
+    EXPECT_GT(Count(s, 660, 212, 790, 245, {0xFF, 0xFF, 0xFF}, 10), 150) << "white button label";
     // The world-space speech bubble above the cube, with its text.
     EXPECT_TRUE(Near(s.At(290, 90), {0xFD, 0xE3, 0xE8})) << "bubble";
-    EXPECT_GT(s.Count(320, 70, 490, 110, {0x4A, 0x24, 0x33}, 40), 150) << "bubble text";
+    EXPECT_GT(Count(s, 320, 70, 490, 110, {0x4A, 0x24, 0x33}, 40), 150) << "bubble text";
     std::filesystem::remove_all(dir);
 }
 
