@@ -8,16 +8,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/BodySync.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
 
 namespace kemora {
 
 namespace {
-float AngleOf(const Transform& t) {
-    glm::vec3 r = t.rotation() * glm::vec3(1, 0, 0);
-    return std::atan2(r.y, r.x);
-}
 // The enabled rigidbody on this object or the nearest parent.
 Rigidbody2D* CarrierOf(const GameObject& obj) {
     for (const Transform* t = &obj.transform(); t; t = t->parent())
@@ -91,7 +88,7 @@ void Collider2D::Rebuild() {
         def.type = b2_staticBody;
         glm::vec3 p = transform().position();
         def.position = {p.x, p.y};
-        def.angle = AngleOf(transform());
+        def.angle = PlaneAngle(transform());
         ownBody_ = physics_->box2d().CreateBody(&def);
         body = ownBody_;
         lastPosition_ = p;
@@ -117,14 +114,7 @@ void Collider2D::Rebuild() {
 
 void Collider2D::PushOwnBody() {
     if (!ownBody_) return;
-    glm::vec3 p = transform().position();
-    float a = AngleOf(transform());
-    if (std::abs(p.x - lastPosition_.x) > 1e-6f || std::abs(p.y - lastPosition_.y) > 1e-6f ||
-        std::abs(a - lastAngle_) > 1e-6f) {
-        ownBody_->SetTransform({p.x, p.y}, a);
-        lastPosition_ = p;
-        lastAngle_ = a;
-    }
+    PushIfMoved(*ownBody_, transform(), lastPosition_, lastAngle_);
 }
 
 void BoxCollider2D::AddShape(b2Body& body, glm::vec2 center, glm::vec2 scale) {

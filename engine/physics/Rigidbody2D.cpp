@@ -9,15 +9,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/BodySync.h"
 #include "engine/physics/Physics2D.h"
 
 namespace kemora {
 
 namespace {
-float AngleOf(const Transform& t) {
-    glm::vec3 r = t.rotation() * glm::vec3(1, 0, 0);
-    return std::atan2(r.y, r.x);
-}
 b2BodyType ToBox2d(RigidbodyType2D t) {
     switch (t) {
         case RigidbodyType2D::Kinematic: return b2_kinematicBody;
@@ -39,7 +36,7 @@ void Rigidbody2D::CreateBody() {
     def.type = ToBox2d(bodyType);
     glm::vec3 p = transform().position();
     def.position = {p.x, p.y};
-    def.angle = AngleOf(transform());
+    def.angle = PlaneAngle(transform());
     def.gravityScale = gravityScale;
     def.fixedRotation = freezeRotation;
     def.linearVelocity = {pendingVelocity_.x, pendingVelocity_.y};
@@ -114,14 +111,7 @@ void Rigidbody2D::PushTransform() {
         body_->SetMassData(&md);
     }
     // Something else moved the object (a script, a parent): the body jumps there.
-    glm::vec3 p = transform().position();
-    float a = AngleOf(transform());
-    if (std::abs(p.x - lastPosition_.x) > 1e-6f || std::abs(p.y - lastPosition_.y) > 1e-6f ||
-        std::abs(a - lastAngle_) > 1e-6f) {
-        body_->SetTransform({p.x, p.y}, a);
-        lastPosition_ = p;
-        lastAngle_ = a;
-    }
+    PushIfMoved(*body_, transform(), lastPosition_, lastAngle_);
 }
 
 void Rigidbody2D::PullTransform() {
@@ -135,7 +125,7 @@ void Rigidbody2D::PullTransform() {
     if (std::abs(a - lastAngle_) > 1e-6f)
         transform().SetRotation(glm::angleAxis(a - lastAngle_, glm::vec3(0, 0, 1)) * transform().rotation());
     lastPosition_ = transform().position();
-    lastAngle_ = AngleOf(transform());
+    lastAngle_ = PlaneAngle(transform());
 }
 
 }  // namespace kemora
