@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/Localization.h"
+#include "game/dialogue/NameTokens.h"
 #include "game/story/TimelineEvent.h"
 #include "scenes/level/LevelTimeline.h"
 
@@ -30,6 +31,69 @@ void CheckBeats(const LevelData& l, const std::vector<Beat>& beats, std::set<std
     }
 }
 
+bool HasUnknownToken(const std::string& text) {
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+        if (text.compare(open, 5, kHerToken) == 0 || text.compare(open, 4, kMeToken) == 0) continue;
+        return true;
+    }
+    return false;
+}
+
+bool HasToken(const std::string& text) {
+    return text.find(kHerToken) != std::string::npos || text.find(kMeToken) != std::string::npos;
+}
+
+// The conditional beats, name placeholders, chapter cards and resume recaps.
+void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vector<ContentIssue>& out) {
+    if (l.chapter.present) {
+        terms.insert(l.chapter.title);
+        terms.insert(l.chapter.recap);
+        for (const Beat& b : l.script)
+            if (b.kind == "say" && BeatPlays(b, {}) && b.at < l.chapter.dur)
+                out.push_back({l.file, b.place, "a line under the chapter card: start it at " +
+                                                    std::to_string(l.chapter.dur).substr(0, 4) + " s or later"});
+    }
+    if (!l.previously.empty()) {
+        terms.insert(l.previously);
+        terms.insert("UI_Previously");
+    } else if (l.index > 0) {
+        out.push_back({l.file, "previously", "a level a player can resume at needs its one-line recap"});
+    }
+    auto conditional = [](const Beat& b) { return b.girls != 7 || b.heartsAtLeast || b.heartsBelow; };
+    auto checkSection = [&](const std::vector<Beat>& beats) {
+        for (const Beat& b : beats) {
+            if (b.kind == "call" && b.target == "NeckTimeLine" && conditional(b))
+                out.push_back({l.file, b.place, "the level end plays for every girl and score: it takes no condition"});
+            if (b.kind == "call" && b.target == "StopFall" && conditional(b))
+                out.push_back({l.file, b.place, "the mini-game point plays for every girl and score: it takes no condition"});
+        }
+    };
+    checkSection(l.script);
+    for (auto& [name, beats] : l.groups) checkSection(beats);
+    auto lineTerm = [&](const std::string& term, bool lineMayName, const std::string& place) {
+        for (const auto& lang : Localization::languages()) {
+            const auto* table = Localization::Table(lang.name);
+            auto found = table ? table->find(term) : decltype(table->end()){};
+            if (!table || found == table->end()) continue;
+            const std::string& text = found->second;
+            if (HasUnknownToken(text))
+                out.push_back({l.file, place, "term " + term + " (" + lang.code + ") has a placeholder other than {her} and {me}"});
+            else if (!lineMayName && HasToken(text))
+                out.push_back({l.file, place, "term " + term + " (" + lang.code + ") names someone: only spoken lines take {her} and {me}"});
+        }
+    };
+    auto sayTerms = [&](const std::vector<Beat>& beats) {
+        for (const Beat& b : beats)
+            if (b.kind == "say") lineTerm(b.text, true, b.place);
+    };
+    sayTerms(l.script);
+    for (auto& [name, beats] : l.groups) sayTerms(beats);
+    if (l.question.present) {
+        lineTerm(l.question.text, false, "question.text");
+        for (const AnswerData& a : l.question.answers) lineTerm(a.text, false, a.place);
+    }
+}
+
 }  // namespace
 
 ContentReport CheckContent(const std::string& contentDir) {
@@ -52,6 +116,7 @@ ContentReport CheckContent(const std::string& contentDir) {
         std::set<std::string> terms;
         CheckBeats(l, l.script, terms, r.issues);
         for (auto& [name, beats] : l.groups) CheckBeats(l, beats, terms, r.issues);
+        CheckStoryExtras(l, terms, r.issues);
         if (l.fallPoint && (*l.fallPoint < 0 || *l.fallPoint > l.duration))
             r.issues.push_back({l.file, "fallPoint", "lies outside the level's duration"});
         if (!groups.count("ending1"))

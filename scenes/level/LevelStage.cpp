@@ -13,6 +13,9 @@
 #include "game/story/AnswerLevel.h"
 #include "game/story/JumpTimeLine.h"
 #include "scenes/level/Bubbles.h"
+#include "scenes/level/ChapterCard.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "game/progress/KemoraData.h"
 #include "engine/render/Camera.h"
 #include "game/characters/CharacterFactory.h"
 #include "game/characters/Props.h"
@@ -107,6 +110,18 @@ void LevelStage::LateUpdate() {
 
 void LevelStage::Build() {
     if (stage_) return;
+    if (level) {
+        PlayFor who;
+        who.girl = static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy);
+        who.hearts = KemoraData::GetHeadSum();
+        CompiledLevel compiled = CompileLevel(*level, who);
+        if (PlayableDirector* d = director.get()) {
+            if (d->playableAsset) CopyGroupSelection(*d->playableAsset, *compiled.asset);
+            d->playableAsset = compiled.asset;
+        }
+        spec = std::move(compiled.stage);
+        if (LevelStartCards::instance) LevelStartCards::instance->OnLevelStart(*level);
+    }
     World& w = world();
     w.BeginBuild();
     GameObject* root = w.CreateObject("Stage", &transform());

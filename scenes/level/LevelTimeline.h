@@ -34,6 +34,10 @@ struct CompiledLevel {
     std::vector<StageObject> stage;
 };
 
-CompiledLevel CompileLevel(const LevelData& level);
+// Compiles the beats that play for `who` (by default every beat: the checker's view).
+CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who = {});
+// Copies the group selection (the muted flags of each root group's children) from one compile
+// of a level to another compile of the same level, group by group name.
+void CopyGroupSelection(const TimelineAsset& from, TimelineAsset& to);
 
 }  // namespace kemora
