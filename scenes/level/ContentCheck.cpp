@@ -69,7 +69,28 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
         }
     };
     checkSection(l.script);
-    for (auto& [name, beats] : l.groups) checkSection(beats);
+    for (auto& [name, beats] : l.groups) {
+        checkSection(beats);
+        auto is = [](const Beat& b, const char* kind, const char* target) { return b.kind == kind && b.target == target; };
+        if (std::none_of(beats.begin(), beats.end(), [&](const Beat& b) { return is(b, "call", "NeckTimeLine"); }))
+            out.push_back({l.file, "groups." + name, "never ends the level: add {\"call\": \"NeckTimeLine\"}"});
+        // With the heart-score jump, what lies between the switch and the jump time is the
+        // ending of the scores that do not jump: it must reveal, close and stop before the jump.
+        auto sw = std::find_if(beats.begin(), beats.end(), [&](const Beat& b) { return is(b, "call", kJumpSwitchName); });
+        if (sw == beats.end()) continue;
+        const double jumpTo = sw->arg.kind == MarkerArgument::Kind::Number ? sw->arg.number : 175.15;
+        std::vector<const Beat*> tail;
+        for (const Beat& b : beats)
+            if (b.at > sw->at && b.at < jumpTo) tail.push_back(&b);
+        if (tail.empty()) continue;
+        for (const char* need : {"EndingReveal", "EndPanel"})
+            if (std::none_of(tail.begin(), tail.end(), [&](const Beat* b) { return is(*b, "show", need); }))
+                out.push_back({l.file, "groups." + name, std::string("the part before the jump time never shows ") + need});
+        for (const char* need : {"NeckTimeLine", "Stop"})
+            if (std::none_of(tail.begin(), tail.end(), [&](const Beat* b) { return is(*b, "call", need); }))
+                out.push_back({l.file, "groups." + name, std::string("the part before the jump time must call ") + need +
+                                                              ", or it plays on into what follows the jump"});
+    }
     auto lineTerm = [&](const std::string& term, bool lineMayName, const std::string& place) {
         for (const auto& lang : Localization::languages()) {
             const auto* table = Localization::Table(lang.name);

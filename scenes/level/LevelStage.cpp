@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -120,6 +121,11 @@ void LevelStage::Build() {
             d->playableAsset = compiled.asset;
         }
         spec = std::move(compiled.stage);
+        std::string lines;
+        for (const StageObject& o : spec)
+            if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
+        Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl) + " at " +
+                  std::to_string(*who.hearts) + " hearts plays" + lines);
         if (LevelStartCards::instance) LevelStartCards::instance->OnLevelStart(*level);
     }
     World& w = world();
