@@ -117,7 +117,7 @@ void LevelStage::Build() {
         who.hearts = KemoraData::GetHeadSum();
         CompiledLevel compiled = CompileLevel(*level, who);
         if (PlayableDirector* d = director.get()) {
-            if (d->playableAsset) CopyGroupSelection(*d->playableAsset, *compiled.asset);
+            if (d->playableAsset) CarryOver(*d->playableAsset, *compiled.asset);
             d->playableAsset = compiled.asset;
         }
         spec = std::move(compiled.stage);

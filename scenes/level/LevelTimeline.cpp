@@ -182,7 +182,7 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     return std::move(c.out);
 }
 
-void CopyGroupSelection(const TimelineAsset& from, TimelineAsset& to) {
+void CarryOver(const TimelineAsset& from, TimelineAsset& to) {
     for (TrackAsset* g : to.GroupTracks()) {
         for (const TrackAsset* old : from.GroupTracks()) {
             if (old->name != g->name || old->children().empty()) continue;
@@ -190,6 +190,22 @@ void CopyGroupSelection(const TimelineAsset& from, TimelineAsset& to) {
             for (auto& child : g->children()) child->muted = muted;
             break;
         }
+    }
+    std::vector<const TrackAsset*> added;
+    for (const auto& old : from.tracks()) {
+        if (old->type == TrackType::Group || !old->children().empty()) continue;
+        bool known = std::any_of(to.tracks().begin(), to.tracks().end(),
+                                 [&](const std::unique_ptr<TrackAsset>& t) { return t->name == old->name; });
+        if (!known) added.push_back(old.get());
+    }
+    for (const TrackAsset* old : added) {
+        TrackAsset& t = to.AddTrack(old->type, old->name);
+        t.muted = old->muted;
+        t.binding = old->binding;
+        t.restPosition = old->restPosition;
+        t.restSize = old->restSize;
+        t.clips = old->clips;
+        t.markers = old->markers;
     }
 }
 

@@ -83,15 +83,16 @@ TEST_F(StoryContent, BeatConditionsFollowTheGirlAndTheScoreAtTheirEdges) {
         EXPECT_EQ(BeatPlays(b, c.who), c.plays) << c.who.girl << " " << (c.who.hearts ? *c.who.hearts : -1);
 }
 
-TEST_F(StoryContent, ARecompileForTheLevelStartKeepsTheSelectedBranch) {
+TEST_F(StoryContent, ARecompileForTheLevelStartKeepsTheSelectedBranchAndTheSceneMarkers) {
     const LevelData* level = Find(levels, 33);
     ASSERT_NE(level, nullptr);
     CompiledLevel before = CompileLevel(*level, {1, {}});
+    before.asset->AddTrack(TrackType::Marker, "fall point").markers.push_back({88.48, "StopFall", {}});
     // Select "false2.2" the way the director does: its children play, every other group's are muted.
     for (TrackAsset* g : before.asset->GroupTracks())
         for (auto& child : g->children()) child->muted = g->name != "false2.2";
     CompiledLevel after = CompileLevel(*level, {1, 700});
-    CopyGroupSelection(*before.asset, *after.asset);
+    CarryOver(*before.asset, *after.asset);
     int playing = 0;
     for (TrackAsset* g : after.asset->GroupTracks()) {
         ASSERT_FALSE(g->children().empty()) << g->name;
@@ -99,6 +100,11 @@ TEST_F(StoryContent, ARecompileForTheLevelStartKeepsTheSelectedBranch) {
         playing += g->name == "false2.2";
     }
     EXPECT_EQ(playing, 1);
+    // The marker the scene added after compiling comes along, once.
+    int fallMarkers = 0;
+    for (const auto& t : after.asset->tracks())
+        for (const TimelineMarker& m : t->markers) fallMarkers += m.operation == "StopFall";
+    EXPECT_EQ(fallMarkers, 1);
 }
 
 }  // namespace
