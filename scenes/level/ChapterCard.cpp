@@ -50,7 +50,7 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
     auto* card = canvas->gameObject().AddComponent<ChapterCard>();
     card->seconds = seconds;
     if (banner) {
-        Image* strip = ui::MakePanel(root, {.anchor = {0.5f, 1}, .position = {0, -130}, .size = {1000, 96}}, theme::kPanel);
+        Image* strip = ui::MakePanel(root, {.anchor = {0.5f, 1}, .position = {0, -142}, .size = {1000, 96}}, theme::kPanel);
         strip->raycastTarget = false;
         Text* t = ui::MakeLabel(strip->transform(), title, {.anchor = {0, 0.5f}, .position = {30, 0}, .size = {220, 80}, .pivot = {0, 0.5f}},
                                 theme::kBodySize, theme::kPrimaryDark, TextAlign::Left);
