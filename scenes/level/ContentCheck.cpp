@@ -2,6 +2,7 @@
 #include "scenes/level/ContentCheck.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "engine/core/Localization.h"
@@ -91,6 +92,37 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
                 out.push_back({l.file, "groups." + name, std::string("the part before the jump time must call ") + need +
                                                               ", or it plays on into what follows the jump"});
     }
+    // After the answer, the branch keeps talking: no silence over 3 s before its level end (or,
+    // at the last level, before the ending switch), for any girl.
+    constexpr double kLongestSilence = 3.0;
+    if (l.question.present)
+        for (auto& [name, beats] : l.groups)
+            for (int g = 0; g < 3; ++g) {
+                PlayFor who{g, {}};
+                std::vector<std::pair<double, double>> busy;
+                double end = -1;
+                for (const Beat& b : beats) {
+                    if (!BeatPlays(b, who)) continue;
+                    if (b.kind == "say" || b.kind == "think" || b.kind == "show") busy.emplace_back(b.at, b.at + b.dur);
+                    if (b.kind == "call" && (b.target == "NeckTimeLine" || b.target == "JumEnding") && (end < 0 || b.at < end))
+                        end = b.at;
+                }
+                if (end < 0) continue;
+                std::sort(busy.begin(), busy.end());
+                auto report = [&](double from, double gap, const char* what) {
+                    char msg[160];
+                    std::snprintf(msg, sizeof msg, "for %s, %.1f s of silence %s %.1f s", kGirlKeys[g], gap, what, from);
+                    out.push_back({l.file, "groups." + name, msg});
+                };
+                double t = l.question.at;
+                for (auto [from, to] : busy) {
+                    if (from >= end) break;
+                    if (from - t > kLongestSilence) report(t, from - t, "from");
+                    t = std::max(t, to);
+                }
+                // The level end's own fade follows the last line; a second more is allowed there.
+                if (end - t > kLongestSilence + 1.0) report(t, end - t, "before the level end (or the ending switch) from");
+            }
     auto lineTerm = [&](const std::string& term, bool lineMayName, const std::string& place) {
         for (const auto& lang : Localization::languages()) {
             const auto* table = Localization::Table(lang.name);

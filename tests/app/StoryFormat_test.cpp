@@ -22,6 +22,7 @@ TEST(StoryFormatCheck, NamesEveryMisuseOfTheStoryMembers) {
              "level_00.json: question.answers[0].tone: must be dreamy, humorous or mature",
              "level_00.json: groups.ending1[1]: the level end plays for every girl and score",
              "level_00.json: groups.silent: never ends the level",
+             "level_00.json: groups.quiet: for humorous, 5.5 s of silence from 10.5 s",
              "level_00.json: script[1]: term T_ODD_TOKEN (vi) has a placeholder other than {her} and {me}",
              "level_00.json: question.answers[0]: term T_A_NAMED (en) names someone",
              "level_01.json: script[0]: a line under the chapter card",
