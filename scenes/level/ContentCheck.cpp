@@ -109,10 +109,11 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
                 }
                 if (end < 0) continue;
                 std::sort(busy.begin(), busy.end());
-                auto report = [&](double from, double gap, const char* what) {
+                const std::string place = "groups." + name;
+                auto report = [&out, &l, &place, g](double from, double gap, const char* what) {
                     char msg[160];
                     std::snprintf(msg, sizeof msg, "for %s, %.1f s of silence %s %.1f s", kGirlKeys[g], gap, what, from);
-                    out.push_back({l.file, "groups." + name, msg});
+                    out.push_back({l.file, place, msg});
                 };
                 double t = l.question.at;
                 for (auto [from, to] : busy) {
