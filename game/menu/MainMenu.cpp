@@ -18,6 +18,7 @@
 #include "game/menu/GirObject.h"
 #include "game/progress/KemoraData.h"
 #include "game/sound/SoundManager.h"
+#include "game/story/StoryConstants.h"
 
 namespace kemora {
 
@@ -69,18 +70,18 @@ void MainMenu::SetGirl(int32_t index) {
 void MainMenu::OnPlay() {
     const int L = KemoraData::GetLevel();
     const int H = KemoraData::GetHeadSum();
-    if (L <= 32) {
+    if (L < story::kLastLevel) {
         LoadPlay(1);
         return;
     }
     Show(panelFinist, true);
     if (avataoOK) avataoOK->LoadAvt();
     if (avataoFALSE) avataoFALSE->LoadAvt();
-    if (L == 33 && H >= 1000) {
+    if (L == story::kLastLevel && H >= story::kSuccessScore) {
         LoadPlay(1);
         return;
     }
-    const bool ok = L >= 34 && H >= 1000;
+    const bool ok = L >= story::kFinishedLevel && H >= story::kSuccessScore;
     Show(okTxt, ok);
     Show(falseTxt, !ok);
 }

@@ -18,6 +18,7 @@
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UiStateAnimator.h"
 
@@ -56,7 +57,7 @@ void UImanager::Start() {
         if (skipBtnADS) skipBtnADS->SetActive(phone);
         if (phone) {
             GameManager* gm = GameManager::instance.get();
-            bool continued = (gm && gm->indexTimeLinelevel == 33) ||
+            bool continued = (gm && gm->indexTimeLinelevel == story::kLastLevel) ||
                              (AdmobManager::instance && AdmobManager::instance->admodSetup.continuedMiniGame);
             if (skipTxxt) skipTxxt->SetActive(!continued);
             if (continuedTxxt) continuedTxxt->SetActive(continued);

@@ -37,6 +37,7 @@
 #include "game/progress/GirlType.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/GameManager.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
@@ -48,7 +49,7 @@ using namespace minigame_stage;
 
 namespace {
 
-constexpr int kLevels = 34;
+constexpr int kLevels = story::kLevelCount;
 constexpr int kScriptedObstacles = 25;
 constexpr float kRunnerZ = -1.3f;
 constexpr float kTrackY = -1.7f;  // pavement top below the view's centre (half height 4.5)
@@ -516,7 +517,7 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
         BackSoryData& r = m->storydt[static_cast<size_t>(L)];
         r.levelname = "level " + std::to_string(L);
         r.pointMax = MiniGameManager::TargetFor(L);
-        if (L == 33) {
+        if (L == story::kLastLevel) {
             for (int i = 0; i < kScriptedObstacles; ++i) r.obstaclePrefabs.push_back(templates[static_cast<size_t>((i * 3 + i / 4) % 4)]);
         } else {
             // Each level draws from the furniture of its place: two or three of the four kinds.
