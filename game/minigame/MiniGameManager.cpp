@@ -102,6 +102,7 @@ void MiniGameManager::ResetScore() {
 }
 
 void MiniGameManager::ShowMiniGame() {
+    storyRun_ = true;
     KemoraData::SetMiniGamePlaying(1);
     if (!gameObject().activeSelf()) gameObject().SetActive(true);
     if (gameOverPanel && gameOverPanel->transform().parent())
@@ -217,7 +218,7 @@ void MiniGameManager::SkipGame() {
     int s = score;
     RestartMiniGame();
     SetPoint(s + score);
-    if (HeadEffctUi* h = HeadEffctUi::instance.get()) h->SetHeadSum(h->HeadSum() - 5);
+    if (HeadEffctUi* h = HeadEffctUi::instance.get()) h->SetHeadSum(KemoraData::AddHearts(h->HeadSum(), -5));
 }
 
 void MiniGameManager::SkipGameADS() {
@@ -273,6 +274,7 @@ Routine MiniGameManager::WinRoutine() {
     if (AdmobManager* ads = AdmobManager::instance.get())
         if (ads->banner()) ads->HideBanner();
     Show(gameOPanelObject, false);
+    storyRun_ = false;
     gameObject().SetActive(false);
 }
 

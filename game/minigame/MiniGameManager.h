@@ -65,6 +65,8 @@ public:
     static int TargetFor(int level);
     // Runs won since the world began, and the last reaction group played (for watchers).
     int wins() const { return wins_; }
+    // True from the story's hand-over (ShowMiniGame) until the win gives the story back.
+    bool inStoryRun() const { return storyRun_; }
 
 protected:
     void Awake() override;
@@ -78,6 +80,7 @@ private:
     Routine WinRoutine();
     void PlayReaction(const std::string& group);
     int wins_ = 0;
+    bool storyRun_ = false;
 };
 
 }  // namespace kemora

@@ -2,6 +2,7 @@
 #include "game/minigame/NetworkWatcher.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/services/Reachability.h"
 #include "game/minigame/MiniGameManager.h"
 
@@ -17,14 +18,24 @@ void NetworkWatcher::Start() {
 void NetworkWatcher::Update() {
     bool reachable = Reachability::IsReachable();
     if (reachable == lastReachable) return;
+    lastReachable = reachable;
+    MiniGameManager* m = miniGameManager.get();
+    // A story run is the story's: a drop or a return never resets, stops or hides it.
+    if (m && m->inStoryRun()) {
+        if (!reachable) Log::Info("NetworkWatcher: offline during a story run; the run goes on");
+        offlineRun_ = false;  // the story has taken the runner over
+        return;
+    }
     if (reachable) {
-        if (miniGameManager) miniGameManager->StopMiniGame();
+        if (!offlineRun_) return;
+        offlineRun_ = false;
+        if (m) m->StopMiniGame();
         if (dinoPanel) dinoPanel->SetActive(false);
     } else {
         if (dinoPanel) dinoPanel->SetActive(true);
-        if (miniGameManager) miniGameManager->StartMiniGame();
+        if (m) m->StartMiniGame();
+        offlineRun_ = true;
     }
-    lastReachable = reachable;
 }
 
 }  // namespace kemora

@@ -123,15 +123,15 @@ Routine HeadEffctUi::StopMove() {
     }
     int score = HeadSum();
     int ADDHEAD = headADD / 10;
-    int moveHeadeFFCT = score + ADDHEAD;
+    int moveHeadeFFCT = KemoraData::AddHearts(score, ADDHEAD);
     SetText(textHeadSum, moveHeadeFFCT);
     co_await Wait(0.05);
     for (int i = 0; i < 9; ++i) {
-        moveHeadeFFCT += ADDHEAD;
+        moveHeadeFFCT = KemoraData::AddHearts(moveHeadeFFCT, ADDHEAD);
         SetText(textHeadSum, moveHeadeFFCT);
         co_await Wait(0.05);
     }
-    SetHeadSum(score + headADD);
+    SetHeadSum(KemoraData::AddHearts(score, headADD));
     if (MainSetup::IsPhoneBuild()) {
         if (AdmobManager::instance) {
             if (rewarPanel) rewarPanel->SetActive(true);
@@ -171,7 +171,7 @@ void HeadEffctUi::OnClickADS() {
         HeadEffctUi* h = self.get();
         if (!h) return;
         int reward = AdmobManager::instance ? AdmobManager::instance->admodSetup.heartReward : 10;
-        h->SetHeadSum(h->HeadSum() + reward);
+        h->SetHeadSum(KemoraData::AddHearts(h->HeadSum(), reward));
         h->isShowAd = false;
         h->lockTime = false;
         Services::PlaySFXUI("GET_HEAD");

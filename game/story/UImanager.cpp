@@ -13,7 +13,7 @@
 #include "game/ads/AdmobManager.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
-#include "game/story/Services.h"
+#include "game/progress/Screenshots.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
@@ -55,6 +55,7 @@ void UImanager::Start() {
         bool phone = MainSetup::instance->isMobile;
         if (skipBtn) skipBtn->SetActive(!phone);
         if (skipBtnADS) skipBtnADS->SetActive(phone);
+        if (interBtn) interBtn->SetActive(phone);
         if (phone) {
             GameManager* gm = GameManager::instance.get();
             bool continued = (gm && gm->indexTimeLinelevel == story::kLastLevel) ||
@@ -67,6 +68,7 @@ void UImanager::Start() {
 
 void UImanager::Update() {
     if (world().input().GetKeyDown(Key::Escape)) OnExit();
+    if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 
 bool UImanager::questionUp() const { return contentAnswerLevel && contentAnswerLevel->activeInHierarchy(); }
