@@ -280,5 +280,24 @@ TEST(MiniGame, LosingTheConnectionStartsARunAndRegainingItStopsIt) {
     Reachability::SetOverride(std::nullopt);
 }
 
+TEST(MiniGame, AConnectionFlapDuringAStoryRunLeavesTheRunAlone) {
+    Reachability::SetOverride(true);
+    Stage s(12);  // the story's hand-over: a story run is on
+    s.FreezeObstacles();
+    s.tw.Frames(2);
+    s.m->SetPoint(7);
+    for (bool reachable : {false, true, false, true}) {
+        Reachability::SetOverride(reachable);
+        s.tw.Frames(2);
+        EXPECT_EQ(s.m->score, 7) << "reachable " << reachable;
+        EXPECT_TRUE(s.m->playing);
+        EXPECT_TRUE(s.root->activeSelf());
+        EXPECT_EQ(KemoraData::GetMiniGamePlaying(), 1);
+    }
+    s.m->SetPoint(48);  // the story's run is still won as usual
+    EXPECT_EQ(s.m->wins(), 1);
+    Reachability::SetOverride(std::nullopt);
+}
+
 }  // namespace
 }  // namespace kemora
