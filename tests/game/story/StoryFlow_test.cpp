@@ -13,6 +13,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/progress/KemoraData.h"
+#include "game/ads/AdmobManager.h"
 #include "game/menu/GirObject.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/EndGame.h"
@@ -32,7 +33,8 @@ constexpr double k50fps = 0.02;  // each 0.02 s wait then lasts exactly one fram
 struct LevelRig {
     TestWorld tw;
     Options options;
-    explicit LevelRig(int girl, int level, int hearts = 0) {
+    explicit LevelRig(int girl, int level, int hearts = 0, const std::string& platform = "pc") {
+        options.platform = platform;
         Prefs::SetInt("GIRL_TYPE", girl);
         KemoraData::SetLevel(level);
         KemoraData::SetHeadSum(hearts);
@@ -263,6 +265,40 @@ TEST(StoryFlow, TheLastLevelsEndPaysNoHeartsAfterTheEnding) {
     EXPECT_EQ(KemoraData::GetLevel(), 34);
     EXPECT_EQ(KemoraData::GetHeadSum(), 982);
     EXPECT_TRUE(r.tw.Logged("ktt 2 false2.2"));
+}
+
+TEST(StoryFlow, TheCKeySavesAScreenshotInTheLevelAsInTheMenu) {
+    LevelRig r(1, 1);
+    r.tw.ClearLog();
+    r.tw.PressKey(Key::C);
+    EXPECT_TRUE(r.tw.LoggedContaining("Đã chụp màn hình tại: "));
+    EXPECT_TRUE(r.tw.LoggedContaining("/Screenshots/screenshot_"));
+}
+
+TEST(StoryFlow, TheAdvertButtonShowsOnPhonesAndAsksForTheMenuClickInterstitial) {
+    for (const char* platform : {"pc", "android"}) {
+        LevelRig r(1, 1, 0, platform);
+        GameObject* advert = r.ui().interBtn.get();
+        ASSERT_NE(advert, nullptr);
+        const bool phone = std::string(platform) != "pc";
+        EXPECT_EQ(advert->activeInHierarchy(), phone) << platform;
+        if (!phone) continue;
+        // An ad manager with nothing to show: a granted request starts the interstitial
+        // waterfall, which has no tiers and says so at once.
+        auto* ads = r.tw.world().CreateObject("AdmobManager")->AddComponent<AdmobManager>();
+        for (AD_ID* ids : {&ads->adID_Test, &ads->adID_Android, &ads->adID_IOS}) {
+            ids->interIds.clear();
+            ids->rewardIds.clear();
+        }
+        ads->admodSetup.showInterOnmenuClick = true;
+        ads->admodSetup.firstLevelShow = 0;
+        ads->admodSetup.timeShow = 0;
+        ads->admodSetup.timeReplayLoadInterBack = 1000;
+        r.tw.Step(0.5);
+        r.tw.ClearLog();
+        r.tw.Click(*advert->GetComponent<Button>()->targetGraphic);
+        EXPECT_TRUE(r.tw.Logged("Interstitial waterfall: all failed")) << "the click reached the ad manager";
+    }
 }
 
 TEST(StoryFlow, EveryOperationTheContentCallsDispatches) {
