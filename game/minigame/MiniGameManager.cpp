@@ -51,10 +51,10 @@ const BackSoryData& MiniGameManager::Record() const {
 }
 
 void MiniGameManager::Awake() {
-    if (!instance) instance = this;
+    if (!instance && !offline) instance = this;
 }
 void MiniGameManager::OnEnable() {
-    if (!instance) instance = this;
+    if (!instance && !offline) instance = this;
 }
 
 void MiniGameManager::Start() {
@@ -253,6 +253,11 @@ Routine MiniGameManager::WinRoutine() {
     Log::Info("MiniGame: won " + std::to_string(score) + "/" + std::to_string(pointMax) + " at level " +
               std::to_string(Level()));
     Time::SetTimeScale(1.0f);
+    if (offline) {
+        co_await Wait(2.0);
+        if (!storyRun_ && gameObject().activeInHierarchy()) StartMiniGame();
+        co_return;
+    }
     KemoraData::SetMiniGamePlaying(0);
     TimelineEvent* te = TimelineEvent::instance.get();
     // A run resumed at level load ends its level, except at the last level: there the story

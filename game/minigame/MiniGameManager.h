@@ -43,6 +43,9 @@ public:
     Ref<PlayableDirector> director;
     Ref<GameObject> cams;
     Ref<GameObject> cam;
+    // The offline runner (the network watcher's): never the story's instance, it stores
+    // nothing and never hands anything back to the story; a won offline run starts afresh.
+    bool offline = false;
 
     // MiniGameHandOver
     void ShowMiniGame() override;

@@ -20,12 +20,13 @@ void NetworkWatcher::Update() {
     if (reachable == lastReachable) return;
     lastReachable = reachable;
     MiniGameManager* m = miniGameManager.get();
-    // A story run is the story's: a drop or a return never resets, stops or hides it.
-    if (m && m->inStoryRun()) {
-        if (!reachable) Log::Info("NetworkWatcher: offline during a story run; the run goes on");
-        offlineRun_ = false;  // the story has taken the runner over
-        return;
-    }
+    // A story run is the story's: a drop or a return never resets, stops, hides or covers it.
+    MiniGameManager* story = MiniGameManager::instance.get();
+    for (MiniGameManager* run : {story, m})
+        if (run && run->inStoryRun() && !offlineRun_) {
+            if (!reachable) Log::Info("NetworkWatcher: offline during a story run; the run goes on");
+            return;
+        }
     if (reachable) {
         if (!offlineRun_) return;
         offlineRun_ = false;

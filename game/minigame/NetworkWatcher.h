@@ -1,6 +1,6 @@
 // Starts a run by itself when the device loses its internet connection (showing the offline
-// panel) and stops it when the connection returns. A story run in progress is left alone: the
-// watcher only ever stops and hides the offline run it started itself.
+// panel) and stops it when the connection returns. It drives its own offline runner (a second
+// MiniGameManager, `offline`); a story run in progress is left alone and not covered.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

@@ -117,7 +117,7 @@ void ObstacleSpawner::SpawnOne() {
 
     if (countEnd == static_cast<int>(obstaclePrefabs.size())) {
         countEnd -= 1;
-        if (MiniGameManager* m = MiniGameManager::instance.get()) m->SetPoint(m->Point() + 500);
+        if (MiniGameManager* m = manager ? manager.get() : MiniGameManager::instance.get()) m->SetPoint(m->Point() + 500);
     }
 }
 
