@@ -17,6 +17,7 @@
 #include "game/menu/GirObject.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/EndGame.h"
+#include "game/story/ShowEnding.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/TimelineEvent.h"
@@ -211,7 +212,8 @@ TEST(StoryFlow, AFinishedStoryPlaysItsEndingAgainFromTheQuestion) {
         const char* group;
         const char* ending;
     };
-    for (Case c : {Case{1, 700, "false2.1", "bad"}, Case{3, 1300, "ending3", "best"}}) {
+    // 1880 is a best play's score: the reveal's counter must reach it, not stop short.
+    for (Case c : {Case{1, 700, "false2.1", "bad"}, Case{3, 1300, "ending3", "best"}, Case{2, 1880, "ending2", "best"}}) {
         LevelRig r(c.girl, 34, c.hearts);
         r.tw.Frames(2);
         ASSERT_TRUE(r.te().director) << c.girl;
@@ -223,6 +225,10 @@ TEST(StoryFlow, AFinishedStoryPlaysItsEndingAgainFromTheQuestion) {
         ASSERT_NE(ShownEnding(), nullptr);
         EXPECT_STREQ(ShownEnding(), c.ending);
         EXPECT_TRUE(r.tw.LoggedContaining("ShowEnding: the reveal counts to " + std::to_string(c.hearts)));
+        bool counted = false;
+        for (ShowEnding* show : r.tw.world().FindObjectsOfType<ShowEnding>(true))
+            if (show->scoreText && show->scoreText->text == std::to_string(c.hearts)) counted = true;
+        EXPECT_TRUE(counted) << "the counter reaches " << c.hearts;
         EXPECT_EQ(KemoraData::GetLevel(), 34);
         EXPECT_EQ(KemoraData::GetHeadSum(), c.hearts);
     }
