@@ -132,6 +132,26 @@ TEST(EndingRun, ThePhoneSkipPathLetsTheRunnerDieAndSkips) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(EndingRun, OnPhonesRewardedOffersAreWatchedOnlyWhenAsked) {
+    for (bool watch : {false, true}) {
+        std::string dir = Store(1, 5, 100);
+        ProcessResult r = kemora::RunKemora("--headless --platform android --seed 2 --data-dir " + dir +
+                                            " --girl 1 --autoplay best --until-level 8" +
+                                            (watch ? " --autoplay-ads watch" : ""));
+        EXPECT_EQ(r.status, 0) << r.out;
+        int taken = Count(r.out, "AUTOPLAY: rewarded offer taken");
+        int watched = Count(r.out, "AUTOPLAY: rewarded advert watched, closed");
+        if (watch) {
+            EXPECT_GE(taken, 1) << r.out;
+            EXPECT_EQ(watched, taken) << r.out;
+        } else {
+            EXPECT_EQ(taken, 0) << r.out;
+            EXPECT_EQ(watched, 0) << r.out;
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST(EndingRun, AGoalThatCannotBeReachedFailsWithOneLine) {
     struct Case {
         const char* args;
