@@ -80,7 +80,7 @@ bool TimelineEvent::miniGameShowing() const { return miniGame && miniGame->activ
 void TimelineEvent::LoadGame() {
     GameManager* gm = GameManager::instance.get();
     int index = gm ? gm->indexTimeLinelevel : 0;
-    if (gm && index >= story::kFinishedLevel && DirectorAt(story::kLastLevel)) {
+    if (gm && index >= story::kFinishedLevel && !DirectorAt(index) && DirectorAt(story::kLastLevel)) {
         ReplayEnding();
         return;
     }

@@ -153,14 +153,19 @@ TEST(EndingRun, OnPhonesRewardedOffersAreWatchedOnlyWhenAsked) {
 }
 
 TEST(EndingRun, AGoalThatCannotBeReachedFailsWithOneLine) {
+    // The story ends short of the goal; --seconds runs out first; a level that can never end
+    // (a question point without its question) stalls the run within the stall limit.
+    const std::string broken = std::string(" --content-dir ") + KEMORA_TEST_DIR + "/fixtures/content/broken";
     struct Case {
-        const char* args;
+        std::string args;
         const char* why;
+        bool fresh;  // start from an empty store instead of the last level
     };
-    for (Case c : {Case{"--until-level 40", "the story ended before level 40"},
-                   Case{"--until-level 30 --seconds 20", "--seconds ran out"}}) {
+    for (const Case& c : {Case{"--until-level 40", "the story ended before level 40", false},
+                          Case{"--until-level 30 --seconds 20", "--seconds ran out", true},
+                          Case{"--until-level 5" + broken, "no progress for 900 s", true}}) {
         std::string dir = Store(1, 33, 1100);
-        if (std::string(c.args).find("30") != std::string::npos) std::filesystem::remove(dir + "/prefs.json");
+        if (c.fresh) std::filesystem::remove(dir + "/prefs.json");
         ProcessResult r = kemora::RunKemora("--headless --platform android --data-dir " + dir +
                                             " --girl 1 --autoplay best " + c.args);
         EXPECT_EQ(r.status, 1) << c.args;
