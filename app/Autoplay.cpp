@@ -18,6 +18,8 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/menu/GirObject.h"
+#include "game/menu/MainMenu.h"
 #include "game/minigame/MiniGameManager.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
@@ -64,7 +66,9 @@ int Autoplay::Watch(World& world) {
         lastLevel_ = level;
         lastProgress_ = now;
     }
-    if (untilEnding_) {
+    if (untilEnding_ && homeAfterEnding_) {
+        if (int status = StepEndingHome(world); status >= 0) return status;
+    } else if (untilEnding_) {
         if (const char* ending = ShownEnding()) {
             Log::Info(std::string("AUTOPLAY: the closing panel shows the ") + ending + " ending; heart score " +
                       std::to_string(KemoraData::GetHeadSum()));
@@ -254,6 +258,32 @@ int Autoplay::Fail(World& world, const std::string& why) {
     return 1;
 }
 
+// --until-ending with --autoplay-ending home: the closing panel's Home button is pressed, and
+// the run ends in the menu, logging what the girl's card reads, then printing the ending.
+int Autoplay::StepEndingHome(World& world) {
+    if (!endingSeen_.empty()) {
+        if (world.activeSceneIndex() != kMenuScene) return -1;
+        MainMenu* menu = MainMenu::instance.get();
+        size_t card = static_cast<size_t>(girl_ - 1);
+        GirObject* g = menu && card < menu->girls.size() ? menu->girls[card].get() : nullptr;
+        if (!g || !g->infoLevel) return -1;
+        if (++menuFrames_ < 2) return -1;  // the cards fill when the menu starts
+        Log::Info("AUTOPLAY menu: card " + std::to_string(girl_) + " reads \"" + g->infoLevel->PlainText() +
+                  "\"; stored level " + std::to_string(KemoraData::GetLevel()));
+        std::cout << endingSeen_ << std::endl;
+        return 0;
+    }
+    const char* ending = ShownEnding();
+    if (!ending || releasePending_) return -1;
+    Button* home = EndGame::shown ? EndGame::shown->gameObject().GetComponentInChildren<Button>() : nullptr;
+    Graphic* g = home ? home->targetGraphic.get() : nullptr;
+    if (!g) return -1;
+    Click(world, EventSystem::ScreenCenterOf(*g));
+    endingSeen_ = ending;
+    Log::Info(std::string("AUTOPLAY: the closing panel shows the ") + ending + " ending; Home pressed");
+    return -1;
+}
+
 int Autoplay::TimeUp(World& world) {
     if (!untilLevel_ && !untilEnding_) return 0;
     return Fail(world, "--seconds ran out");
@@ -268,6 +298,8 @@ void RegisterStoryRunModeFlags() {
     RegisterFlag({"autoplay-runner", true, "with --autoplay: play fall points by jumping (jump, default) or skip"});
     RegisterFlag({"autoplay-ads", true,
                   "with --autoplay on a phone build: watch rewarded offers to their reward (watch) or decline them (decline, default)"});
+    RegisterFlag({"autoplay-ending", true,
+                  "with --until-ending: stay at the closing panel (stay, default) or press its Home and stop in the menu (home)"});
     RegisterFlag({"until-ending", false,
                   "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"});
 }
@@ -314,6 +346,13 @@ int StartStoryRunModes(App& app) {
             return 2;
         }
         player->SetWatchRewarded(*a == "watch");
+    }
+    if (auto e = o.Extra("autoplay-ending")) {
+        if (*e != "home" && *e != "stay") {
+            std::cerr << "kemora: --autoplay-ending takes home or stay\n";
+            return 2;
+        }
+        player->SetHomeAfterEnding(*e == "home");
     }
     if (auto r = o.Extra("autoplay-runner")) {
         MiniGameAutoplay::Style style;

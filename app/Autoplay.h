@@ -36,6 +36,8 @@ public:
     void SetRunnerStyle(MiniGameAutoplay::Style s) { runner_ = MiniGameAutoplay(s); }
     // --autoplay-ads: watch rewarded offers to their reward (true) or decline them.
     void SetWatchRewarded(bool on) { watchRewarded_ = on; }
+    // --autoplay-ending home: at the closing panel press Home and stop in the menu.
+    void SetHomeAfterEnding(bool on) { homeAfterEnding_ = on; }
     // The run ended by --seconds: status 1 and one line when a goal was set and not reached.
     int TimeUp(World& world);
 
@@ -53,6 +55,10 @@ private:
     double lastProgress_ = 0;
     int decisions_ = 0;
     bool watchRewarded_ = false;
+    bool homeAfterEnding_ = false;
+    std::string endingSeen_;
+    int menuFrames_ = 0;
+    int StepEndingHome(World& world);
     // Phone path: full-screen adverts and the level end's rewarded offer.
     bool StepAdverts(World& world);
     bool StepRewardOffer(World& world);

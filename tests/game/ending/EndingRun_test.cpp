@@ -82,6 +82,21 @@ TEST(EndingRun, TheEndingShownIsTheOneTheStoreKeeps) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(EndingRun, HomeOnTheClosingPanelLeavesAFinishedStoryTheCardShows) {
+    nlohmann::json vi = nlohmann::json::parse(std::ifstream(std::string(KEMORA_TEST_DIR) + "/../content/loc/vi.json"),
+                                              nullptr, false);
+    const std::string finished = vi.value("MMN_Đã yêu", std::string("?"));
+    std::string dir = Store(1, 33, 1100);
+    ProcessResult r = kemora::RunKemora("--headless --data-dir " + dir +
+                                        " --girl 1 --autoplay best --until-ending --autoplay-ending home");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(PlainLines(r.out), "good\n");
+    EXPECT_NE(r.out.find("AUTOPLAY menu: card 1 reads \"" + finished + "\"; stored level 34"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(StoredPrefs(dir).value("LEVEL_1", -1), 34);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(EndingRun, ARunnerResumedAtTheLastLevelGivesTheStoryBack) {
     std::string dir = Store(3, 33, 1100, 1);
     ProcessResult r = kemora::RunKemora("--headless --data-dir " + dir + " --girl 3 --autoplay best --until-ending");
