@@ -3,6 +3,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/services/Reachability.h"
 #include "game/minigame/MiniGameManager.h"
 
@@ -33,7 +34,17 @@ void NetworkWatcher::Update() {
         if (m) m->StopMiniGame();
         if (dinoPanel) dinoPanel->SetActive(false);
     } else {
-        if (dinoPanel) dinoPanel->SetActive(true);
+        if (dinoPanel) {
+            // The offline runner comes up where the player is looking, with its own panel.
+            if (Camera* cam = Camera::main()) {
+                glm::vec3 p = dinoPanel->transform().position();
+                glm::vec3 c = cam->transform().position();
+                dinoPanel->transform().SetPosition({c.x, c.y, p.z});
+            }
+            dinoPanel->SetActive(true);
+        }
+        if (m)
+            if (GameObject* panel = m->gameOPanel()) panel->SetActive(true);
         if (m) m->StartMiniGame();
         offlineRun_ = true;
     }

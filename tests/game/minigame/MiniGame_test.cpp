@@ -278,6 +278,8 @@ TEST(MiniGame, LosingTheConnectionStartsTheOfflineRunnerAndRegainingItStopsIt) {
     s.tw.Frames(2);
     EXPECT_TRUE(panel->activeSelf());
     EXPECT_TRUE(offline->playing);
+    ASSERT_NE(offline->gameOPanel(), nullptr);
+    EXPECT_TRUE(offline->gameOPanel()->activeInHierarchy()) << "the offline runner shows its own panel";
     EXPECT_FALSE(s.root->activeSelf()) << "the story's runner stays hidden";
     EXPECT_NE(MiniGameManager::instance.get(), offline) << "the offline runner never becomes the story's instance";
     EXPECT_EQ(KemoraData::GetMiniGamePlaying(), 0);  // offline play stores nothing
