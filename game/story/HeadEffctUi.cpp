@@ -12,8 +12,10 @@
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/Services.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/StoryPlugins.h"
 
 namespace kemora {
@@ -170,7 +172,7 @@ void HeadEffctUi::OnClickADS() {
     Services::ShowRewardedAd([self] {
         HeadEffctUi* h = self.get();
         if (!h) return;
-        int reward = AdmobManager::instance ? AdmobManager::instance->admodSetup.heartReward : 10;
+        int reward = AdmobManager::instance ? AdmobManager::instance->admodSetup.heartReward : story::kRewardedHearts;
         h->SetHeadSum(KemoraData::AddHearts(h->HeadSum(), reward));
         h->isShowAd = false;
         h->lockTime = false;
