@@ -289,10 +289,11 @@ struct JpegGuard {
     }
 };
 
-// The scale M/8 that brings the longer side just to or above the cap (8/8 without a cap).
+// The DCT scale (1/8, 1/4, 1/2 or 1) that brings the longer side just to or above the cap: the
+// scales libjpeg-turbo runs with SIMD; the area reduction does the rest.
 unsigned JpegScale(std::uint64_t longer, int maxSize) {
     if (maxSize <= 0 || longer <= static_cast<std::uint64_t>(maxSize)) return 8;
-    for (unsigned m = 1; m < 8; ++m)
+    for (unsigned m : {1u, 2u, 4u})
         if ((longer * m + 7) / 8 >= static_cast<std::uint64_t>(maxSize)) return m;
     return 8;
 }
