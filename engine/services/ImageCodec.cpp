@@ -91,7 +91,7 @@ struct SpngDeleter {
 class RowReducer {
 public:
     RowReducer(int inW, int inH, int outW, int outH)
-        : inW_(inW), inH_(inH), outW_(outW), outH_(outH), identity_(inW == outW && inH == outH) {
+        : inH_(inH), outW_(outW), outH_(outH), identity_(inW == outW && inH == outH) {
         out_.width = outW;
         out_.height = 0;
         if (identity_) return;
@@ -177,7 +177,7 @@ private:
         Append(rowBytes_.data());
     }
 
-    int inW_, inH_, outW_, outH_;
+    int inH_, outW_, outH_;
     bool identity_;
     int sourceRow_ = 0;
     double scaleY_ = 1;
