@@ -594,7 +594,11 @@ std::optional<Bitmap> ImageCodec::DecodeFile(const std::string& path, int maxSiz
     }
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) {
+    if (ec) {
+        Log::Error("Image decode failed: cannot read " + path);
+        return std::nullopt;
+    }
+    if (size > kMaxFileBytes) {
         Log::Error("Image decode failed: file too large " + path);
         return std::nullopt;
     }
