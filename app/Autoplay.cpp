@@ -15,6 +15,9 @@
 #include "engine/core/World.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "game/dialogue/ReadingPace.h"
+#include "game/dialogue/ReadingSettings.h"
+#include "game/dialogue/TextEffct.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/EndGame.h"
@@ -85,6 +88,7 @@ int Autoplay::Watch(World& world) {
         return -1;
     }
     if (runner_.Step(world)) return -1;  // a fall point's runner is on screen
+    if (ReadStep(world)) return -1;
     if (now - lastProgress_ > kStallSeconds) {
         Log::Error("AUTOPLAY: no progress for " + std::to_string(static_cast<int>(kStallSeconds)) +
                    " s of game time at level " + std::to_string(level));
@@ -153,12 +157,35 @@ void RegisterStoryRunModeFlags() {
     RegisterFlag({"girl", true, "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)"});
     RegisterFlag({"until-level", true, "with --autoplay: stop once the stored level reaches N"});
     RegisterFlag({"autoplay-runner", true, "with --autoplay: play fall points by jumping (jump, default) or skip"});
+    RegisterFlag({"reading", true,
+                  "how lines are read: fast (no holds, the default headless), auto (holds until read), tap"});
     RegisterFlag({"until-ending", false,
                   "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"});
 }
 
+// --reading: the run's reading mode. Headless runs default to fast (the story's own timing),
+// windowed autoplay to auto; a windowed game without the flag reads the player's setting.
+static int ApplyReadingFlag(const Options& o) {
+    if (auto r = o.Extra("reading")) {
+        auto mode = ReadingSettings::ParseMode(*r);
+        if (!mode) {
+            std::cerr << "kemora: --reading takes fast, auto or tap\n";
+            return 2;
+        }
+        ReadingSettings::Force(mode);
+    } else if (o.headless) {
+        ReadingSettings::Force(ReadingMode::Fast);
+    } else if (o.Extra("autoplay")) {
+        ReadingSettings::Force(ReadingMode::Auto);
+    } else {
+        ReadingSettings::SetDefault(ReadingMode::Auto);
+    }
+    return -1;
+}
+
 int StartStoryRunModes(App& app) {
     const Options& o = app.options();
+    if (int status = ApplyReadingFlag(o); status >= 0) return status;
     if (auto dir = o.Extra("content-dir")) ContentDir::Override(*dir);
     if (o.Extra("check-content")) return RunCheckContent();
     auto name = o.Extra("autoplay");
@@ -204,6 +231,25 @@ int StartStoryRunModes(App& app) {
     World* world = &app.world();
     app.AddFrameWatcher([player, world] { return player->Watch(*world); });
     return -1;
+}
+
+bool Autoplay::ReadStep(World& world) {
+    if (spaceDown_) {
+        world.input().ReleaseKey(Key::Space);
+        spaceDown_ = false;
+        return true;
+    }
+    if (ReadingSettings::Mode() != ReadingMode::Tap) return false;
+    ReadingPace* pace = ReadingPace::instance.get();
+    if (!pace) return false;
+    for (TextEffct* fx : pace->ShowingLines()) {
+        if (fx->typing() || fx->IsRead() || !fx->wholeFor(ReadingSettings::ReadingSeconds(fx->partUnits()))) continue;
+        Log::Info("AUTOPLAY: tap after reading " + (fx->term.empty() ? std::string("the answer") : fx->term));
+        world.input().PressKey(Key::Space);
+        spaceDown_ = true;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace kemora

@@ -8,6 +8,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
+#include "game/dialogue/LineFit.h"
+#include "game/dialogue/ReadingSettings.h"
 #include "game/dialogue/TextEffct.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/EndGame.h"
@@ -50,7 +52,24 @@ struct BubbleLook {
     float offsetX;      // sideways from the holder's bottom centre
     float cornerRadius;
     float labelInsetY;  // the text is 36 units narrower than the bubble and this much shorter
+    float fontSize = 28;
+    float offsetY = 0;  // up from the holder's bottom (room for the tail)
 };
+
+constexpr float kLabelPadX = 36.0f;
+constexpr float kLineHeight = 1.18f;  // of the font size
+
+// The bubble's size for its text: as wide as its widest wrapped line, as tall as its lines.
+glm::vec2 FitSize(const std::string& text, const BubbleFit& fit, float padY) {
+    int lines = 1;
+    float width = fit.fontSize * 4.0f;
+    for (const std::string& part : SplitForBubbles(text, fit)) {
+        auto wrapped = WrapLines(part, fit.fontSize, fit.maxWidth);
+        lines = std::max(lines, std::min(fit.maxLines, static_cast<int>(wrapped.size())));
+        for (const std::string& l : wrapped) width = std::max(width, std::min(fit.maxWidth, EstimateTextWidth(l, fit.fontSize)));
+    }
+    return {width + kLabelPadX + 8.0f, static_cast<float>(lines) * fit.fontSize * kLineHeight + padY + 12.0f};
+}
 
 // The bubble under `holder` and its typing label: the speaker's colour, the line's text and the
 // typing effect that voices it.
@@ -59,7 +78,7 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     World& w = holder.gameObject().world();
     const bool man = speaker == "man";
     GameObject* bubble = w.CreateObject("Bubble", &holder);
-    Rect(*bubble, look.size, {0.5f, 0.0f}, {look.offsetX, 0.0f}, {0.5f, 0.0f});
+    Rect(*bubble, look.size, {0.5f, 0.0f}, {look.offsetX, look.offsetY}, {0.5f, 0.0f});
     auto* img = bubble->AddComponent<Image>();
     img->color = man ? glm::vec4(1.0f) : kOtherBubble;
     img->cornerRadius = look.cornerRadius;
@@ -69,11 +88,13 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     GameObject* label = w.CreateObject("Label", &bubble->transform());
     Rect(*label, look.size - glm::vec2(36.0f, look.labelInsetY));
     auto* text = label->AddComponent<Text>();
-    text->fontSize = 28;
+    text->fontSize = look.fontSize;
     text->color = theme::kText;
     text->text = Localization::Get(term);
     auto* fx = label->AddComponent<TextEffct>();
     fx->text = text;
+    fx->term = term;
+    fx->speakerName = SpeakerName(speaker);
     fx->isGirl = speaker == "girl";
     fx->isAloneMAN = speaker == "AlonMan";
     fx->boyVoid = man ? 0 : (speaker == "PaPa" || speaker == "AlonMan" || speaker == "CoupleMan") ? 1 : 2;
@@ -106,8 +127,27 @@ std::string SpeakerName(const std::string& speaker) {
     return Localization::Get("CAST_" + speaker);
 }
 
+BubbleFit BubbleFitFor(bool screenSpace, float scale) {
+    return {28.0f * scale, (screenSpace ? 504.0f : 440.0f) * scale, 3};
+}
+
 void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::string& term,
-                       bool screenSpace, Transform* stageRoot) {
+                       bool screenSpace, Transform* stageRoot, double seconds, bool echo) {
+    UseRealTextMeasure();
+    const float scale = ReadingSettings::BubbleScale();
+    const BubbleFit fit = BubbleFitFor(screenSpace, scale);
+    const std::string line = echo ? std::string() : Localization::Get(term);
+    auto dress = [&](TextEffct* fx) {
+        fx->splitWidth = fit.maxWidth;
+        fx->splitFontSize = fit.fontSize;
+        fx->splitLines = fit.maxLines;
+        fx->clipSeconds = seconds;
+        if (echo) {
+            fx->getTextOnUi = true;
+            fx->term.clear();
+            fx->GetComponent<Text>()->text = " ";
+        }
+    };
     World& w = say.world();
     const bool girl = speaker == "girl";
     const bool man = speaker == "man";
@@ -122,28 +162,45 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         GameObject* holder = &say;
         Rect(*holder, {560.0f, 150.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -40.0f : 40.0f, 150.0f},
              {man ? 1.0f : 0.0f, 0.0f});
-        bubbleSize = {540.0f, 104.0f};
-        BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 26.0f, 16.0f});
+        bubbleSize = echo ? glm::vec2(fit.maxWidth + kLabelPadX + 8.0f, 104.0f * scale) : FitSize(line, fit, 16.0f);
+        dress(BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 26.0f, 16.0f, fit.fontSize}));
         Text* nt = NameLabel(holder->transform(), speaker,
                              {{300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f},
                               {man ? -20.0f : 20.0f, bubbleSize.y + 4.0f}, {man ? 1.0f : 0.0f, 0.0f}});
         nt->alignment = man ? TextAlign::Right : TextAlign::Left;
         return;
     }
-    // World space: the say object is the canvas, 0.01 world units per canvas unit.
+    // World space: the say object is the canvas, 0.01 world units per canvas unit, its bottom
+    // edge above the speaker's head so the bubble never covers the face; the tail points down
+    // to the speaker.
+    bubbleSize = echo ? glm::vec2(fit.maxWidth + kLabelPadX + 8.0f, 3 * fit.fontSize * kLineHeight + 26.0f) : FitSize(line, fit, 14.0f);
+    const float tail = 34.0f * scale;
+    const glm::vec2 canvasSize{std::max(500.0f, bubbleSize.x + 60.0f), bubbleSize.y + tail + 48.0f * scale};
     auto* canvas = say.AddComponent<Canvas>();
     canvas->renderMode = RenderMode::WorldSpace;
-    canvas->worldSize = {5.0f, 1.7f};
-    Rect(say, {500.0f, 170.0f});
+    canvas->worldSize = canvasSize * 0.01f;
+    Rect(say, canvasSize, glm::vec2(0.5f), glm::vec2(0.0f), {0.5f, 0.0f});
     say.transform().localScale = glm::vec3(0.01f);
     GameObject* holder = w.CreateObject("Holder", &say.transform());
-    Rect(*holder, {500.0f, 170.0f});
-    TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 30.0f, 30.0f, 14.0f});
+    Rect(*holder, canvasSize);
+    TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 30.0f, 14.0f, fit.fontSize, tail});
+    dress(fx);
+    for (int i = 0; i < 2; ++i) {  // the tail: two dots stepping down toward the speaker
+        GameObject* dot = w.CreateObject("Tail", &holder->transform());
+        float d = (i == 0 ? 30.0f : 18.0f) * scale;
+        Rect(*dot, {d, d}, {0.5f, 0.0f}, {-8.0f * scale - 12.0f * scale * float(i), i == 0 ? tail - d * 0.55f : 0.0f}, {0.5f, 0.0f});
+        auto* img = dot->AddComponent<Image>();
+        img->circle = true;
+        img->color = speaker == "man" ? glm::vec4(1.0f) : kOtherBubble;
+        img->outlineColor = theme::kPanelBorder;
+        img->outlineWidth = theme::kBorderWidth;
+        img->raycastTarget = false;
+    }
     // Only the player and the girl have avatar pictures beside their bubbles; the others' names say
     // who speaks.
     fx->cangetAvatar = man || girl || speaker == "AlonMan";
     Text* nt = NameLabel(holder->transform(), speaker,
-                         {{260.0f, 40.0f}, {0.5f, 0.0f}, {30.0f, bubbleSize.y + 2.0f}, {0.5f, 0.0f}});
+                         {{260.0f, 40.0f}, {0.5f, 0.0f}, {0.0f, tail + bubbleSize.y + 2.0f}, {0.5f, 0.0f}});
     nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);
 }
 
