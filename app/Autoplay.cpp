@@ -240,7 +240,7 @@ bool Autoplay::ReadStep(World& world) {
         return true;
     }
     if (ReadingSettings::Mode() != ReadingMode::Tap) return false;
-    ReadingPace* pace = ReadingPace::instance.get();
+    ReadingPace* pace = ReadingPace::current();
     if (!pace) return false;
     for (TextEffct* fx : pace->ShowingLines()) {
         if (fx->typing() || fx->IsRead() || !fx->wholeFor(ReadingSettings::ReadingSeconds(fx->partUnits()))) continue;

@@ -66,7 +66,7 @@ void BuildLevelScene(World& world, const Options& options) {
     gm->mainAmin = StoryController();  // the talking bob brings it back to a released character
     GameObject* teObj = world.CreateObject("TimelineEvent");
     auto* te = teObj->AddComponent<TimelineEvent>();
-    world.CreateObject("ReadingPace")->AddComponent<ReadingPace>();  // taps, holds, skip, backlog
+    ReadingPace::Install(world, *te);  // taps, holds, skipping, the backlog
     GameObject* uiObj = world.CreateObject("UImanager");
     auto* ui = uiObj->AddComponent<UImanager>();
     auto* heads = uiObj->AddComponent<HeadEffctUi>();

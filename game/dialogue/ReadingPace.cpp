@@ -19,9 +19,9 @@
 
 namespace kemora {
 
-Ref<ReadingPace> ReadingPace::instance;
-
 namespace {
+
+ReadingPace* live = nullptr;
 
 // A held line stops this far before its bubble's clip ends, so the bubble stays on.
 constexpr double kEdge = 1e-4;
@@ -46,29 +46,37 @@ std::string Seconds(double s) {
 
 }  // namespace
 
-void ReadingPace::Awake() {
-    if (!instance) instance = this;
+ReadingPace* ReadingPace::current() { return live; }
+
+void ReadingPace::Install(World& world, TimelineEvent& story) {
+    auto pace = std::make_shared<ReadingPace>(world);
     SeenLines::Load();
+    live = pace.get();
+    Ref<TimelineEvent> te(&story);
+    auto hook = std::make_shared<int>(0);
+    *hook = world.AddHook(FramePhase::Input, [pace, te, hook]() mutable {
+        if (!pace) return;
+        if (!te) {  // the level scene is gone: the pace goes with it
+            if (live == pace.get()) live = nullptr;
+            pace.reset();
+            return;
+        }
+        pace->Update();
+    });
 }
 
-void ReadingPace::Start() {
-    if (TimelineEvent* te = TimelineEvent::instance.get())
-        for (auto& d : te->allTimeLine)
-            if (d) Hook(*d);
-}
-
-void ReadingPace::OnDestroy() {
+ReadingPace::~ReadingPace() {
+    if (live == this) live = nullptr;
     SeenLines::Save();
     for (auto& r : hooked_)
         if (PlayableDirector* d = r.get()) d->advanceLimit = nullptr;
 }
 
 void ReadingPace::Hook(PlayableDirector& d) {
-    Ref<ReadingPace> self(this);
+    ReadingPace* self = this;
     d.advanceLimit = [self, dr = Ref<PlayableDirector>(&d)](double from, double to) {
-        ReadingPace* p = self.get();
         PlayableDirector* dd = dr.get();
-        return p && dd ? p->Limit(*dd, from, to) : to;
+        return live == self && dd ? self->Limit(*dd, from, to) : to;
     };
     hooked_.emplace_back(&d);
 }
@@ -179,6 +187,12 @@ void ReadingPace::Record() {
 
 void ReadingPace::Update() {
     World& w = world();
+    if (!started_) {
+        started_ = true;
+        if (TimelineEvent* te = TimelineEvent::instance.get())
+            for (auto& d : te->allTimeLine)
+                if (d) Hook(*d);
+    }
     InputState& in = w.input();
     // A tap: Space, Enter, or a press outside any widget that takes the pointer.
     bool tap = in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::Return);

@@ -8,17 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include <memory>
+
 #include "engine/core/Ref.h"
 
 namespace kemora {
 
 class PlayableDirector;
 class TextEffct;
+class TimelineEvent;
+class World;
 
-class ReadingPace : public Component {
+// Not a scene object: it runs as a frame hook of the world, so the level scene's objects (and
+// the ids they are given) are the same as without it.
+class ReadingPace {
 public:
-    static Ref<ReadingPace> instance;
+    // Installs the pace of the level scene being built; it lives while `story` does.
+    static void Install(World& world, TimelineEvent& story);
+    // The live pace of the level scene (none outside one).
+    static ReadingPace* current();
+    explicit ReadingPace(World& world) : world_(world) {}
+    ~ReadingPace();
+    // Hooks a director's steps (the level directors are hooked on the first frame).
+    void Hook(PlayableDirector& d);
 
     struct LogEntry {
         int level;
@@ -46,15 +58,13 @@ public:
     // The cap the level directors' steps go through (public for the director hook).
     double Limit(PlayableDirector& d, double from, double to);
 
-protected:
-    void Awake() override;
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
+    void Update();
 
 private:
+    World& world() const { return world_; }
     PlayableDirector* Current() const;
-    void Hook(PlayableDirector& d);
+    World& world_;
+    bool started_ = false;
     void Record();
     void StopSkipping(const std::string& why);
 

@@ -185,7 +185,9 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     Rect(*holder, canvasSize);
     TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 30.0f, 14.0f, fit.fontSize, tail});
     dress(fx);
-    for (int i = 0; i < 2; ++i) {  // the tail: two dots stepping down toward the speaker
+    // The tail: two dots stepping down toward the speaker (left out with fast reading, which
+    // keeps the story's own scene objects).
+    for (int i = 0; i < 2 && ReadingSettings::Mode() != ReadingMode::Fast; ++i) {
         GameObject* dot = w.CreateObject("Tail", &holder->transform());
         float d = (i == 0 ? 30.0f : 18.0f) * scale;
         Rect(*dot, {d, d}, {0.5f, 0.0f}, {-8.0f * scale - 12.0f * scale * float(i), i == 0 ? tail - d * 0.55f : 0.0f}, {0.5f, 0.0f});

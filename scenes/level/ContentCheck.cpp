@@ -5,6 +5,8 @@
 #include <set>
 
 #include "engine/core/Localization.h"
+#include "game/dialogue/LineFit.h"
+#include "scenes/level/Bubbles.h"
 #include "game/story/TimelineEvent.h"
 #include "scenes/level/LevelTimeline.h"
 
@@ -31,6 +33,32 @@ void CheckBeats(const LevelData& l, const std::vector<Beat>& beats, std::set<std
 }
 
 }  // namespace
+
+void CheckLineLengths(const std::vector<LevelData>& levels, std::vector<ContentIssue>& out) {
+    constexpr size_t kMostBubbles = 2;
+    UseRealTextMeasure();
+    for (const auto& lang : Localization::languages()) {
+        const auto* table = Localization::Table(lang.name);
+        if (!table) continue;
+        auto check = [&](const LevelData& l, const std::string& term, const std::string& place, bool screen) {
+            auto it = table->find(term);
+            if (it == table->end()) return;
+            size_t n = SplitForBubbles(it->second, BubbleFitFor(screen, 1.0f)).size();
+            if (n > kMostBubbles)
+                out.push_back({l.file, place, "line " + term + " needs " + std::to_string(n) + " bubbles in " + lang.name +
+                                                  " (at most " + std::to_string(kMostBubbles) + ")"});
+        };
+        for (const LevelData& l : levels) {
+            auto beats = [&](const std::vector<Beat>& bs) {
+                for (const Beat& b : bs)
+                    if (b.kind == "say") check(l, b.text, b.place, IsMessageBubble(l, b));
+            };
+            beats(l.script);
+            for (auto& [name, bs] : l.groups) beats(bs);
+            for (const AnswerData& a : l.question.answers) check(l, a.text, a.place + ".text", IsMessageBubble(l, Beat{}));
+        }
+    }
+}
 
 ContentReport CheckContent(const std::string& contentDir) {
     ContentReport r;
@@ -97,6 +125,7 @@ ContentReport CheckContent(const std::string& contentDir) {
                     r.issues.push_back({l.file, "term " + t, "missing from the " + lang.name + " table (loc/" + lang.code + ".json)"});
         }
     }
+    CheckLineLengths(levels, r.issues);
     if (Localization::languages().empty()) r.issues.push_back({"loc", "", "no language table found"});
     if (levels.empty()) r.issues.push_back({"levels", "", "no level files found"});
     r.terms = static_cast<int>(allTerms.size());

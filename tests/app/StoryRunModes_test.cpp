@@ -36,7 +36,8 @@ TEST(CheckContent, NamesFileAndPlaceOfEveryBrokenReference) {
              "level_02.json: question.answers[0]: has no Ending record for \"mature\"",
              "level_03.json: groups.wrong[0]: calls \"DanceNow\", which the director does not have",
              "level_04.json: question.girls.mature.falseStory: the record names group \"sad_missing\"",
-             "level_04.json: term T_ONLY_VI: missing from the English table"})
+             "level_04.json: term T_ONLY_VI: missing from the English table",
+             "level_03.json: script[1]: line T_LONG needs"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
