@@ -51,7 +51,6 @@ ReadingPace* ReadingPace::current() { return live; }
 void ReadingPace::Install(World& world, TimelineEvent& story) {
     auto pace = std::make_shared<ReadingPace>(world);
     SeenLines::Load();
-    live = pace.get();
     Ref<TimelineEvent> te(&story);
     auto hook = std::make_shared<int>(0);
     *hook = world.AddHook(FramePhase::Input, [pace, te, hook]() mutable {
@@ -64,6 +63,8 @@ void ReadingPace::Install(World& world, TimelineEvent& story) {
         pace->Update();
     });
 }
+
+ReadingPace::ReadingPace(World& world) : world_(world) { live = this; }
 
 ReadingPace::~ReadingPace() {
     if (live == this) live = nullptr;

@@ -27,7 +27,7 @@ public:
     static void Install(World& world, TimelineEvent& story);
     // The live pace of the level scene (none outside one).
     static ReadingPace* current();
-    explicit ReadingPace(World& world) : world_(world) {}
+    explicit ReadingPace(World& world);  // becomes the live pace
     ~ReadingPace();
     // Hooks a director's steps (the level directors are hooked on the first frame).
     void Hook(PlayableDirector& d);
