@@ -32,6 +32,11 @@ public:
     // The factor bubble text and bubble sizes are scaled by (default 1.0).
     static float BubbleScale();
 
+    // A run that forces fast reading (headless, benchmarks) keeps the story's scene objects as
+    // they were: no bubble tails, no echo, no backlog or skip buttons, no reading settings row
+    // (so object ids, and the keys named after them, stay the same).
+    static bool KeepsSeedScene();
+
     static std::optional<ReadingMode> ParseMode(const std::string& name);
     static const char* ModeName(ReadingMode m);
 };

@@ -187,7 +187,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     dress(fx);
     // The tail: two dots stepping down toward the speaker (left out with fast reading, which
     // keeps the story's own scene objects).
-    for (int i = 0; i < 2 && ReadingSettings::Mode() != ReadingMode::Fast; ++i) {
+    for (int i = 0; i < 2 && !ReadingSettings::KeepsSeedScene(); ++i) {
         GameObject* dot = w.CreateObject("Tail", &holder->transform());
         float d = (i == 0 ? 30.0f : 18.0f) * scale;
         Rect(*dot, {d, d}, {0.5f, 0.0f}, {-8.0f * scale - 12.0f * scale * float(i), i == 0 ? tail - d * 0.55f : 0.0f}, {0.5f, 0.0f});
