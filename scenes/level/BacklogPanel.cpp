@@ -121,12 +121,14 @@ void BuildReadingHud(World& w, GameObject& root, float hudLeft, float hudTop, fl
     Transform& r = root.transform();
     auto keeperRef = std::make_shared<Ref<BacklogPanel>>();
     // The HUD: the backlog button and the skip toggle, beside the pause button.
-    Button* log = ui::MakeButton(r, Caption("UI_Log", "Nhật ký"), {.anchor = {0, 1}, .position = {hudLeft + 60, hudTop}, .size = {120, hudSize * 0.8f}},
+    Button* log = ui::MakeButton(r, Caption("UI_Log", "Nhật ký"), {.anchor = {0, 1}, .position = {hudLeft + 80, hudTop}, .size = {160, hudSize * 0.8f}},
                                  [keeperRef] { if (BacklogPanel* k = keeperRef->get()) k->Open(); }, ui::ButtonStyle::Secondary);
     log->gameObject().name = "BacklogButton";
-    Button* skip = ui::MakeButton(r, Caption("UI_SkipRead", "Bỏ qua ▸▸"), {.anchor = {0, 1}, .position = {hudLeft + 200, hudTop}, .size = {150, hudSize * 0.8f}},
+    log->gameObject().GetComponentInChildren<Text>()->fontSize = theme::kMinTextSize;
+    Button* skip = ui::MakeButton(r, Caption("UI_SkipRead", "Bỏ qua ▸▸"), {.anchor = {0, 1}, .position = {hudLeft + 262, hudTop}, .size = {180, hudSize * 0.8f}},
                                   {}, ui::ButtonStyle::Secondary);
     skip->gameObject().name = "SkipReadToggle";
+    skip->gameObject().GetComponentInChildren<Text>()->fontSize = theme::kMinTextSize;
     Ref<Image> skipBg(skip->gameObject().GetComponent<Image>());
     skip->onClick.AddListener([skipBg] {
         ReadingPace* pace = ReadingPace::current();

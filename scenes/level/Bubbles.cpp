@@ -68,7 +68,8 @@ glm::vec2 FitSize(const std::string& text, const BubbleFit& fit, float padY) {
         lines = std::max(lines, std::min(fit.maxLines, static_cast<int>(wrapped.size())));
         for (const std::string& l : wrapped) width = std::max(width, std::min(fit.maxWidth, EstimateTextWidth(l, fit.fontSize)));
     }
-    return {width + kLabelPadX + 8.0f, static_cast<float>(lines) * fit.fontSize * kLineHeight + padY + 12.0f};
+    // Slack over the measured width: the renderer wraps at whole pixels of a rounded font size.
+    return {width * 1.1f + kLabelPadX + 12.0f, static_cast<float>(lines) * fit.fontSize * kLineHeight + padY + 12.0f};
 }
 
 // The bubble under `holder` and its typing label: the speaker's colour, the line's text and the
@@ -162,7 +163,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         GameObject* holder = &say;
         Rect(*holder, {560.0f, 150.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -40.0f : 40.0f, 150.0f},
              {man ? 1.0f : 0.0f, 0.0f});
-        bubbleSize = echo ? glm::vec2(fit.maxWidth + kLabelPadX + 8.0f, 104.0f * scale) : FitSize(line, fit, 16.0f);
+        bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 104.0f * scale) : FitSize(line, fit, 16.0f);
         dress(BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 26.0f, 16.0f, fit.fontSize}));
         Text* nt = NameLabel(holder->transform(), speaker,
                              {{300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f},
@@ -173,8 +174,12 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     // World space: the say object is the canvas, 0.01 world units per canvas unit, its bottom
     // edge above the speaker's head so the bubble never covers the face; the tail points down
     // to the speaker.
-    bubbleSize = echo ? glm::vec2(fit.maxWidth + kLabelPadX + 8.0f, 3 * fit.fontSize * kLineHeight + 26.0f) : FitSize(line, fit, 14.0f);
+    bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f) : FitSize(line, fit, 14.0f);
     const float tail = 34.0f * scale;
+    // The avatar picture sits on the bubble's top right corner: the text keeps clear of it.
+    const bool pictured = man || girl || speaker == "AlonMan";
+    const float pictureRoom = pictured ? 72.0f * scale : 0.0f;
+    bubbleSize.x += pictureRoom;
     const glm::vec2 canvasSize{std::max(500.0f, bubbleSize.x + 60.0f), bubbleSize.y + tail + 48.0f * scale};
     auto* canvas = say.AddComponent<Canvas>();
     canvas->renderMode = RenderMode::WorldSpace;
@@ -185,6 +190,10 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     Rect(*holder, canvasSize);
     TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 30.0f, 14.0f, fit.fontSize, tail});
     dress(fx);
+    if (auto* labelRect = fx->GetComponent<RectTransform>()) {
+        labelRect->sizeDelta.x -= pictureRoom;
+        labelRect->anchoredPosition.x = -pictureRoom * 0.5f;
+    }
     // The tail: two dots stepping down toward the speaker (left out with fast reading, which
     // keeps the story's own scene objects).
     for (int i = 0; i < 2 && !ReadingSettings::KeepsSeedScene(); ++i) {

@@ -51,13 +51,13 @@ void BuildReadingSettingsRow(Transform& g) {
     const float y = -500;
     ui::MakeLabel(g, Caption("SET_Reading", "Đọc"), {.anchor = {0, 1}, .position = {70, y}, .size = {110, 50}},
                   theme::kBodySize, theme::kText, TextAlign::Left);
-    Segments(g, "ReadingMode", 120, y, 150,
+    Segments(g, "ReadingMode", 118, y, 140,
              {Caption("SET_ReadAuto", "Tự động"), Caption("SET_ReadTap", "Chạm"), Caption("SET_ReadFast", "Nhanh")},
              [] { return static_cast<int>(ReadingSettings::Mode()); },
              [](int i) { ReadingSettings::SetMode(static_cast<ReadingMode>(i)); });
-    ui::MakeLabel(g, Caption("SET_TextSpeed", "Tốc độ chữ"), {.anchor = {0, 1}, .position = {660, y}, .size = {180, 50}},
+    ui::MakeLabel(g, Caption("SET_TextSpeed", "Tốc độ chữ"), {.anchor = {0, 1}, .position = {625, y}, .size = {170, 50}},
                   theme::kBodySize, theme::kText, TextAlign::Left);
-    Segments(g, "TextSpeed", 690, y, 112,
+    Segments(g, "TextSpeed", 702, y, 108,
              {Caption("SET_SpeedSlow", "Chậm"), Caption("SET_SpeedNormal", "Vừa"), Caption("SET_SpeedFast", "Nhanh"),
               Caption("SET_SpeedInstant", "Ngay")},
              [] { return static_cast<int>(ReadingSettings::Speed()); },
