@@ -62,9 +62,10 @@ protected:
     void Update() override {
         InputState& in = world().input();
         if (!open()) {
-            if (in.GetKeyDown(Key::L)) Open();
+            if (in.GetKeyDown(Key::L) || in.wheel() > 0) Open();
             return;
         }
+        if (in.wheel() != 0) Scroll(in.wheel() > 0 ? -1 : 1);
         if (in.GetKeyDown(Key::Escape)) Close();
         if (in.GetKeyDown(Key::Up)) Scroll(-1);
         if (in.GetKeyDown(Key::Down)) Scroll(1);
@@ -173,7 +174,6 @@ void BuildReadingHud(World& w, GameObject& root, float hudLeft, float hudTop, fl
     *keeperRef = ref;
     ui::MakeButton(card->transform(), Caption("UI_Close", "Đóng"), {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {220, 60}},
                    [ref] { if (ref) ref->Close(); }, ui::ButtonStyle::Secondary);
-    // The mouse wheel is not among the platform's inputs yet; the keys and a drag scroll.
 }
 
 }  // namespace kemora

@@ -1,7 +1,7 @@
 // The level's reading HUD: a backlog button and a skip toggle beside the pause button, and the
 // backlog panel — the lines of the current level and the two before it, with the speaker's
-// name and the player's answers; opened by its button or the L key, scrolled by the arrow and
-// page keys or a drag, closed by Escape, a tap outside the card or its close button. While it is
+// name and the player's answers; opened by its button, the L key or the wheel turned up,
+// scrolled by the wheel, the arrow and page keys or a drag, closed by Escape, a tap outside the card or its close button. While it is
 // open the level's director holds, like a pause.
 #pragma once
 

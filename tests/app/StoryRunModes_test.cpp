@@ -67,6 +67,30 @@ TEST(Autoplay, WrongAnswersEarnNothing) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Autoplay, ReadsAsTheReadingFlagSays) {
+    struct Case {
+        const char* mode;
+        const char* logged;  // a line the run logs, or nullptr
+        const char* absent;  // a line it must not log
+    } cases[] = {{"auto", "READING: hold at ", "AUTOPLAY: tap after reading"},
+                 {"tap", "AUTOPLAY: tap after reading", nullptr},
+                 {"fast", nullptr, "READING: hold at "}};
+    for (const Case& c : cases) {
+        std::string dir = TempDir();
+        ProcessResult r = RunKemora("--headless --data-dir " + dir + " --girl 2 --autoplay best --until-level 1 --seed 3 --reading " + c.mode);
+        EXPECT_EQ(r.status, 0) << c.mode << "\n" << r.out;
+        if (c.logged) {
+            EXPECT_NE(r.out.find(c.logged), std::string::npos) << c.mode;
+        }
+        if (c.absent) {
+            EXPECT_EQ(r.out.find(c.absent), std::string::npos) << c.mode;
+        }
+        EXPECT_TRUE(std::filesystem::exists(dir + "/seen_lines.txt")) << c.mode;
+        std::filesystem::remove_all(dir);
+    }
+    EXPECT_EQ(RunKemora("--headless --autoplay best --reading slowly").status, 2);
+}
+
 TEST(Autoplay, RejectsAnUnknownStrategyOrGirl) {
     EXPECT_EQ(RunKemora("--headless --autoplay sometimes").status, 2);
     EXPECT_EQ(RunKemora("--headless --autoplay best --girl 4").status, 2);

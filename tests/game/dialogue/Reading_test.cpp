@@ -28,6 +28,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/level/Bubbles.h"
 #include "scenes/level/LevelContent.h"
+#include "scenes/level/LevelTimeline.h"
 #include "scenes/ui/Widgets.h"
 #include "tests/support/SoundRig.h"
 #include "tests/support/TestWorld.h"
@@ -257,6 +258,73 @@ TEST(Reading, SkippingStopsAtTheFirstUnseenLineAndAtTheQuestion) {
         }
     }
     SeenLines::Clear();
+}
+
+TEST(Reading, EveryBranchStartsWithTheManSpeakingTheAnswerUnlessTheQuestionSaysOtherwise) {
+    ModeScope autoMode(ReadingMode::Auto);
+    LevelData l = Level(4);
+    ASSERT_TRUE(l.question.present);
+    ASSERT_FALSE(l.groups.empty());
+    struct Case {
+        const char* name;
+        EchoData echo;
+        bool shown;
+        std::optional<double> at, dur;
+    } cases[] = {{"default", {}, true, std::nullopt, std::nullopt},
+                 {"placed", {true, 30.0, 1.5}, true, 30.0, 1.5},
+                 {"left out", {false, std::nullopt, std::nullopt}, false, std::nullopt, std::nullopt}};
+    for (const Case& c : cases) {
+        l.question.echo = c.echo;
+        for (auto& [group, beats] : l.groups) {
+            std::vector<Beat> out = WithEcho(l, beats);
+            ASSERT_EQ(out.size(), beats.size() + (c.shown ? 1 : 0)) << c.name << " " << group;
+            if (!c.shown) continue;
+            const Beat& e = out.front();
+            EXPECT_EQ(e.kind, "say");
+            EXPECT_EQ(e.target, "man");
+            EXPECT_EQ(e.state, kEchoState);
+            double first = 1e9;
+            for (const Beat& b : beats)
+                if (b.kind == "say") first = std::min(first, b.at);
+            if (c.at) {
+                EXPECT_DOUBLE_EQ(e.at, *c.at) << c.name;
+                EXPECT_DOUBLE_EQ(e.dur, *c.dur) << c.name;
+            } else {
+                // After the branch restarts (question + 0.1 s), ending where the reaction begins.
+                EXPECT_GT(e.at, l.question.at + static_cast<double>(0.1f)) << group;
+                EXPECT_NEAR(e.at + e.dur, std::min(first, e.at + 0.4), 1e-9) << group;
+            }
+        }
+    }
+    ModeScope fast(ReadingMode::Fast);
+    l.question.echo = {};
+    EXPECT_EQ(WithEcho(l, l.groups.front().second).size(), l.groups.front().second.size());
+}
+
+TEST(Reading, TheBacklogHoldsTheStoryListsItsLinesAndClosesBeforeEscapePauses) {
+    ModeScope autoMode(ReadingMode::Auto);
+    LevelRig r(1, 0);
+    r.StepUntil([&] { return ReadingPace::current()->backlog().size() >= 2; });
+    ASSERT_GE(ReadingPace::current()->backlog().size(), 2u);
+    const auto& first = ReadingPace::current()->backlog().front();
+    EXPECT_EQ(first.speaker, KemoraData::GetNames());
+    EXPECT_FALSE(first.text.empty());
+    GameObject* ui = r.tw.world().Find("LevelUI");
+    ASSERT_TRUE(ui);
+    Transform* panelT = ui->transform().Find("BacklogPanel");
+    ASSERT_TRUE(panelT);
+    GameObject* panel = &panelT->gameObject();
+    r.tw.PressKey(Key::L);
+    EXPECT_TRUE(panel->activeSelf());
+    double held = r.director().time();
+    r.tw.Step(3.0);
+    EXPECT_DOUBLE_EQ(r.director().time(), held);
+    r.tw.PressKey(Key::Escape);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_FALSE(UImanager::instance->exitPanel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    r.tw.Step(0.5);
+    EXPECT_GT(r.director().time(), held);
 }
 
 }  // namespace
