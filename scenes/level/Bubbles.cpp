@@ -3,6 +3,7 @@
 
 #include "engine/core/Localization.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -102,6 +103,32 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     return fx;
 }
 
+// Keeps a world bubble inside the screen's safe area: when the speaker stands near an edge the
+// bubble slides sideways (its tail stays over the speaker).
+class BubbleSafeArea : public Component {
+public:
+    Ref<RectTransform> slide, name;  // the bubble and the speaker's name, moved in canvas units
+    float halfWidth = 0;       // the bubble's half width, canvas units
+protected:
+    void LateUpdate() override {
+        Camera* cam = Camera::main();
+        RectTransform* rt = slide.get();
+        if (!cam || !rt || !cam->orthographic) return;
+        constexpr float kUnit = 0.01f;     // world units per canvas unit
+        constexpr float kMargin = 0.04f;   // of the view's width, on each side
+        const float halfView = cam->orthographicSize * cam->aspect();
+        const float camX = cam->transform().position().x;
+        const float x = transform().position().x;
+        const float lo = camX - halfView * (1.0f - 2.0f * kMargin), hi = camX + halfView * (1.0f - 2.0f * kMargin);
+        const float half = halfWidth * kUnit;
+        float shift = 0;
+        if (x - half < lo) shift = lo - (x - half);
+        else if (x + half > hi) shift = hi - (x + half);
+        rt->anchoredPosition.x = shift / kUnit;
+        if (RectTransform* n = name.get()) n->anchoredPosition.x = shift / kUnit;
+    }
+};
+
 struct NamePlace {
     glm::vec2 size, anchor, position, pivot;
 };
@@ -127,6 +154,14 @@ std::string SpeakerName(const std::string& speaker) {
     if (speaker == "girl") return KemoraData::GetNames();
     return Localization::Get("CAST_" + speaker);
 }
+
+namespace {
+// The bubble image's rect above a typing label.
+RectTransform* bubbleRect(TextEffct* fx) {
+    Transform* b = fx->transform().parent();
+    return b ? b->gameObject().GetComponent<RectTransform>() : nullptr;
+}
+}  // namespace
 
 BubbleFit BubbleFitFor(bool screenSpace, float scale) {
     return {28.0f * scale, (screenSpace ? 504.0f : 440.0f) * scale, 3};
@@ -190,6 +225,12 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     Rect(*holder, canvasSize);
     TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 30.0f, 14.0f, fit.fontSize, tail});
     dress(fx);
+    BubbleSafeArea* safe = nullptr;
+    if (!ReadingSettings::KeepsSeedScene()) {
+        safe = say.AddComponent<BubbleSafeArea>();
+        safe->slide = bubbleRect(fx);
+        safe->halfWidth = bubbleSize.x * 0.5f;
+    }
     if (auto* labelRect = fx->GetComponent<RectTransform>()) {
         labelRect->sizeDelta.x -= pictureRoom;
         labelRect->anchoredPosition.x = -pictureRoom * 0.5f;
@@ -213,6 +254,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     Text* nt = NameLabel(holder->transform(), speaker,
                          {{260.0f, 40.0f}, {0.5f, 0.0f}, {0.0f, tail + bubbleSize.y + 2.0f}, {0.5f, 0.0f}});
     nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);
+    if (safe) safe->name = nt->rectTransform();
 }
 
 bool BuildEndingObject(GameObject& o, const std::string& kind) {
