@@ -185,7 +185,8 @@ Routine TextEffct::DelayText(std::string tx) {
                                        : typing.units();
             for (; i < due; ++i) {
                 label->text = typing.Append(i);
-                if (i % kSoundEvery == 0 && cangetsound) {
+                // Instant text voices its line once, not once per sixth unit in the same frame.
+                if (i % kSoundEvery == 0 && cangetsound && (unitDelay > 0 || i == 0)) {
                     if (isGirl) PlayTalk("GERL_TALK");
                     else if (boyVoid == 0) PlayTalk("Boy_TALK");
                     else if (boyVoid == 1) PlayTalk("Boy_TALK1");

@@ -126,6 +126,24 @@ TEST(Reading, ATapDuringTypingShowsTheWholeLineThatFrameAndTheSoundsStop) {
     EXPECT_GT(r.director->time(), held);
 }
 
+TEST(Reading, TheTextSpeedSetsHowLongALineTypesAndItsSoundsFollowTheUnits) {
+    struct Case {
+        TextSpeed speed;
+        double seconds;  // typing time of 60 units after the 0.1 s start
+        int sounds;
+    } cases[] = {{TextSpeed::Slow, 2.0, 10}, {TextSpeed::Normal, 1.2, 10}, {TextSpeed::Fast, 0.75, 10},
+                 {TextSpeed::Instant, 0.0, 1}};
+    for (const Case& c : cases) {
+        LineRig r(ReadingMode::Fast, Units(60), 10.0);
+        ReadingSettings::SetSpeed(c.speed);
+        r.StepUntil([&] { return r.fx()->showing(); });  // typing starts (and ends, when instant)
+        double begin = r.now();
+        r.StepUntil([&] { return !r.fx()->typing(); });
+        EXPECT_NEAR(r.now() - begin, c.seconds, 2 * kFrame) << static_cast<int>(c.speed);
+        EXPECT_EQ(r.sound.Count("GERL_TALK"), c.sounds) << static_cast<int>(c.speed);
+    }
+}
+
 TEST(Reading, APressOnAButtonNeverAdvances) {
     LineRig r(ReadingMode::Auto, Units(60), 1.0);
     GameObject* hud = r.tw.world().CreateObject("Hud");
