@@ -89,8 +89,8 @@ PlayableDirector* ReadingPace::Current() const {
 
 std::vector<TextEffct*> ReadingPace::ShowingLines() const {
     std::vector<TextEffct*> out;
-    for (TextEffct* fx : world().FindObjectsOfType<TextEffct>())
-        if (fx->showing() && fx->gameObject().activeInHierarchy()) out.push_back(fx);
+    for (TextEffct* fx : TextEffct::Enabled())
+        if (&fx->world() == &world() && fx->showing() && fx->gameObject().activeInHierarchy()) out.push_back(fx);
     return out;
 }
 
@@ -120,6 +120,7 @@ double ReadingPace::Limit(PlayableDirector& d, double from, double to) {
         line = "the backlog";
     }
     const ReadingMode mode = ReadingSettings::Mode();
+    if (mode == ReadingMode::Fast && !skipping_ && !backlogOpen_) return to;  // nothing can hold
     const int girl = Girl();
     for (const auto& span : d.LiveActivations()) {
         if (skipping_ && span.start > from && span.start <= limit && span.object->GetComponent<ShowEnding>()) {

@@ -48,11 +48,31 @@ void TextEffct::Awake() {
 
 void TextEffct::Start() { SetAvatar(); }
 
+namespace {
+// Weak references: a bubble destroyed with its world (without a disable) reads as none.
+std::vector<Ref<TextEffct>>& EnabledList() {
+    static std::vector<Ref<TextEffct>> list;
+    return list;
+}
+}  // namespace
+
+std::vector<TextEffct*> TextEffct::Enabled() {
+    auto& list = EnabledList();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<TextEffct>& r) { return !r; }), list.end());
+    std::vector<TextEffct*> out;
+    for (auto& r : list) out.push_back(r.get());
+    return out;
+}
+
 void TextEffct::OnEnable() {
+    EnabledList().emplace_back(this);
     Invoke(kLoadDelay, [this] { Load(); });
 }
 
 void TextEffct::OnDisable() {
+    auto& list = EnabledList();
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const Ref<TextEffct>& r) { return !r || r.get() == this; }),
+               list.end());
     // Typing stops with the bubble; a flag raised for it must not stay up after it is gone.
     if (typing_) LowerFlag();
     typing_ = false;

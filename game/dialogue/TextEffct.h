@@ -58,6 +58,8 @@ public:
     size_t partUnits() const;
     // Whether the current part has been whole for at least `seconds`.
     bool wholeFor(double seconds) const;
+    // Every live bubble enabled now, in enabling order.
+    static std::vector<TextEffct*> Enabled();
     // The whole line's text as shown (all parts).
     const std::string& lineText() const { return strSave; }
 

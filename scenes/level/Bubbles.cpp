@@ -169,7 +169,9 @@ BubbleFit BubbleFitFor(bool screenSpace, float scale) {
 
 void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::string& term,
                        bool screenSpace, Transform* stageRoot, double seconds, bool echo) {
-    UseRealTextMeasure();
+    // A run that keeps the seed scene draws no bubbles: the width estimate serves it, without
+    // opening a font.
+    if (!ReadingSettings::KeepsSeedScene()) UseRealTextMeasure();
     const float scale = ReadingSettings::BubbleScale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
     const std::string line = echo ? std::string() : Localization::Get(term);
