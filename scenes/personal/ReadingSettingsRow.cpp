@@ -57,7 +57,7 @@ void BuildReadingSettingsRow(Transform& g) {
              [](int i) { ReadingSettings::SetMode(static_cast<ReadingMode>(i)); });
     ui::MakeLabel(g, Caption("SET_TextSpeed", "Tốc độ chữ"), {.anchor = {0, 1}, .position = {625, y}, .size = {170, 50}},
                   theme::kBodySize, theme::kText, TextAlign::Left);
-    Segments(g, "TextSpeed", 702, y, 108,
+    Segments(g, "TextSpeed", 720, y, 104,
              {Caption("SET_SpeedSlow", "Chậm"), Caption("SET_SpeedNormal", "Vừa"), Caption("SET_SpeedFast", "Nhanh"),
               Caption("SET_SpeedInstant", "Ngay")},
              [] { return static_cast<int>(ReadingSettings::Speed()); },
