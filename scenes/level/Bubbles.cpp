@@ -109,23 +109,32 @@ class BubbleSafeArea : public Component {
 public:
     Ref<RectTransform> slide, name;  // the bubble and the speaker's name, moved in canvas units
     float halfWidth = 0;       // the bubble's half width, canvas units
+    float top = 0;             // the top of the name over the bubble, canvas units above the canvas bottom
+    float bottom = 0;          // the canvas bottom below the object (a world canvas is centred on it)
+    glm::vec2 restBubble{0.0f}, restName{0.0f};
 protected:
     void LateUpdate() override {
         Camera* cam = Camera::main();
         RectTransform* rt = slide.get();
         if (!cam || !rt || !cam->orthographic) return;
         constexpr float kUnit = 0.01f;     // world units per canvas unit
-        constexpr float kMargin = 0.04f;   // of the view's width, on each side
+        constexpr float kMargin = 0.04f;   // of the view, on each side
+        constexpr float kBeside = 0.45f;   // world units between the head and a bubble beside it
         const float halfView = cam->orthographicSize * cam->aspect();
-        const float camX = cam->transform().position().x;
-        const float x = transform().position().x;
-        const float lo = camX - halfView * (1.0f - 2.0f * kMargin), hi = camX + halfView * (1.0f - 2.0f * kMargin);
+        const glm::vec3 c = cam->transform().position();
+        const glm::vec3 p = transform().position();
+        const float lo = c.x - halfView * (1.0f - 2.0f * kMargin), hi = c.x + halfView * (1.0f - 2.0f * kMargin);
+        const float roof = c.y + cam->orthographicSize * (1.0f - 2.0f * kMargin);
         const float half = halfWidth * kUnit;
-        float shift = 0;
-        if (x - half < lo) shift = lo - (x - half);
-        else if (x + half > hi) shift = hi - (x + half);
-        rt->anchoredPosition.x = shift / kUnit;
-        if (RectTransform* n = name.get()) n->anchoredPosition.x = shift / kUnit;
+        // No room above the head: the bubble comes down beside it, on the side toward the middle.
+        float drop = std::max(0.0f, p.y + (bottom + top) * kUnit - roof);
+        float x = p.x;
+        if (drop > 0) x += (p.x < c.x ? 1.0f : -1.0f) * (half + kBeside);
+        float shift = x - p.x;
+        if (x - half < lo) shift += lo - (x - half);
+        else if (x + half > hi) shift += hi - (x + half);
+        rt->anchoredPosition = {shift / kUnit, restBubble.y - drop / kUnit};
+        if (RectTransform* n = name.get()) n->anchoredPosition = {shift / kUnit, restName.y - drop / kUnit};
     }
 };
 
@@ -256,7 +265,13 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     Text* nt = NameLabel(holder->transform(), speaker,
                          {{260.0f, 40.0f}, {0.5f, 0.0f}, {0.0f, tail + bubbleSize.y + 2.0f}, {0.5f, 0.0f}});
     nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);
-    if (safe) safe->name = nt->rectTransform();
+    if (safe) {
+        safe->name = nt->rectTransform();
+        safe->restBubble = safe->slide ? safe->slide->anchoredPosition : glm::vec2(0.0f);
+        safe->restName = nt->rectTransform()->anchoredPosition;
+        safe->top = tail + bubbleSize.y + 2.0f + 40.0f;
+        safe->bottom = -canvasSize.y * 0.5f;
+    }
 }
 
 bool BuildEndingObject(GameObject& o, const std::string& kind) {

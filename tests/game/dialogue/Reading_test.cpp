@@ -10,6 +10,9 @@
 #include "engine/core/DataDir.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "game/characters/CharacterFactory.h"
+#include "engine/animation/Skeleton.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -141,6 +144,55 @@ TEST(Reading, TheTextSpeedSetsHowLongALineTypesAndItsSoundsFollowTheUnits) {
         r.StepUntil([&] { return !r.fx()->typing(); });
         EXPECT_NEAR(r.now() - begin, c.seconds, 2 * kFrame) << static_cast<int>(c.speed);
         EXPECT_EQ(r.sound.Count("GERL_TALK"), c.sounds) << static_cast<int>(c.speed);
+    }
+}
+
+Transform* FindBone(Transform& t, std::string_view name) {
+    if (t.gameObject().name == name) return &t;
+    for (Transform* c : t.children())
+        if (Transform* f = FindBone(*c, name)) return f;
+    return nullptr;
+}
+
+TEST(Bubbles, AWorldBubbleStaysInsideTheViewAndOffTheSpeakersFace) {
+    ModeScope autoMode(ReadingMode::Auto);
+    struct Case {
+        const char* name;
+        float speakerX, camSize;
+        const char* line;
+        bool beside;  // no room above the head
+    } cases[] = {{"room above", 0.0f, 4.0f, "Trời ơi, mưa to quá… Xe buýt vẫn chưa tới.", false},
+                 {"near the right edge", 4.6f, 3.0f, "Trời ơi, mưa to quá… Xe buýt vẫn chưa tới.", false},
+                 {"low roof", -2.0f, 1.6f, "Ừ, đi thôi.", true}};
+    for (const Case& c : cases) {
+        TestWorld tw;
+        World& w = tw.world();
+        GameObject* camObj = w.CreateObject("Main Camera");
+        camObj->tag = "MainCamera";
+        camObj->transform().localPosition = {0.0f, 1.2f, -10.0f};
+        Camera* cam = camObj->AddComponent<Camera>();
+        cam->orthographicSize = c.camSize;
+        GameObject* speaker = BuildCharacter(w, "girl", GirlType::dreamy, nullptr);
+        speaker->transform().localPosition = {c.speakerX, 0.0f, 0.0f};
+        GameObject* say = w.CreateObject("say", &speaker->transform());
+        say->transform().localPosition = {0.0f, 2.3f, 0.0f};  // where the stage puts a line
+        BuildSpeechBubble(*say, "girl", c.line, false, nullptr, 2.0);
+        tw.Frames(2);
+        RectTransform* bubble = say->transform().Find("Holder/Bubble")->gameObject().GetComponent<RectTransform>();
+        auto k = bubble->GetWorldCorners();
+        glm::vec3 lo = glm::min(k[0], k[2]), hi = glm::max(k[0], k[2]);
+        const float halfW = cam->orthographicSize * cam->aspect();
+        EXPECT_LE(hi.x, 0.0f + halfW + 1e-3f) << c.name;
+        EXPECT_GE(lo.x, 0.0f - halfW - 1e-3f) << c.name;
+        EXPECT_LE(hi.y, 1.2f + cam->orthographicSize + 1e-3f) << c.name;
+        // The speaker's head (its centre and a little above) is never under the bubble.
+        Transform* head = FindBone(speaker->transform(), BoneName(HumanBone::Head));
+        ASSERT_TRUE(head) << c.name;
+        const glm::vec3 face = head->children().front()->position();
+        bool covers = face.x > lo.x && face.x < hi.x && face.y + 0.1f > lo.y && face.y < hi.y;
+        EXPECT_FALSE(covers) << c.name << " face " << face.y << " bubble " << lo.y << ".." << hi.y;
+        const bool beside = face.x < lo.x || face.x > hi.x;
+        EXPECT_EQ(beside, c.beside) << c.name;
     }
 }
 
