@@ -117,16 +117,16 @@ private:
 
 }  // namespace
 
-void BuildReadingHud(World& w, GameObject& root, float hudLeft, float hudTop, float hudSize) {
+void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, float hudSize) {
     if (ReadingSettings::KeepsSeedScene()) return;
     Transform& r = root.transform();
     auto keeperRef = std::make_shared<Ref<BacklogPanel>>();
-    // The HUD: the backlog button and the skip toggle, beside the pause button.
-    Button* log = ui::MakeButton(r, Caption("UI_Log", "Nhật ký"), {.anchor = {0, 1}, .position = {hudLeft + 80, hudTop}, .size = {160, hudSize * 0.8f}},
+    // The HUD: the backlog button and the skip toggle, left of the heart counter.
+    Button* log = ui::MakeButton(r, Caption("UI_Log", "Nhật ký"), {.anchor = {1, 1}, .position = {hudRight - 180 - 12 - 80, hudTop}, .size = {160, hudSize * 0.8f}},
                                  [keeperRef] { if (BacklogPanel* k = keeperRef->get()) k->Open(); }, ui::ButtonStyle::Secondary);
     log->gameObject().name = "BacklogButton";
     log->gameObject().GetComponentInChildren<Text>()->fontSize = theme::kMinTextSize;
-    Button* skip = ui::MakeButton(r, Caption("UI_SkipRead", "Bỏ qua ▸▸"), {.anchor = {0, 1}, .position = {hudLeft + 262, hudTop}, .size = {180, hudSize * 0.8f}},
+    Button* skip = ui::MakeButton(r, Caption("UI_SkipRead", "Bỏ qua ▸▸"), {.anchor = {1, 1}, .position = {hudRight - 90, hudTop}, .size = {180, hudSize * 0.8f}},
                                   {}, ui::ButtonStyle::Secondary);
     skip->gameObject().name = "SkipReadToggle";
     skip->gameObject().GetComponentInChildren<Text>()->fontSize = theme::kMinTextSize;

@@ -1,4 +1,4 @@
-// The level's reading HUD: a backlog button and a skip toggle beside the pause button, and the
+// The level's reading HUD: a backlog button and a skip toggle left of the heart counter, and the
 // backlog panel — the lines of the current level and the two before it, with the speaker's
 // name and the player's answers; opened by its button, the L key or the wheel turned up,
 // scrolled by the wheel, the arrow and page keys or a drag, closed by Escape, a tap outside the card or its close button. While it is
@@ -10,7 +10,8 @@ namespace kemora {
 class GameObject;
 class World;
 
-// Builds the HUD under the level UI's root (nothing in runs that keep the seed scene).
-void BuildReadingHud(World& w, GameObject& root, float hudLeft, float hudTop, float hudSize);
+// Builds the HUD under the level UI's root (nothing in runs that keep the seed scene); the
+// buttons end `hudRight` units left of the top right corner.
+void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, float hudSize);
 
 }  // namespace kemora

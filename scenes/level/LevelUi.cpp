@@ -354,7 +354,7 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     // Pause button, pause panel (a centred card on a scrim), and the black fade on top of everything.
     Button* pause = RoundButton(root, "PauseButton", art->Get(HudIcon::Pause),
                                 {.anchor = {0, 1}, .position = {60 + kHudSize + 16, kHudTop}, .size = {kHudSize, kHudSize}});
-    BuildReadingHud(w, *root, 60 + kHudSize + 16 + kHudSize / 2 + 16, kHudTop, kHudSize);  // backlog, skip
+    BuildReadingHud(w, *root, -(184 + 210 / 2 + 16), kHudTop, kHudSize);  // backlog, skip: left of the hearts
     GameObject* exitPanel = Full(w, root, "ExitPanel", false);
     exitPanel->AddComponent<Image>()->color = theme::kScrim;
     Image* pauseCard = Named(ui::MakePanel(exitPanel->transform(), {.position = {0, -6}, .size = {560, 480}}), "Card");
