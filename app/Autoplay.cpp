@@ -18,6 +18,9 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/dialogue/ReadingPace.h"
+#include "game/dialogue/ReadingSettings.h"
+#include "game/dialogue/TextEffct.h"
 #include "game/menu/GirObject.h"
 #include "game/menu/MainMenu.h"
 #include "game/minigame/MiniGameManager.h"
@@ -107,6 +110,7 @@ int Autoplay::Watch(World& world) {
     }
     if (runnerOn) return -1;  // a fall point's runner is on screen
     if (StepRewardOffer(world)) return -1;
+    if (ReadStep(world)) return -1;  // --reading tap: the line is tapped once read
     GameManager* gm = GameManager::instance.get();
     UImanager* ui = UImanager::instance.get();
     if (answerPending_ && gm && !gm->canClick) {
@@ -297,6 +301,8 @@ void RegisterStoryRunModeFlags() {
     RegisterFlag({"girl", true, "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)"});
     RegisterFlag({"until-level", true, "with --autoplay: stop once the stored level reaches N"});
     RegisterFlag({"autoplay-runner", true, "with --autoplay: play fall points by jumping (jump, default) or skip"});
+    RegisterFlag({"reading", true,
+                  "how lines are read: fast (no holds, the default headless), auto (holds until read), tap"});
     RegisterFlag({"autoplay-ads", true,
                   "with --autoplay on a phone build: watch rewarded offers to their reward (watch) or decline them (decline, default)"});
     RegisterFlag({"autoplay-ending", true,
@@ -305,8 +311,29 @@ void RegisterStoryRunModeFlags() {
                   "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"});
 }
 
+// --reading: the run's reading mode. Headless runs default to fast (the story's own timing),
+// windowed autoplay to auto; a windowed game without the flag reads the player's setting.
+static int ApplyReadingFlag(const Options& o) {
+    if (auto r = o.Extra("reading")) {
+        auto mode = ReadingSettings::ParseMode(*r);
+        if (!mode) {
+            std::cerr << "kemora: --reading takes fast, auto or tap\n";
+            return 2;
+        }
+        ReadingSettings::Force(mode);
+    } else if (o.headless) {
+        ReadingSettings::Force(ReadingMode::Fast);
+    } else if (o.Extra("autoplay")) {
+        ReadingSettings::Force(ReadingMode::Auto);
+    } else {
+        ReadingSettings::SetDefault(ReadingMode::Auto);
+    }
+    return -1;
+}
+
 int StartStoryRunModes(App& app) {
     const Options& o = app.options();
+    if (int status = ApplyReadingFlag(o); status >= 0) return status;
     if (auto dir = o.Extra("content-dir")) ContentDir::Override(*dir);
     if (o.Extra("check-content")) return RunCheckContent();
     auto name = o.Extra("autoplay");
@@ -367,6 +394,25 @@ int StartStoryRunModes(App& app) {
     app.AddFrameWatcher([player, world] { return player->Watch(*world); });
     app.AddTimeUpCheck([player, world] { return player->TimeUp(*world); });
     return -1;
+}
+
+bool Autoplay::ReadStep(World& world) {
+    if (spaceDown_) {
+        world.input().ReleaseKey(Key::Space);
+        spaceDown_ = false;
+        return true;
+    }
+    if (ReadingSettings::Mode() != ReadingMode::Tap) return false;
+    ReadingPace* pace = ReadingPace::current();
+    if (!pace) return false;
+    for (TextEffct* fx : pace->ShowingLines()) {
+        if (fx->typing() || fx->IsRead() || !fx->wholeFor(ReadingSettings::ReadingSeconds(fx->partUnits()))) continue;
+        Log::Info("AUTOPLAY: tap after reading " + (fx->term.empty() ? std::string("the answer") : fx->term));
+        world.input().PressKey(Key::Space);
+        spaceDown_ = true;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace kemora

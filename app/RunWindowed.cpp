@@ -51,6 +51,7 @@ void FeedInput(const FrameEvents& ev, InputState& in) {
         }
     }
     if (!ev.text.empty()) in.TypeText(ev.text);
+    if (ev.wheelY != 0) in.Wheel(ev.wheelY);
 }
 
 struct Screenshot {

@@ -12,6 +12,7 @@
 #include "engine/render/Camera.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/characters/StoryClips.h"
+#include "game/dialogue/ReadingPace.h"
 #include "game/effects/CameraManager.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/AnswerLevel.h"
@@ -68,6 +69,7 @@ void BuildLevelScene(World& world, const Options& options) {
     gm->mainAmin = StoryController();  // the talking bob brings it back to a released character
     GameObject* teObj = world.CreateObject("TimelineEvent");
     auto* te = teObj->AddComponent<TimelineEvent>();
+    ReadingPace::Install(world, *te);  // taps, holds, skipping, the backlog
     GameObject* uiObj = world.CreateObject("UImanager");
     auto* ui = uiObj->AddComponent<UImanager>();
     auto* heads = uiObj->AddComponent<HeadEffctUi>();

@@ -55,7 +55,14 @@ EventSystem::EventSystem(World& world) : world_(world) {
 
 EventSystem::~EventSystem() { world_.RemoveHook(hook_); }
 
-std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
+std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const { return RaycastAllIn(world_, screen); }
+
+bool EventSystem::HandlerAt(World& world, glm::vec2 screen) {
+    auto hits = RaycastAllIn(world, screen);
+    return !hits.empty() && HandlerFor(hits.front()) != nullptr;
+}
+
+std::vector<Graphic*> EventSystem::RaycastAllIn(World& world_, glm::vec2 screen) {
     std::vector<Canvas*> canvases = world_.FindObjectsOfType<Canvas>();
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });

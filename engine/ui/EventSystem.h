@@ -23,6 +23,11 @@ public:
     Graphic* Raycast(glm::vec2 screen) const;
     // Every raycast-target graphic under the point, topmost first.
     std::vector<Graphic*> RaycastAll(glm::vec2 screen) const;
+    // The same for any world, without an event system of its own.
+    static std::vector<Graphic*> RaycastAllIn(World& world, glm::vec2 screen);
+    // Whether the topmost raycast target at the point belongs to a widget that takes pointer
+    // events (a button, a slider...).
+    static bool HandlerAt(World& world, glm::vec2 screen);
     // The screen position (pixels, origin top-left) of a UI element's centre.
     static glm::vec2 ScreenCenterOf(const Graphic& g);
 

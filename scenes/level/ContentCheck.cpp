@@ -6,9 +6,11 @@
 #include <set>
 
 #include "engine/core/Localization.h"
+#include "game/dialogue/LineFit.h"
 #include "game/dialogue/NameTokens.h"
 #include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
+#include "scenes/level/Bubbles.h"
 #include "scenes/level/LevelTimeline.h"
 
 namespace kemora {
@@ -151,6 +153,32 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
 
 }  // namespace
 
+void CheckLineLengths(const std::vector<LevelData>& levels, std::vector<ContentIssue>& out) {
+    constexpr size_t kMostBubbles = 2;
+    UseRealTextMeasure();
+    for (const auto& lang : Localization::languages()) {
+        const auto* table = Localization::Table(lang.name);
+        if (!table) continue;
+        auto check = [&](const LevelData& l, const std::string& term, const std::string& place, bool screen) {
+            auto it = table->find(term);
+            if (it == table->end()) return;
+            size_t n = SplitForBubbles(it->second, BubbleFitFor(screen, 1.0f)).size();
+            if (n > kMostBubbles)
+                out.push_back({l.file, place, "line " + term + " needs " + std::to_string(n) + " bubbles in " + lang.name +
+                                                  " (at most " + std::to_string(kMostBubbles) + ")"});
+        };
+        for (const LevelData& l : levels) {
+            auto beats = [&](const std::vector<Beat>& bs) {
+                for (const Beat& b : bs)
+                    if (b.kind == "say") check(l, b.text, b.place, IsMessageBubble(l, b));
+            };
+            beats(l.script);
+            for (auto& [name, bs] : l.groups) beats(bs);
+            for (const AnswerData& a : l.question.answers) check(l, a.text, a.place + ".text", IsMessageBubble(l, Beat{}));
+        }
+    }
+}
+
 ContentReport CheckContent(const std::string& contentDir) {
     ContentReport r;
     Localization::Load(contentDir + "/loc");
@@ -217,6 +245,7 @@ ContentReport CheckContent(const std::string& contentDir) {
                     r.issues.push_back({l.file, "term " + t, "missing from the " + lang.name + " table (loc/" + lang.code + ".json)"});
         }
     }
+    CheckLineLengths(levels, r.issues);
     if (Localization::languages().empty()) r.issues.push_back({"loc", "", "no language table found"});
     if (levels.empty()) r.issues.push_back({"levels", "", "no level files found"});
     r.terms = static_cast<int>(allTerms.size());

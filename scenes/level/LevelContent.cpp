@@ -111,6 +111,21 @@ struct Reader {
 
 }  // namespace
 
+// "echo": false leaves the spoken answer out; {"at": s, "dur": s} places it (either optional).
+template <class R>
+void ReadEcho(R& r, const json& q, EchoData& echo) {
+    if (!q.contains("echo")) return;
+    const json& e = q["echo"];
+    if (e.is_boolean()) {
+        echo.on = e.get<bool>();
+    } else if (e.is_object()) {
+        if (e.contains("at")) echo.at = r.Num(e, "at", "question.echo", false);
+        if (e.contains("dur")) echo.dur = r.Num(e, "dur", "question.echo", false);
+    } else {
+        r.Issue("question.echo", "must be true, false or an object with \"at\" and \"dur\"");
+    }
+}
+
 bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentIssue>& issues) {
     std::string file = std::filesystem::path(path).filename().string();
     Reader r{file, issues};
@@ -162,6 +177,7 @@ bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentI
             if (q.contains("pose") && q["pose"].is_object())
                 for (auto& [actor, st] : q["pose"].items())
                     if (st.is_string()) qd.pose.emplace_back(actor, st.get<std::string>());
+            ReadEcho(r, q, qd.echo);
             if (q.contains("answers") && q["answers"].is_array()) {
                 const json& as = q["answers"];
                 for (size_t i = 0; i < as.size(); ++i) {

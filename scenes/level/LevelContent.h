@@ -61,8 +61,15 @@ struct GirlData {
     bool present = false;
 };
 
+// Where the man speaks the chosen answer back: on by default at the branch start.
+struct EchoData {
+    bool on = true;
+    std::optional<double> at, dur;
+};
+
 struct QuestionData {
     bool present = false;
+    EchoData echo;
     double at = 0;
     std::string text;
     std::vector<std::pair<std::string, std::string>> pose;  // actor -> state

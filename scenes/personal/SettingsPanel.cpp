@@ -20,6 +20,7 @@
 #include "game/story/Player.h"
 #include "game/story/UImanager.h"
 #include "scenes/personal/FaceBillboard.h"
+#include "scenes/personal/ReadingSettingsRow.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -157,6 +158,7 @@ Setting* BuildSettingsPanel(World& w) {
                    [self] { if (self) self->OnReSetting(); }, ui::ButtonStyle::Secondary);
     ui::MakeButton(g, "Xoá toàn bộ", {.anchor = {0, 1}, .position = {680, -420}, .size = {380, 64}},
                    [self] { if (self) self->OnReSettingAll(); });
+    BuildReadingSettingsRow(g);  // reading mode and text speed
 
     // --- photo page ---------------------------------------------------------------------
     GameObject* photos = Page(w, b, "Avatar", false);
