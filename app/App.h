@@ -32,6 +32,10 @@ public:
     // per frame after the world stepped; a non-negative return ends the run with that status.
     void AddFrameWatcher(std::function<int()> watcher) { watchers_.push_back(std::move(watcher)); }
     void SetExitStatus(int status) { exitStatus_ = status; }
+    // Windowed runs step the world by this many seconds a frame instead of the real time
+    // since the last frame, and do not wait out the target frame rate: the frame benches
+    // replay the same frames as fast as they render. 0 (the default): real time.
+    void UseFixedStep(double seconds) { fixedStep_ = seconds; }
 
     static constexpr double kHeadlessStep = 1.0 / 60.0;
 
@@ -50,6 +54,7 @@ private:
     std::unique_ptr<AudioDevice> audio_;
     std::vector<std::function<int()>> watchers_;
     int exitStatus_ = 0;
+    double fixedStep_ = 0;
 };
 
 // Which scene the run starts in; run modes may change it (headless autoplay starts in the level).
