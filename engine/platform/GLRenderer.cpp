@@ -541,7 +541,10 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         ++stats.drawCalls;
     };
     glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     for (const MeshOrder& o : opaqueOrder_) draw(o);
+    glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     for (const MeshOrder& o : blendOrder_) draw(o);
 }
