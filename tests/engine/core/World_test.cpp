@@ -269,6 +269,18 @@ TEST(RoutineTest, DelayedCallsRunWhileInactiveAndAreDroppedWithTheirComponent) {
     tw.world().Destroy(o);
     tw.Step(1.0);
     EXPECT_EQ(fired, 0);
+    // Calls that already ran or were cancelled do not hide a pending one from destruction.
+    auto* v = tw.world().CreateObject("v")->AddComponent<Waiter>();
+    v->Invoke(0.1, [v] { v->steps++; });
+    v->Invoke(0.1, [&] { fired++; });
+    v->CancelInvoke();
+    v->Invoke(0.1, [v] { v->steps++; });
+    tw.Step(0.2);
+    EXPECT_EQ(v->steps, 1);
+    v->Invoke(0.5, [&] { fired++; });
+    tw.world().Destroy(&v->gameObject());
+    tw.Step(1.0);
+    EXPECT_EQ(fired, 0);
 }
 
 TEST(RefTest, AReferenceToADestroyedObjectReadsAsNoneEvenWhenItsSlotIsReused) {
