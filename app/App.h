@@ -36,6 +36,9 @@ public:
     // since the last frame, and do not wait out the target frame rate: the frame benches
     // replay the same frames as fast as they render. 0 (the default): real time.
     void UseFixedStep(double seconds) { fixedStep_ = seconds; }
+    // Called once when --seconds ends the run: the largest status returned is the exit status
+    // (a run mode whose goal was not reached fails the run).
+    void AddTimeUpCheck(std::function<int()> check) { timeUpChecks_.push_back(std::move(check)); }
 
     static constexpr double kHeadlessStep = 1.0 / 60.0;
 
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<EventSystem> eventSystem_;
     std::unique_ptr<AudioDevice> audio_;
     std::vector<std::function<int()>> watchers_;
+    std::vector<std::function<int()>> timeUpChecks_;
     int exitStatus_ = 0;
     double fixedStep_ = 0;
 };
