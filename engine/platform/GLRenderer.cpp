@@ -403,6 +403,7 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         hi = glm::max(hi, p);
     }
     m.centre = (lo + hi) * 0.5f;
+    m.radius = glm::length(hi - lo) * 0.5f;
     for (const MeshVertex& v : vertices) m.opaque = m.opaque && v.color.a >= 1.0f;
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -503,12 +504,32 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     // them, far to near, blended. Ties keep the order they were submitted in.
     opaqueOrder_.clear();
     blendOrder_.clear();
+    // A mesh wholly outside the view is not sent at all (a level's stage while it is moved
+    // out of sight under the runner): planes of the view volume, from the view-projection.
+    const glm::mat4 vp = view.camera.projection * view.camera.view;
+    glm::vec4 planes[6];
+    for (int k = 0; k < 3; ++k) {
+        const glm::vec4 row(vp[0][k], vp[1][k], vp[2][k], vp[3][k]);
+        const glm::vec4 w(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
+        planes[2 * k] = w + row;
+        planes[2 * k + 1] = w - row;
+    }
+    for (glm::vec4& p : planes) p /= std::max(1e-12f, glm::length(glm::vec3(p)));
     for (std::uint32_t i = 0; i < view.meshCount; ++i) {
         const MeshDraw& d = list.meshes[view.firstMesh + i];
         auto it = meshes_.find(d.mesh);
         if (it == meshes_.end()) continue;
         const glm::mat4& place = d.boneCount > 0 ? list.bones[d.firstBone] : d.model;
-        const float depth = -(view.camera.view * (place * glm::vec4(it->second.centre, 1.0f))).z;
+        const glm::vec3 centre(place * glm::vec4(it->second.centre, 1.0f));
+        // The sphere scaled with the placement; a skinned mesh's other bones may carry parts
+        // of it away from its first bone's place, so its sphere is taken twice as large.
+        const float scale = std::max({glm::length(glm::vec3(place[0])), glm::length(glm::vec3(place[1])),
+                                      glm::length(glm::vec3(place[2]))});
+        const float radius = it->second.radius * scale * (d.boneCount > 0 ? 2.0f : 1.0f) + 1e-3f;
+        bool outside = false;
+        for (const glm::vec4& p : planes) outside = outside || glm::dot(glm::vec3(p), centre) + p.w < -radius;
+        if (outside) continue;
+        const float depth = -(view.camera.view * glm::vec4(centre, 1.0f)).z;
         bool opaque = d.material.baseColor.a >= 1.0f && it->second.opaque;
         if (opaque && d.material.texture != 0) {
             auto t = textures_.find(d.material.texture);

@@ -50,6 +50,7 @@ private:
         int indexCount = 0;
         bool opaque = true;        // every vertex colour's alpha is 1
         glm::vec3 centre{0.0f};    // of its bounds, in mesh space (for depth order)
+        float radius = 0.0f;       // of the sphere around the bounds, from the centre
     };
     // One mesh draw of a view in the order it is drawn: opaque ones near to far with blending
     // off (so depth rejects what they cover), then the see-through ones far to near.
