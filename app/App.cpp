@@ -19,6 +19,7 @@
 #include "game/progress/MainSetup.h"
 #include "scenes/Scenes.h"
 #include "scenes/ShowcaseScene.h"
+#include "scenes/menu/SoundSetup.h"
 
 namespace kemora {
 
@@ -70,6 +71,7 @@ bool App::CheckWatchers() {
 int App::Run() {
     if (options_.Extra("showcase")) StartSceneIndex() = kShowcaseScene;
     OpenAudio();
+    if (!options_.headless) PreloadMenuMusic();  // headless, the 8 kHz conversion is quick
     world_->LoadSceneNow(StartSceneIndex());
     return options_.headless ? RunHeadless() : RunWindowed();
 }

@@ -157,7 +157,7 @@ int App::RunWindowed() {
         FeedInput(ev, world_->input());
 
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = static_cast<double>(now - last) / freq;
+        double dt = fixedStep_ > 0 ? fixedStep_ : static_cast<double>(now - last) / freq;
         last = now;
         world_->Step(dt);  // its render hook records and submits the frame
         audio_->Update(dt);
@@ -185,6 +185,7 @@ int App::RunWindowed() {
 
         // Vsync paces the loop where the display has it; otherwise (Xvfb, some drivers) wait out
         // the rest of the target frame (60 fps unless the game asks for another rate) here.
+        if (fixedStep_ > 0) continue;
         double target = 1.0 / (Application::targetFrameRate > 0 ? Application::targetFrameRate : 60);
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
         if (spent < target - 0.001) SDL_Delay(Uint32((target - spent) * 1000.0));

@@ -52,6 +52,19 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<
         new AudioClip(std::move(name), std::move(interleaved), channels, sampleRate));
 }
 
+std::shared_ptr<AudioClip> AudioClip::Pending(std::string name, int sampleRate) {
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::move(name), {}, 1, sampleRate));
+    clip->ready_.store(false, std::memory_order_relaxed);
+    return clip;
+}
+
+void AudioClip::Fill(const AudioClip& decoded) {
+    if (ready()) return;
+    samples_ = decoded.samples_;
+    channels_ = decoded.channels_;
+    ready_.store(true, std::memory_order_release);
+}
+
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, int sampleRate) {
     std::string name = std::filesystem::path(path).stem().string();
     std::vector<float> samples;

@@ -13,7 +13,7 @@ namespace kemora {
 Mixer::Mixer(int sampleRate) : sampleRate_(sampleRate) { voices_.reserve(kMaxVoices); }
 
 VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const PlayOptions& options) {
-    if (!clip || clip->frames() == 0) {
+    if (!clip || (clip->ready() && clip->frames() == 0)) {
         Log::Warning("AUDIO: Play without a clip (or an empty one); nothing plays");
         return 0;
     }
@@ -99,7 +99,7 @@ void Mixer::Mix(float* out, int frames) {
     std::memset(out, 0, size_t(frames) * 2 * sizeof(float));
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_) {
-        if (v.done) continue;
+        if (v.done || !v.clip->ready()) continue;  // still decoding: silent until it is
         const AudioClip& clip = *v.clip;
         const float* data = clip.data();
         const double length = double(clip.frames());

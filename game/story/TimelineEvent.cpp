@@ -361,26 +361,21 @@ void TimelineEvent::TetMainTimeLine(int index) {
 
 void TimelineEvent::SetOnlyGroupActive(const std::string& groupName) {
     if (!director || !director->playableAsset) return;
-    std::vector<TrackAsset*> groups = director->playableAsset->GroupTracks();
-    auto found = std::find_if(groups.begin(), groups.end(), [&](TrackAsset* g) { return g->name == groupName; });
-    if (found == groups.end()) {
+    if (!director->playableAsset->SoloGroup(groupName)) {
         Log::Warning("Group không tồn tại: " + groupName);
         return;
     }
-    for (TrackAsset* g : groups)
-        for (auto& child : g->children()) child->muted = g != *found;
     Log::Info("Đã bật group: " + groupName + " và tắt toàn bộ group khác!");
 }
 
 void TimelineEvent::SetGroupActives(const std::string& groupName, bool active) {
     if (!director || !director->playableAsset) return;
-    std::vector<TrackAsset*> groups = director->playableAsset->GroupTracks();
-    auto found = std::find_if(groups.begin(), groups.end(), [&](TrackAsset* g) { return g->name == groupName; });
-    if (found == groups.end()) {
+    TrackAsset* group = director->playableAsset->FindGroup(groupName);
+    if (!group) {
         Log::Warning("Group không tồn tại: " + groupName);
         return;
     }
-    for (auto& child : (*found)->children()) child->muted = !active;
+    for (auto& child : group->children()) child->muted = !active;
     Log::Info(std::string("Đã ") + (active ? "BẬT" : "TẮT") + " group: " + groupName);
 }
 

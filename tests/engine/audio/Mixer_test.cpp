@@ -59,6 +59,23 @@ TEST_F(MixerTest, LoopKeepsPlayingAndOneShotEndsWithItsClip) {
     EXPECT_FLOAT_EQ(device_.lastPeak(), 0.25f);
 }
 
+// The menu music is decoded on a worker at start-up and handed to its player at once: its
+// voice keeps silent (and alive) until the samples are in, then plays them from the start.
+TEST_F(MixerTest, AClipStillDecodingIsSilentUntilItsSamplesArrive) {
+    auto pending = AudioClip::Pending("menu_music", kRate);
+    EXPECT_EQ(pending->frames(), 0u);
+    VoiceId v = mixer_.Play(pending, {.loop = true});
+    ASSERT_NE(v, 0u);
+    device_.Update(0.1);
+    EXPECT_EQ(device_.lastPeak(), 0.0f);
+    EXPECT_TRUE(mixer_.IsPlaying(v));
+    pending->Fill(*Constant("decoded", 0.2));
+    EXPECT_EQ(pending->frames(), size_t(0.2 * kRate));
+    device_.Update(0.1);
+    EXPECT_FLOAT_EQ(device_.lastPeak(), 0.25f);
+    EXPECT_TRUE(mixer_.IsPlaying(v));
+}
+
 TEST_F(MixerTest, PitchChangesHowLongAClipPlays) {
     struct Case {
         float pitch;
