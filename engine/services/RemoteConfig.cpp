@@ -1,5 +1,6 @@
 // Remote configuration over the shared HTTP client; activated values persist atomically.
 #include "engine/services/RemoteConfig.h"
+#include "engine/core/PersistentStorage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -86,7 +87,9 @@ bool RemoteConfig::SaveActive() const {
         out.flush();
         if (!out) return false;
     }
-    return std::rename(tmp.c_str(), loadedPath_.c_str()) == 0;
+    if (std::rename(tmp.c_str(), loadedPath_.c_str()) != 0) return false;
+    PersistentStorage::Flush();
+    return true;
 }
 
 void RemoteConfig::SetDefaults(Values defaults) { defaults_ = std::move(defaults); }
