@@ -194,5 +194,9 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 cp "$BUILD/app/kemora.js" "$BUILD/app/kemora.wasm" "$BUILD/app/kemora.data" "$OUT/"
 cp "$ROOT/web/index.html" "$ROOT/web/kemora-web.js" "$OUT/"
+# The site's service endpoints (remote configuration, analytics, webhooks): KEMORA_WEB_SERVICES
+# names a services.json to ship beside the page; without one the game runs with none.
+if [ -n "${KEMORA_WEB_SERVICES:-}" ]; then cp "$KEMORA_WEB_SERVICES" "$OUT/services.json"
+else echo '{}' >"$OUT/services.json"; fi
 du -b "$OUT"/* | sed 's/^/web.sh: /'
 echo "web.sh: serve with: python3 -m http.server -d $OUT"

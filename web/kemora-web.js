@@ -60,7 +60,14 @@
       Module.addRunDependency('kemora-data');
       Module.FS.syncfs(true, (err) => {
         if (err) console.warn('STORAGE: IndexedDB unavailable, progress lasts this visit only: ' + err);
-        Module.removeRunDependency('kemora-data');
+        // The site's services settings (endpoints) sit beside the page; they replace the copy
+        // in the data folder.
+        fetch('services.json', { cache: 'no-store' })
+          .then((r) => (r.ok ? r.text() : null), () => null)
+          .then((text) => {
+            if (text && text.trim() !== '{}') Module.FS.writeFile(DATA + '/services.json', text);
+            Module.removeRunDependency('kemora-data');
+          });
       });
     }],
     kemoraFlush: flush,

@@ -31,6 +31,7 @@ std::string g_typed;
 }  // namespace
 
 extern "C" {
+void kemora_web_audio_deps();  // web/kemora-lib.js
 EMSCRIPTEN_KEEPALIVE void kemora_web_set_hidden(int hidden) { g_hidden = hidden != 0; }
 EMSCRIPTEN_KEEPALIVE void kemora_web_text(const char* text) {
     if (text) g_typed += text;
@@ -100,6 +101,7 @@ void App::OpenAudio() {
 void App::OpenSoundCard() {
     // SDL's Web Audio backend; the page resumes its audio context on the first touch or click.
     if (!audio_ || !audio_->IsNull()) return;
+    kemora_web_audio_deps();
     if (auto card = SdlAudioDevice::OpenTakingOver(*audio_)) {
         audio_ = std::move(card);
         AudioSystem::SetDevice(audio_.get());
