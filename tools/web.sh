@@ -23,6 +23,8 @@ need=()
 command -v em++ >/dev/null || need+=(emscripten)
 command -v chromium >/dev/null || need+=(chromium)
 command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v npm >/dev/null || need+=(npm)
 command -v dpkg-source >/dev/null || need+=(dpkg-dev)
 for p in libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev fonts-dejavu-core; do
     dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")

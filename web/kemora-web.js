@@ -8,7 +8,7 @@
   const DATA = '/data';
   // Query names the page passes on, as --name value (a name alone is a flag: ?until-ending).
   const FLAGS = ['girl', 'autoplay', 'until-level', 'seed', 'platform', 'autoplay-runner',
-                 'until-ending', 'lang'];
+                 'until-ending', 'showcase'];
   const touchFirst = () => window.matchMedia('(pointer: coarse)').matches ||
                            navigator.maxTouchPoints > 0;
 
@@ -19,7 +19,7 @@
       if (!q.has(name)) continue;
       const value = q.get(name);
       args.push('--' + name);
-      if (value !== '' && name !== 'until-ending') args.push(value);
+      if (value !== '' && name !== 'until-ending' && name !== 'showcase') args.push(value);
     }
     if (!q.has('platform') && touchFirst())
       args.push('--platform', /iPhone|iPad|iPod/.test(navigator.userAgent) ? 'ios' : 'android');
@@ -125,6 +125,12 @@
   document.getElementById('landscape-btn').addEventListener('click', () => {
     enterFullscreen().then(checkOrientation);
   });
+  // SDL cancels every touch it reads; a touch the browser already made uncancelable (a tap
+  // that began as a scroll) cannot be, and Chrome reports the attempt as a console error.
+  if (window.TouchEvent) {
+    const cancel = TouchEvent.prototype.preventDefault;
+    TouchEvent.prototype.preventDefault = function () { if (this.cancelable) cancel.call(this); };
+  }
   const stop = (e) => { if (e.target !== keyboard) e.preventDefault(); };
   document.addEventListener('touchmove', stop, { passive: false });
   document.addEventListener('gesturestart', stop, { passive: false });

@@ -153,9 +153,9 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
     while (Date.now() - start < 600000) {
       const status = await page.evaluate('window.kemoraRunStatus');
       if (status !== undefined) break;
-      if (!runnerShot && log2.some((l) => /MINIGAME|runner/i.test(l))) {
+      if (!runnerShot && log2.some((l) => /Đã bật group/.test(l))) {
         runnerShot = true;
-        await sleep(2500);
+        await sleep(1500);
         await shot(page, 'runner-1280x720.png');
       }
       await sleep(500);
@@ -184,7 +184,7 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
     await sleep(1500);
     const gone = await page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
     check(gone === 'none', 'phone: sideways, the prompt is gone');
-    await page.touchscreen.tap(257, 195);  // the first card, in 844x390 the menu scales by 0.54
+    await page.touchscreen.tap(257, 195);  // a card: in 844x390 the menu's 1280x720 layout scales by 0.54
     await sleep(300);
     await page.touchscreen.tap(254, 354);  // Play
     check(await waitLog(log3, /SCENE: loaded GamePlay/, 30000), 'phone: sideways, a tap on Play starts the level');
