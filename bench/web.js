@@ -4,7 +4,8 @@
 //   bash tools/web.sh && NODE_PATH=tests/web/node_modules node bench/web.js [build-web]
 //
 // The frame time is the game's own work per animation frame (events, world step, scene walk and
-// GL submission), the same span bench_showcase_frame times on the desktop minus the buffer swap.
+// GL submission; the GL work itself runs in the browser's GPU process) and the interval between
+// frames with the display's pacing off (everything a frame costs, the GPU process included).
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -30,7 +31,9 @@ const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.mi
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+  // Frames unpaced by the display, so the interval between frames is what a frame costs.
+const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+                '--disable-gpu-vsync', '--disable-frame-rate-limit'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
   const firsts = [];
@@ -51,8 +54,11 @@ const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.mi
   await page.waitForFunction('window.kemoraFirstFrameMs !== undefined', { timeout: 60000 });
   await new Promise((r) => setTimeout(r, 12000));
   const frames = (await page.evaluate('window.kemoraFrameTimes()')).slice(-400);
-  console.log(`showcase frame at 1280x720: median ${median(frames).toFixed(2)} ms, ` +
-              `99th percentile ${pct(frames, 0.99).toFixed(2)} ms over ${frames.length} frames ` +
+  const work = frames.map((f) => f[0]);
+  const interval = frames.slice(1).map((f, i) => f[1] - frames[i][1]);
+  console.log(`showcase frame at 1280x720: frame to frame median ${median(interval).toFixed(2)} ms, ` +
+              `99th percentile ${pct(interval, 0.99).toFixed(2)} ms; the game's own work median ` +
+              `${median(work).toFixed(2)} ms; ${frames.length} frames ` +
               `(goal: within 1.5x the desktop's bench_showcase_frame median)`);
   await browser.close();
   server.close();

@@ -76,13 +76,14 @@
       document.getElementById('loading').style.display = 'none';
     },
     kemoraFrameMs(ms) {
-      frameMs.push(ms);
+      frameMs.push([ms, performance.now()]);
       if (frameMs.length > 600) frameMs.shift();
     },
     kemoraRunEnded(status) { window.kemoraRunStatus = status; },
     kemoraKeyboard: showKeyboard,
     kemoraPickFile: pickFile,
   };
+  // [work ms, end time ms] of the last 600 frames, for bench/web.js.
   window.kemoraFrameTimes = () => frameMs.slice();
 
   // --- pause while hidden -------------------------------------------------------------------

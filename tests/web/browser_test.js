@@ -148,16 +148,10 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
     const log2 = [];
     page = await open(browser, base, '?girl=2&autoplay=best&until-level=2&seed=7', { width: 1280, height: 720 },
                       errors, log2);
-    let runnerShot = false;
     const start = Date.now();
     while (Date.now() - start < 600000) {
       const status = await page.evaluate('window.kemoraRunStatus');
       if (status !== undefined) break;
-      if (!runnerShot && log2.some((l) => /Đã bật group/.test(l))) {
-        runnerShot = true;
-        await sleep(1500);
-        await shot(page, 'runner-1280x720.png');
-      }
       await sleep(500);
     }
     check(await page.evaluate('window.kemoraRunStatus') === 0, 'autoplay: the automated player reached level 2');
