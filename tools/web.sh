@@ -50,6 +50,8 @@ PKGS=(libsdl2 libsdl2-ttf freetype box2d libjpeg-turbo zlib libspng libogg libvo
 srcver() { apt-cache showsrc "$1" | awk '/^Version:/{print $2}' | sort -V | head -1; }
 KEY="emcc-$(dpkg-query -W -f='${Version}' emscripten)"
 for p in "${PKGS[@]}"; do KEY+="_$p-$(srcver "$p")"; done
+# ... and by this section of the script, so a changed recipe builds afresh.
+KEY+="_$(sed -n '/^# --- libraries/,/^# --- the game/p' "$0" | md5sum | cut -c1-8)"
 KEY=$(echo "$KEY" | md5sum | cut -c1-12)
 CACHE=${KEMORA_WEB_CACHE:-$HOME/.cache/kemora-web}/$KEY
 P=$CACHE/prefix
