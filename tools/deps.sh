@@ -6,7 +6,7 @@ PKGS=(build-essential cmake ninja-build pkg-config clang
       nlohmann-json3-dev libcurl4-openssl-dev libspdlog-dev
       libturbojpeg0-dev libspng-dev libfontconfig-dev fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-      libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils sox zenity)
+      libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils xdotool sox zenity)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
