@@ -189,6 +189,12 @@ echo "web.sh: libraries ready in $P"
 [ "$MODE" = deps ] && exit 0
 
 # --- the game -------------------------------------------------------------------------------
+# libjpeg's own headers (the image codec also reads JPEG through that API); the library is in
+# libturbojpeg.a.
+for h in jpeglib.h jmorecfg.h jerror.h; do
+    [ -f "$P/include/$h" ] || cp "$SRC/libjpeg-turbo/$h" "$P/include/"
+done
+[ -f "$P/include/jconfig.h" ] || cp "$SRC/libjpeg-turbo/b/jconfig.h" "$P/include/"
 OUT=${KEMORA_WEB_OUT:-$ROOT/build-web}
 BUILD=${KEMORA_WEB_BUILD:-$ROOT/build-emscripten}
 emcmake cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \

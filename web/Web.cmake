@@ -22,6 +22,8 @@ kemora_web_lib(PkgConfig::SDL2 LIBS libSDL2.a INCLUDES ${P}/include/SDL2)
 kemora_web_lib(PkgConfig::SDL2_TTF LIBS libSDL2_ttf.a libfreetype.a
     INCLUDES ${P}/include/SDL2 ${P}/include/freetype2)
 kemora_web_lib(PkgConfig::TURBOJPEG LIBS libturbojpeg.a INCLUDES ${P}/include)
+# libturbojpeg.a carries the whole libjpeg API too; its headers sit beside turbojpeg.h.
+kemora_web_lib(PkgConfig::LIBJPEG INCLUDES ${P}/include)
 kemora_web_lib(PkgConfig::SPNG LIBS libspng.a libz.a INCLUDES ${P}/include DEFINES SPNG_STATIC)
 kemora_web_lib(PkgConfig::VORBISFILE LIBS libvorbis.a libogg.a INCLUDES ${P}/include)
 kemora_web_lib(box2d::box2d LIBS libbox2d.a INCLUDES ${P}/include)

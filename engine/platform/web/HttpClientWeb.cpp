@@ -1,7 +1,7 @@
 // The browser's HttpClient: requests go through emscripten's fetch API (XMLHttpRequest under the
 // hood), run by the browser, and their completions wait in the same done-queue the desktop client
 // uses until the main loop's Poll() runs the callbacks. Same interface, same in-flight bound,
-// same timeouts (the browser has one total timeout), same credential-free error texts.
+// same timeouts (the browser has one total timeout), body caps and credential-free error texts.
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -13,24 +13,6 @@
 
 namespace kemora {
 namespace {
-
-bool IsUrlEnd(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '<' ||
-           c == '>' || c == ')' || c == ']';
-}
-
-bool IsSegmentChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
-           c == '~' || c == '%';
-}
-
-bool NameIsSecret(std::string_view name) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("token") != std::string::npos || lower.find("key") != std::string::npos ||
-           lower.find("secret") != std::string::npos;
-}
 
 std::string PercentEncode(const std::string& text) {
     static const char* kHex = "0123456789ABCDEF";
@@ -128,19 +110,27 @@ void HttpClient::Send(HttpRequest request, HttpCallback callback) {
         std::unique_ptr<HttpClient::Job> job(static_cast<HttpClient::Job*>(fetch->userData));
         HttpResult result;
         result.status = fetch->status;
+        BodyLimit limit;
+        limit.max = job->request.maxBodyBytes;
         if (fetch->data && fetch->numBytes > 0)
-            result.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
-        const std::string where = " (" + job->request.method + " " + job->redactedUrl + ")";
-        if (fetch->status == 0) {
+            limit.Append(result.body, fetch->data, static_cast<std::size_t>(fetch->numBytes));
+        const std::string where = " (" + job->request.method + " " + Redact::Endpoint(job->request.url) + ")";
+        if (limit.exceeded) {
+            result.body.clear();
+            result.tooLarge = true;
+            result.error = limit.Describe() + where;
+        } else if (fetch->status == 0) {
             result.error = "request failed or timed out" + where;
         } else if (fetch->status >= 400) {
             std::string text = fetch->statusText[0] ? "HTTP " + std::to_string(fetch->status) + " " +
                                                           fetch->statusText
                                                     : "HTTP " + std::to_string(fetch->status);
-            result.error = HttpClient::RedactUrl(text + where);
+            result.error = Redact::Text(text) + where;
         } else {
             result.ok = true;
         }
+        // No worker thread in the browser: the answer's parsing step runs here, before queueing.
+        if (result.ok && job->request.onWorker) job->request.onWorker(result);
         emscripten_fetch_close(fetch);
         HttpClient* client = job->client;
         client->Finish(std::move(job), std::move(result));
@@ -209,53 +199,7 @@ std::string HttpClient::EncodeForm(const HttpFormFields& fields) {
     return out;
 }
 
-std::string HttpClient::RedactUrl(std::string_view text) {
-    static constexpr std::string_view kHook = "/api/webhooks/";
-    static constexpr std::string_view kHidden = "…";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.substr(i).starts_with(kHook)) {
-            out += kHook;
-            i += kHook.size();
-            while (i < text.size() && IsSegmentChar(text[i])) out += text[i++];
-            if (i < text.size() && text[i] == '/') {
-                out += text[i++];
-                std::size_t start = i;
-                while (i < text.size() && IsSegmentChar(text[i])) ++i;
-                if (i > start) out += kHidden;
-            }
-            continue;
-        }
-        const char c = text[i];
-        if (c == '?' || c == '&' || c == ';') {
-            out += c;
-            ++i;
-            std::size_t nameStart = i;
-            while (i < text.size() && text[i] != '=' && text[i] != '&' && text[i] != '#' &&
-                   !IsUrlEnd(text[i])) {
-                ++i;
-            }
-            std::string_view name = text.substr(nameStart, i - nameStart);
-            out += name;
-            if (i < text.size() && text[i] == '=') {
-                out += text[i++];
-                std::size_t valueStart = i;
-                while (i < text.size() && text[i] != '&' && text[i] != '#' && !IsUrlEnd(text[i])) ++i;
-                if (NameIsSecret(name) && i > valueStart) {
-                    out += kHidden;
-                } else {
-                    out += text.substr(valueStart, i - valueStart);
-                }
-            }
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
+std::string HttpClient::RedactUrl(std::string_view text) { return Redact::Text(text); }
 
 HttpResult HttpClient::RequestSync(const HttpRequest& request, HttpOptions) {
     return HttpResult{false, 0, {}, "HTTP: blocking requests are not available in the browser (" +
