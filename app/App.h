@@ -45,6 +45,8 @@ public:
 private:
     int RunHeadless();
     int RunWindowed();
+    // One animation frame of the browser build's loop (app/web/RunBrowser.cpp).
+    void BrowserFrame(void* loopState);
     // The audio device of the run: SDL's windowed (the null device when there is none), the
     // recording null device headless. Set as the current device before the first scene builds.
     void OpenAudio();

@@ -16,3 +16,11 @@ if [ "${KEMORA_CLANG:-1}" != "0" ]; then
         -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build "$CLANG_BUILD" -j"$(nproc)"
 fi
+
+# --- The browser build and its test in Debian's chromium (KEMORA_WEB=0 skips) ---------------
+# tools/web.sh builds the libraries once into ~/.cache/kemora-web (KEMORA_WEB_CACHE), so only the
+# first run pays for them.
+if [ "${KEMORA_WEB:-1}" != "0" ]; then
+    bash tools/web.sh
+    bash tests/web/run.sh
+fi

@@ -1,5 +1,6 @@
 // Preference store backed by one JSON file, saved atomically.
 #include "engine/core/Prefs.h"
+#include "engine/core/PersistentStorage.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -183,6 +184,7 @@ bool Prefs::Save() {
         return false;
     }
     FsyncDir(target.parent_path());
+    PersistentStorage::Flush();
     return true;
 }
 

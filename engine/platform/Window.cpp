@@ -41,22 +41,28 @@ Key MapKey(SDL_Keycode k) {
 
 // Tries a desktop 3.3 core context first, then GLES 3.0 (phones, some drivers).
 SDL_GLContext CreateContext(SDL_Window* window, bool& gles) {
+    std::string coreError = "a browser offers WebGL 2 (OpenGL ES 3.0) only";
+    SDL_GLContext ctx = nullptr;
+#ifndef __EMSCRIPTEN__
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GLContext ctx = SDL_GL_CreateContext(window);
+    ctx = SDL_GL_CreateContext(window);
     if (ctx) {
         gles = false;
         return ctx;
     }
-    std::string coreError = SDL_GetError();
+    coreError = SDL_GetError();
+#endif
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     ctx = SDL_GL_CreateContext(window);
     if (ctx) {
         gles = true;
+#ifndef __EMSCRIPTEN__
         Log::Warning("WINDOW: OpenGL 3.3 core unavailable (" + coreError + "), using OpenGL ES 3.0");
+#endif
         return ctx;
     }
     Log::Error("WINDOW: cannot create an OpenGL 3.3 core or ES 3.0 context: " + coreError +
