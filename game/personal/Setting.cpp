@@ -14,8 +14,11 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Theme.h"
 #include "game/menu/GirlSetup.h"
+#include "game/menu/GirObject.h"
 #include "game/menu/MainMenu.h"
 #include "game/personal/AvatarBillboard.h"
 #include "game/personal/AvatarPicker.h"
@@ -31,6 +34,7 @@
 namespace kemora {
 
 Ref<Setting> Setting::instance;
+bool Setting::devTools = false;
 
 namespace {
 
@@ -76,8 +80,72 @@ void Setting::Start() {
 }
 
 void Setting::Update() {
-    if (world().input().GetKeyDown(Key::Escape) && world().activeSceneName() == "MainMenu")
+    const InputState& in = world().input();
+    // Escape closes the panel on top, one step at a time; only with nothing of ours open does it
+    // ask to quit (in the main menu).
+    if (ConfirmOpen()) {
+        if (in.GetKeyDown(Key::Escape) || in.GetKeyDown(Key::Return)) ConfirmCancel();
+        return;
+    }
+    if (!in.GetKeyDown(Key::Escape)) return;
+    if (exitPanel && exitPanel->activeSelf()) {
+        SetActive(exitPanel, false);
+    } else if (settingPanel && settingPanel->activeSelf()) {
+        SetActive(settingPanel, false);
+    } else if (world().activeSceneName() == "MainMenu") {
         SetActive(exitPanel, true);
+    }
+}
+
+bool Setting::ConfirmOpen() const { return confirmPanel && confirmPanel->activeSelf(); }
+
+namespace {
+void Say(const Ref<Text>& label, const std::string& term) {
+    if (label) LocalizedText::Apply(*label, term);
+}
+}  // namespace
+
+void Setting::AskReSetting() {
+    pending_ = Pending::Settings;
+    Say(confirmTitle, "Đặt lại cài đặt?");
+    Say(confirmBody, "Tên, mọi ảnh đã chọn và vị trí ảnh trên đầu sẽ bị xoá. Tiến độ câu chuyện được giữ nguyên.");
+    Say(confirmOkLabel, "Đặt lại");
+    SetActive(confirmPanel, true);
+}
+
+void Setting::AskReSettingAll() {
+    pending_ = Pending::All;
+    Say(confirmTitle, "Xoá toàn bộ?");
+    Say(confirmBody, "Tiến độ của cả ba câu chuyện, tim, tên, mọi ảnh và cài đặt sẽ bị xoá vĩnh viễn.");
+    Say(confirmOkLabel, "Xoá hết");
+    SetActive(confirmPanel, true);
+}
+
+void Setting::ConfirmCancel() {
+    pending_ = Pending::None;
+    SetActive(confirmPanel, false);
+}
+
+void Setting::ConfirmOk() {
+    const Pending what = pending_;
+    ConfirmCancel();
+    if (what == Pending::Settings) {
+        OnReSetting();
+        ShowNotice("Đã đặt lại cài đặt. Tiến độ câu chuyện vẫn còn.");
+    } else if (what == Pending::All) {
+        OnReSettingAll();
+        ShowNotice("Đã xoá toàn bộ dữ liệu.");
+    }
+}
+
+void Setting::ShowNotice(const std::string& term) {
+    Say(noticeText, term);
+    SetActive(noticePanel, true);
+    const int serial = ++noticeSerial_;
+    StartCoroutine([](Setting* self, int serial) -> Routine {
+        co_await WaitRealtime(3.0);
+        if (self->noticeSerial_ == serial) SetActive(self->noticePanel, false);
+    }(this, serial));
 }
 
 void Setting::Quit() { world().RequestQuit(); }
@@ -90,6 +158,9 @@ void Setting::LoadSetup(bool isAvatarShow) {
     if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
     SetActive(seting, !isAvatarShow);
     SetActive(avatar, isAvatarShow);
+    if (tabGeneral) tabGeneral->color = isAvatarShow ? theme::kSecondary : theme::kPrimary;
+    if (tabAvatar) tabAvatar->color = isAvatarShow ? theme::kPrimary : theme::kSecondary;
+    SetActive(devRow, devTools);
     const bool show = KemoraData::IsAvatarShow();
     for (auto& o : editAVT) SetActive(o, show);
 }
@@ -108,13 +179,15 @@ void Setting::OnSetAvatarShow() {
 void Setting::OnReNames() {
     if (!namesCheck || namesCheck->text().empty()) return;
     KemoraData::SetmyName(namesCheck->text());
-    LoadSetup(true);
+    LoadSetup(avatar && avatar->activeSelf());
+    ShowNotice("Đã lưu tên.");
 }
 
 void Setting::OnReNamesGir() {
     if (!namesCheckGirl || namesCheckGirl->text().empty()) return;
     KemoraData::SetGetNameGirl(namesCheckGirl->text());
-    LoadSetup(true);
+    LoadSetup(avatar && avatar->activeSelf());
+    ShowNotice("Đã lưu tên.");
 }
 
 void Setting::ChanGeGirlAvata() {
@@ -130,6 +203,16 @@ void Setting::ChanGeGirlAvata() {
 void Setting::SetLanguage() {
     for (auto& b : Languages)
         if (b) b->LoadLand();
+    // Every open screen takes the new language at once: the themed labels, the girl cards and
+    // the name labels.
+    LocalizedText::RefreshAll(world());
+    if (MainMenu::instance)
+        for (auto& g : MainMenu::instance->girls)
+            if (g) g->LoadOnmAin();
+    for (GetName* g : world().FindObjectsOfType<GetName>(true))
+        if (g) g->SetNAme();
+    if (textNames) textNames->text = KemoraData::GetmyName();
+    if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
 }
 
 void Setting::LoadMyAvatar(Image* im) {

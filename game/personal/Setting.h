@@ -22,8 +22,23 @@ class Slider;
 class Text;
 class Toggle;
 
+class Button;
+
 class Setting : public Component {
 public:
+    // The progress loader's row is a developer tool: shown only when the game runs with --dev.
+    static bool devTools;
+    Ref<GameObject> devRow;
+    // The two page tabs: the open page's tab shows the theme's selected colour.
+    Ref<Image> tabGeneral, tabAvatar;
+    // The confirm dialog in front of the resets: title, what will be lost, Cancel (the safe
+    // choice, taken by Enter and Escape too) and OK in the warning colour.
+    Ref<GameObject> confirmPanel;
+    Ref<Text> confirmTitle, confirmBody, confirmOkLabel;
+    // A short line that says what was just done (saved, reset, erased); hides itself.
+    Ref<GameObject> noticePanel;
+    Ref<Text> noticeText;
+
     std::vector<Ref<BtnLanguage>> Languages;
     static Ref<Setting> instance;
     Ref<Toggle> toggleSound;
@@ -74,6 +89,15 @@ public:
     void Quit();
     void Load();
 
+    // Ask before a reset; ConfirmOk runs the reset asked for, ConfirmCancel changes nothing.
+    void AskReSetting();
+    void AskReSettingAll();
+    void ConfirmOk();
+    void ConfirmCancel();
+    bool ConfirmOpen() const;
+    // Shows a term's text in the notice line for a few seconds.
+    void ShowNotice(const std::string& term);
+
     void OnLoadAvatarSetup(GetName* getName);
     void OnSetopAvataScale();
     void OnSetopAvataX();
@@ -88,6 +112,8 @@ protected:
 
 private:
     Routine ReSettingAll();
+    enum class Pending { None, Settings, All } pending_ = Pending::None;
+    int noticeSerial_ = 0;
 };
 
 }  // namespace kemora

@@ -17,6 +17,7 @@
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/GetName.h"
 #include "game/personal/Setting.h"
+#include "scenes/Options.h"
 #include "game/story/Player.h"
 #include "game/story/UImanager.h"
 #include "scenes/personal/FaceBillboard.h"
@@ -27,6 +28,11 @@ namespace kemora {
 namespace {
 
 using ui::Place;
+
+const bool kDevFlag = [] {
+    RegisterFlag({"dev", false, "developer tools in the settings panel (the progress loader)"});
+    return true;
+}();
 
 struct SlotInfo {
     Avatar slot;
@@ -102,12 +108,14 @@ Setting* BuildSettingsPanel(World& w) {
     Image* card = ui::MakePanel(panelRoot->transform(), {.size = {1180, 660}});
     Transform& c = card->transform();
     ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-300, -44}, .size = {400, 60}}, theme::kTitleSize);
-    ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {40, -44}, .size = {170, 56}},
-                   [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
-    ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {230, -44}, .size = {170, 56}},
-                   [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
+    Button* tabGeneral = ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {40, -44}, .size = {170, 56}},
+                                        [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
+    Button* tabAvatar = ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {230, -44}, .size = {170, 56}},
+                                       [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
+    s->tabGeneral = tabGeneral->gameObject().GetComponent<Image>();
+    s->tabAvatar = tabAvatar->gameObject().GetComponent<Image>();
     Ref<GameObject> panelRef = panelRoot;
-    ui::MakeButton(c, "X", {.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}},
+    ui::MakeButton(c, "✕", {.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}},
                    [panelRef] { if (panelRef) panelRef->SetActive(false); });
     RectTransform* body = ui::MakeRect(c, "Pages", {.position = {0, -40}, .size = {1140, 540}});
     Transform& b = body->transform();
@@ -142,21 +150,28 @@ Setting* BuildSettingsPanel(World& w) {
         btn->gameObject().name = lang.name;  // the button's name is the language's name
         auto* bl = btn->gameObject().AddComponent<BtnLanguage>();
         bl->background = btn->gameObject().GetComponent<Image>();
+        bl->normalColor = theme::kSecondary;  // the theme's idle and selected button faces
+        bl->selectedColor = theme::kPrimary;
         Ref<BtnLanguage> blRef = bl;
         btn->onClick.AddListener([blRef] { if (blRef) blRef->SetLanguage(); });
         lx += 280;
     }
 
-    ui::MakeLabel(g, "Tiến độ", {.anchor = {0, 1}, .position = {120, -320}, .size = {200, 50}}, theme::kBodySize,
+    // The progress loader: a developer tool, shown only with --dev.
+    GameObject* devRow = Page(w, g, "DevTools", Setting::devTools);
+    s->devRow = devRow;
+    Transform& dv = devRow->transform();
+    ui::MakeLabel(dv, "Tiến độ", {.anchor = {0, 1}, .position = {120, -320}, .size = {200, 50}}, theme::kBodySize,
                   theme::kText, TextAlign::Left);
-    s->head = ui::MakeInput(g, "Tim", {.anchor = {0, 1}, .position = {360, -320}, .size = {200, 56}});
-    s->level = ui::MakeInput(g, "Màn", {.anchor = {0, 1}, .position = {580, -320}, .size = {200, 56}});
-    ui::MakeButton(g, "Tải", {.anchor = {0, 1}, .position = {780, -320}, .size = {160, 56}},
+    s->head = ui::MakeInput(dv, "Tim", {.anchor = {0, 1}, .position = {360, -320}, .size = {200, 56}});
+    s->level = ui::MakeInput(dv, "Màn", {.anchor = {0, 1}, .position = {580, -320}, .size = {200, 56}});
+    ui::MakeButton(dv, "Tải", {.anchor = {0, 1}, .position = {780, -320}, .size = {160, 56}},
                    [self] { if (self) self->Load(); });
     ui::MakeButton(g, "Đặt lại cài đặt", {.anchor = {0, 1}, .position = {260, -420}, .size = {380, 64}},
-                   [self] { if (self) self->OnReSetting(); }, ui::ButtonStyle::Secondary);
-    ui::MakeButton(g, "Xoá toàn bộ", {.anchor = {0, 1}, .position = {680, -420}, .size = {380, 64}},
-                   [self] { if (self) self->OnReSettingAll(); });
+                   [self] { if (self) self->AskReSetting(); }, ui::ButtonStyle::Secondary);
+    Button* wipe = ui::MakeButton(g, "Xoá toàn bộ", {.anchor = {0, 1}, .position = {680, -420}, .size = {380, 64}},
+                                  [self] { if (self) self->AskReSettingAll(); }, ui::ButtonStyle::Secondary);
+    wipe->gameObject().GetComponentInChildren<Text>(true)->color = theme::kWarning;
 
     // --- photo page ---------------------------------------------------------------------
     GameObject* photos = Page(w, b, "Avatar", false);
@@ -266,6 +281,33 @@ Setting* BuildSettingsPanel(World& w) {
     Ref<GameObject> exitRef = exitPanel;
     ui::MakeButton(box->transform(), "Ở lại", {.position = {130, -70}, .size = {220, 64}},
                    [exitRef] { if (exitRef) exitRef->SetActive(false); }, ui::ButtonStyle::Secondary);
+
+    // The confirm dialog in front of the resets: Cancel is the safe default, OK in the warning colour.
+    GameObject* confirm = Page(w, top->transform(), "ConfirmPanel", false);
+    confirm->AddComponent<Image>()->color = theme::kScrim;
+    s->confirmPanel = confirm;
+    Image* cbox = ui::MakePanel(confirm->transform(), {.size = {720, 380}});
+    s->confirmTitle = ui::MakeLabel(cbox->transform(), "", {.position = {0, 120}, .size = {660, 70}}, theme::kTitleSize);
+    s->confirmBody = ui::MakeLabel(cbox->transform(), "", {.position = {0, 20}, .size = {640, 130}}, theme::kBodySize);
+    Button* ok = ui::MakeButton(cbox->transform(), "", {.position = {-150, -120}, .size = {260, 64}},
+                                [self] { if (self) self->ConfirmOk(); });
+    ok->gameObject().name = "Button ConfirmOk";
+    ok->gameObject().GetComponent<Image>()->color = theme::kWarning;
+    s->confirmOkLabel = ok->gameObject().GetComponentInChildren<Text>(true);
+    Button* cancel = ui::MakeButton(cbox->transform(), "Huỷ", {.position = {150, -120}, .size = {260, 64}},
+                                    [self] { if (self) self->ConfirmCancel(); }, ui::ButtonStyle::Secondary);
+    cancel->gameObject().name = "Button ConfirmCancel";
+    cancel->gameObject().GetComponent<Image>()->outlineColor = theme::kPrimaryDark;  // the default choice
+    cancel->gameObject().GetComponent<Image>()->outlineWidth = 4.0f;
+
+    // The notice line: what was just done.
+    Image* noticeBox = ui::MakePanel(top->transform(), {.anchor = {0.5f, 0}, .position = {0, 70}, .size = {900, 72}},
+                                     theme::Rgb(0x4A2433, 0.92f), false);
+    noticeBox->raycastTarget = false;
+    noticeBox->gameObject().name = "Notice";
+    s->noticeText = ui::MakeLabel(noticeBox->transform(), "", {.size = {870, 64}}, theme::kBodySize, theme::kTextOnPrimary);
+    s->noticePanel = &noticeBox->gameObject();
+    noticeBox->gameObject().SetActive(false);
 
     GameObject* overlay = Page(w, top->transform(), "FaldOnDelete", false);
     overlay->AddComponent<Image>()->color = {0.05f, 0.02f, 0.04f, 0.9f};
