@@ -28,6 +28,7 @@
 #include "game/personal/OwnedSprite.h"
 #include "game/progress/KemoraData.h"
 #include "game/sound/SoundManager.h"
+#include "game/sound/SoundVolumes.h"
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
 
@@ -158,11 +159,33 @@ void Setting::LoadSetup(bool isAvatarShow) {
     if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
     SetActive(seting, !isAvatarShow);
     SetActive(avatar, isAvatarShow);
+    SetActive(soundPage, false);
     if (tabGeneral) tabGeneral->color = isAvatarShow ? theme::kSecondary : theme::kPrimary;
     if (tabAvatar) tabAvatar->color = isAvatarShow ? theme::kPrimary : theme::kSecondary;
+    if (tabSound) tabSound->color = theme::kSecondary;
     SetActive(devRow, devTools);
     const bool show = KemoraData::IsAvatarShow();
     for (auto& o : editAVT) SetActive(o, show);
+}
+
+void Setting::OpenSoundPage() {
+    LoadSetup(false);
+    SetActive(seting, false);
+    SetActive(soundPage, true);
+    if (tabGeneral) tabGeneral->color = theme::kSecondary;
+    if (tabSound) tabSound->color = theme::kPrimary;
+    if (sliderMusic) sliderMusic->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Music)));
+    if (sliderEffects) sliderEffects->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Effects)));
+    if (sliderVoices) sliderVoices->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Voices)));
+}
+
+void Setting::OnVolumeChanged() {
+    auto store = [](const Ref<Slider>& s, VolumeKind k) {
+        if (s && int(s->value() + 0.5f) != SoundVolumes::Get(k)) SoundVolumes::Set(k, int(s->value() + 0.5f));
+    };
+    store(sliderMusic, VolumeKind::Music);
+    store(sliderEffects, VolumeKind::Effects);
+    store(sliderVoices, VolumeKind::Voices);
 }
 
 void Setting::SetupSound() {
@@ -270,6 +293,7 @@ Routine Setting::ReSettingAll() {
     co_await Wait(0.5);
     Prefs::DeleteAll();
     Prefs::Save();
+    SoundVolumes::Apply();
     for (auto& p : avatarPickers)
         if (p) p->DeleteAvatar();
     Invoke(0.5, [this] { LoadScene(); });

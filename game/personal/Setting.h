@@ -30,7 +30,10 @@ public:
     static bool devTools;
     Ref<GameObject> devRow;
     // The two page tabs: the open page's tab shows the theme's selected colour.
-    Ref<Image> tabGeneral, tabAvatar;
+    Ref<Image> tabGeneral, tabAvatar, tabSound;
+    // The sound page: music, effects and voices volumes (0..100), stored and heard at once.
+    Ref<GameObject> soundPage;
+    Ref<Slider> sliderMusic, sliderEffects, sliderVoices;
     // The confirm dialog in front of the resets: title, what will be lost, Cancel (the safe
     // choice, taken by Enter and Escape too) and OK in the warning colour.
     Ref<GameObject> confirmPanel;
@@ -75,6 +78,10 @@ public:
     int otherCrt = 0;
 
     void LoadSetup(bool isAvatarShow);
+    // Opens the panel on its sound page.
+    void OpenSoundPage();
+    // A volume slider moved.
+    void OnVolumeChanged();
     void SetupSound();
     void OnSetAvatarShow();
     void OnReNames();

@@ -107,11 +107,14 @@ Setting* BuildSettingsPanel(World& w) {
     s->settingPanel = panelRoot;
     Image* card = ui::MakePanel(panelRoot->transform(), {.size = {1180, 660}});
     Transform& c = card->transform();
-    ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-300, -44}, .size = {400, 60}}, theme::kTitleSize);
-    Button* tabGeneral = ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {40, -44}, .size = {170, 56}},
+    ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-370, -44}, .size = {380, 60}}, theme::kTitleSize);
+    Button* tabGeneral = ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {-70, -44}, .size = {170, 56}},
                                         [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
-    Button* tabAvatar = ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {230, -44}, .size = {170, 56}},
+    Button* tabAvatar = ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {115, -44}, .size = {170, 56}},
                                        [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
+    Button* tabSound = ui::MakeButton(c, "Âm lượng", {.anchor = {0.5f, 1}, .position = {300, -44}, .size = {170, 56}},
+                                      [self] { if (self) self->OpenSoundPage(); }, ui::ButtonStyle::Secondary);
+    s->tabSound = tabSound->gameObject().GetComponent<Image>();
     s->tabGeneral = tabGeneral->gameObject().GetComponent<Image>();
     s->tabAvatar = tabAvatar->gameObject().GetComponent<Image>();
     Ref<GameObject> panelRef = panelRoot;
@@ -172,6 +175,23 @@ Setting* BuildSettingsPanel(World& w) {
     Button* wipe = ui::MakeButton(g, "Xoá toàn bộ", {.anchor = {0, 1}, .position = {680, -420}, .size = {380, 64}},
                                   [self] { if (self) self->AskReSettingAll(); }, ui::ButtonStyle::Secondary);
     wipe->gameObject().GetComponentInChildren<Text>(true)->color = theme::kWarning;
+
+    // --- sound page: one volume slider per group ---------------------------------------------
+    GameObject* soundPage = Page(w, b, "Sound", false);
+    s->soundPage = soundPage;
+    auto volume = [&](const char* caption, float y) {
+        ui::MakeLabel(soundPage->transform(), caption, {.anchor = {0, 1}, .position = {220, y}, .size = {300, 50}},
+                      theme::kBodySize, theme::kText, TextAlign::Left);
+        Slider* sl = ui::MakeSlider(soundPage->transform(), {.anchor = {0, 1}, .position = {700, y}, .size = {560, 50}}, 100);
+        sl->minValue = 0;
+        sl->maxValue = 100;
+        sl->SetValueWithoutNotify(100);
+        sl->onValueChanged.AddListener([self](float) { if (self) self->OnVolumeChanged(); });
+        return sl;
+    };
+    s->sliderMusic = volume("Nhạc nền", -60);
+    s->sliderEffects = volume("Hiệu ứng", -140);
+    s->sliderVoices = volume("Giọng nói", -220);
 
     // --- photo page ---------------------------------------------------------------------
     GameObject* photos = Page(w, b, "Avatar", false);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Mixer.h"
 #include "engine/core/Localization.h"
 #include "engine/core/Prefs.h"
 #include "engine/ui/Graphic.h"
@@ -13,6 +15,7 @@
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/LanguageChoice.h"
 #include "game/personal/Setting.h"
+#include "game/sound/SoundVolumes.h"
 #include "scenes/personal/SettingsPanel.h"
 #include "tests/game/personal/PersonalFixture.h"
 
@@ -138,6 +141,57 @@ INSTANTIATE_TEST_SUITE_P(Texts, ProgressLoader,
                                            LoaderCase{"800", "", 800, 2, false},
                                            LoaderCase{"12x", "9", 5, 2, false},
                                            LoaderCase{"-40", "33", -40, 33, true}));
+
+struct VolumeCase {
+    Ref<Slider> Setting::*slider;
+    const char* key;
+    int bus;
+};
+
+class Volumes : public SettingTest, public ::testing::WithParamInterface<VolumeCase> {
+protected:
+    void TearDown() override {
+        for (int b = 0; b < kBusCount; ++b) AudioSystem::mixer().SetBusVolume(b, 1.0f);
+        SettingTest::TearDown();
+    }
+};
+
+TEST_P(Volumes, ASliderIsStoredAndHeardAtOnceAndComesBackAtTheNextStart) {
+    const VolumeCase c = GetParam();
+    panel->OpenSoundPage();
+    tw.Frames(1);
+    Slider* slider = (panel->*c.slider).get();
+    ASSERT_TRUE(slider && slider->gameObject().activeInHierarchy());
+    EXPECT_FLOAT_EQ(slider->value(), 100.0f) << "a fresh install plays at full volume";
+    slider->SetValue(30);  // as the slider's drag sets it
+    EXPECT_EQ(Prefs::GetInt(c.key), 30);
+    EXPECT_FLOAT_EQ(AudioSystem::mixer().busVolume(c.bus), 0.3f);
+    for (int b = 0; b < kBusCount; ++b)
+        if (b != c.bus) {
+            EXPECT_FLOAT_EQ(AudioSystem::mixer().busVolume(b), 1.0f) << "group " << b;
+        }
+    // The next start: the store read back, the mixer fresh.
+    const std::string path = Prefs::path();
+    Prefs::Close();
+    Prefs::Open(path);
+    AudioSystem::mixer().SetBusVolume(c.bus, 1.0f);
+    SoundVolumes::Apply();
+    EXPECT_FLOAT_EQ(AudioSystem::mixer().busVolume(c.bus), 0.3f);
+    panel->OpenSoundPage();
+    EXPECT_FLOAT_EQ(slider->value(), 30.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, Volumes,
+                         ::testing::Values(VolumeCase{&Setting::sliderMusic, "VOLUME_MUSIC", kBusMusic},
+                                           VolumeCase{&Setting::sliderEffects, "VOLUME_SFX", kBusEffects},
+                                           VolumeCase{&Setting::sliderVoices, "VOLUME_VOICE", kBusVoices}));
+
+TEST_F(SettingTest, TalkingSoundsAreVoicesAndTheRestEffects) {
+    for (const char* talk : {"GERL_TALK", "Boy_TALK", "Boy_TALK1"})
+        EXPECT_EQ(SoundVolumes::BusOf(talk), kBusVoices) << talk;
+    for (const char* fx : {"SHOW_HEAD", "MINIGAME_FALL", "boy_talk"})
+        EXPECT_EQ(SoundVolumes::BusOf(fx), kBusEffects) << fx;
+}
 
 TEST_F(SettingTest, LanguageButtonsTintTheChosenOneAndStoreItsName) {
     ASSERT_GE(panel->Languages.size(), 2u);

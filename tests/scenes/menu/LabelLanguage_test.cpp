@@ -94,6 +94,9 @@ TEST_P(LabelLanguage, EveryVisibleLabelIsATableText) {
     s->LoadSetup(true);
     tw.Frames(1);
     EXPECT_EQ(Join(Strays(tw.world(), language)), "") << "settings, photo page";
+    s->OpenSoundPage();
+    tw.Frames(1);
+    EXPECT_EQ(Join(Strays(tw.world(), language)), "") << "settings, sound page";
     for (void (Setting::*ask)() : {&Setting::AskReSetting, &Setting::AskReSettingAll}) {
         (s->*ask)();
         tw.Frames(1);
