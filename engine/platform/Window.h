@@ -27,6 +27,7 @@ struct WindowConfig {
     bool resizable = true;
     bool vsync = true;
     bool hidden = false;  // tests and benchmarks may keep the window off screen
+    bool fullscreen = false;  // desktop-sized borderless fullscreen
 };
 
 class Window {
@@ -51,6 +52,9 @@ public:
     int drawableHeight() const { return drawableH_; }
     float pixelScale() const { return windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f; }
     void SetTitle(const std::string& title);
+    // Borderless fullscreen at the desktop's size, or back to the window; false when refused.
+    bool SetFullscreen(bool on);
+    bool isFullscreen() const;
     // True when the context is OpenGL ES (phones); shaders then use the "#version 300 es" prefix.
     bool isGles() const { return gles_; }
 

@@ -36,6 +36,7 @@ namespace kemora {
 
 Ref<Setting> Setting::instance;
 bool Setting::devTools = false;
+int Setting::fullscreenRequest = -1;
 
 namespace {
 
@@ -155,6 +156,7 @@ void Setting::LoadSetup(bool isAvatarShow) {
     SetActive(settingPanel, true);
     if (toggleSound) toggleSound->SetIsOnWithoutNotify(KemoraData::IsSoundOn());
     if (toggleAvt) toggleAvt->SetIsOnWithoutNotify(KemoraData::IsAvatarShow());
+    if (toggleFullscreen) toggleFullscreen->SetIsOnWithoutNotify(Prefs::GetInt(kFullscreenKey) != 0);
     if (textNames) textNames->text = KemoraData::GetmyName();
     if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
     SetActive(seting, !isAvatarShow);
@@ -186,6 +188,10 @@ void Setting::OnVolumeChanged() {
     store(sliderMusic, VolumeKind::Music);
     store(sliderEffects, VolumeKind::Effects);
     store(sliderVoices, VolumeKind::Voices);
+}
+
+void Setting::OnFullscreen() {
+    if (toggleFullscreen) fullscreenRequest = toggleFullscreen->isOn() ? 1 : 0;
 }
 
 void Setting::SetupSound() {

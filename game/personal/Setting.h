@@ -28,6 +28,11 @@ class Setting : public Component {
 public:
     // The progress loader's row is a developer tool: shown only when the game runs with --dev.
     static bool devTools;
+    // Fullscreen: the stored choice ("FULLSCREEN", 1 on) and the switch's request to the window
+    // loop (-1 none, 0 windowed, 1 fullscreen), which serves it and stores the outcome.
+    static constexpr const char* kFullscreenKey = "FULLSCREEN";
+    static int fullscreenRequest;
+    Ref<Toggle> toggleFullscreen;
     Ref<GameObject> devRow;
     // The two page tabs: the open page's tab shows the theme's selected colour.
     Ref<Image> tabGeneral, tabAvatar, tabSound;
@@ -82,6 +87,7 @@ public:
     void OpenSoundPage();
     // A volume slider moved.
     void OnVolumeChanged();
+    void OnFullscreen();
     void SetupSound();
     void OnSetAvatarShow();
     void OnReNames();

@@ -131,6 +131,8 @@ Setting* BuildSettingsPanel(World& w) {
                                     [self](bool) { if (self) self->SetupSound(); });
     s->toggleAvt = ui::MakeToggle(g, "Ảnh trên đầu", {.anchor = {0, 1}, .position = {520, -30}, .size = {330, 56}}, false,
                                   [self](bool) { if (self) self->OnSetAvatarShow(); });
+    s->toggleFullscreen = ui::MakeToggle(g, "Toàn màn hình", {.anchor = {0, 1}, .position = {880, -30}, .size = {320, 56}}, false,
+                                         [self](bool) { if (self) self->OnFullscreen(); });
     s->textNames = ui::MakeLabel(g, "Me", {.anchor = {0, 1}, .position = {170, -100}, .size = {300, 50}}, theme::kBodySize,
                                  theme::kText, TextAlign::Left);
     s->namesCheck = ui::MakeInput(g, "Tên của bạn", {.anchor = {0, 1}, .position = {500, -100}, .size = {340, 56}});
