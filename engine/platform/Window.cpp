@@ -67,6 +67,9 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // Pads are optional: without the subsystem the game still runs on keys and pointer.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Info(std::string("WINDOW: no game controller support: ") + SDL_GetError());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("WINDOW: SDL video init failed: ") + SDL_GetError());
         return nullptr;
@@ -134,6 +137,19 @@ void Window::RefreshSizes() {
     SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
 }
 
+Key Window::PadKey(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+        case SDL_CONTROLLER_BUTTON_A: return Key::Space;
+        case SDL_CONTROLLER_BUTTON_B: return Key::Escape;
+        case SDL_CONTROLLER_BUTTON_START: return Key::Escape;
+        default: return Key::Other;
+    }
+}
+
 void Window::PumpEvents() {
     events_.Clear();
     SDL_Event e;
@@ -178,6 +194,30 @@ void Window::PumpEvents() {
                 events_.keys.push_back({MapKey(e.key.keysym.sym), int(e.key.keysym.scancode),
                                         e.type == SDL_KEYDOWN, e.key.repeat != 0});
                 break;
+            // Game controllers (SDL's mapping) drive the same keys: D-pad and left stick move,
+            // A presses (Space, which is also the runner's jump), B goes back and Start pauses
+            // (Escape).
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_IsGameController(e.cdevice.which)) SDL_GameControllerOpen(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const Key k = PadKey(e.cbutton.button);
+                if (k != Key::Other) events_.keys.push_back({k, 0, e.type == SDL_CONTROLLERBUTTONDOWN, false});
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) break;
+                const bool x = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+                int& held = x ? stickX_ : stickY_;
+                const int now = e.caxis.value > 16000 ? 1 : e.caxis.value < -16000 ? -1 : held != 0 && std::abs(int(e.caxis.value)) > 8000 ? held : 0;
+                if (now == held) break;
+                auto keyOf = [x](int d) { return x ? (d < 0 ? Key::Left : Key::Right) : (d < 0 ? Key::Up : Key::Down); };
+                if (held != 0) events_.keys.push_back({keyOf(held), 0, false, false});
+                if (now != 0) events_.keys.push_back({keyOf(now), 0, true, false});
+                held = now;
+                break;
+            }
             case SDL_TEXTINPUT:
                 events_.text += e.text.text;
                 // Committing ends any composition.

@@ -58,6 +58,9 @@ public:
     // True when the context is OpenGL ES (phones); shaders then use the "#version 300 es" prefix.
     bool isGles() const { return gles_; }
 
+    // The key a game-controller button stands for (Key::Other: none).
+    static Key PadKey(int button);
+
 private:
     Window() = default;
     void RefreshSizes();
@@ -65,6 +68,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     FrameEvents events_;
+    int stickX_ = 0, stickY_ = 0;  // the left stick's held direction per axis (-1, 0, 1)
     int windowW_ = 0, windowH_ = 0, drawableW_ = 0, drawableH_ = 0;
     bool gles_ = false;
 };

@@ -13,6 +13,7 @@ class World;
 class Graphic;
 class Canvas;
 class PointerHandler;
+class Selectable;
 
 class EventSystem {
 public:
@@ -26,8 +27,17 @@ public:
     // The screen position (pixels, origin top-left) of a UI element's centre.
     static glm::vec2 ScreenCenterOf(const Graphic& g);
 
+    // Keyboard and pad navigation: the widget with the focus (none until a key or pad moves it).
+    Selectable* focused() const;
+    // The widgets keys can reach now: interactable, and on top where they sit (a dialog's scrim
+    // hides what is behind it), in reading order.
+    std::vector<Selectable*> Reachable() const;
+
 private:
     void Process();
+    void Navigate();
+    void Focus(Selectable* s);
+    Ref<Selectable> focused_;
     World& world_;
     int hook_;
     std::vector<Ref<Graphic>> hovered_;

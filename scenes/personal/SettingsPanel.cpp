@@ -319,6 +319,7 @@ Setting* BuildSettingsPanel(World& w) {
     Button* cancel = ui::MakeButton(cbox->transform(), "Huỷ", {.position = {150, -120}, .size = {260, 64}},
                                     [self] { if (self) self->ConfirmCancel(); }, ui::ButtonStyle::Secondary);
     cancel->gameObject().name = "Button ConfirmCancel";
+    cancel->defaultFocus = true;  // the first key lands on the safe choice
     cancel->gameObject().GetComponent<Image>()->outlineColor = theme::kPrimaryDark;  // the default choice
     cancel->gameObject().GetComponent<Image>()->outlineWidth = 4.0f;
 
