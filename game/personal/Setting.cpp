@@ -26,6 +26,7 @@
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/GetName.h"
 #include "game/personal/OwnedSprite.h"
+#include "game/personal/TextLook.h"
 #include "game/progress/KemoraData.h"
 #include "game/sound/SoundManager.h"
 #include "game/sound/SoundVolumes.h"
@@ -179,7 +180,19 @@ void Setting::OpenSoundPage() {
     if (sliderMusic) sliderMusic->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Music)));
     if (sliderEffects) sliderEffects->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Effects)));
     if (sliderVoices) sliderVoices->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Voices)));
+    if (toggleContrast) toggleContrast->SetIsOnWithoutNotify(textlook::HighContrast());
+    OnTextSize(0);
 }
+
+void Setting::OnTextSize(int percent) {
+    if (percent) textlook::SetSizePercent(percent);
+    static constexpr int kSizes[] = {100, 125, 150};
+    for (size_t i = 0; i < textSizeButtons.size() && i < 3; ++i)
+        if (textSizeButtons[i])
+            textSizeButtons[i]->color = kSizes[i] == textlook::SizePercent() ? theme::kPrimary : theme::kSecondary;
+}
+
+void Setting::OnHighContrast() { textlook::SetHighContrast(toggleContrast && toggleContrast->isOn()); }
 
 void Setting::OnVolumeChanged() {
     auto store = [](const Ref<Slider>& s, VolumeKind k) {

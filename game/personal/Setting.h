@@ -39,6 +39,10 @@ public:
     // The sound page: music, effects and voices volumes (0..100), stored and heard at once.
     Ref<GameObject> soundPage;
     Ref<Slider> sliderMusic, sliderEffects, sliderVoices;
+    // Reading: the 100 / 125 / 150 % buttons (the chosen one in the selected colour) and the
+    // high-contrast bubbles switch.
+    std::vector<Ref<Image>> textSizeButtons;
+    Ref<Toggle> toggleContrast;
     // The confirm dialog in front of the resets: title, what will be lost, Cancel (the safe
     // choice, taken by Enter and Escape too) and OK in the warning colour.
     Ref<GameObject> confirmPanel;
@@ -88,6 +92,8 @@ public:
     // A volume slider moved.
     void OnVolumeChanged();
     void OnFullscreen();
+    void OnTextSize(int percent);
+    void OnHighContrast();
     void SetupSound();
     void OnSetAvatarShow();
     void OnReNames();

@@ -1,6 +1,8 @@
 // Bubble and ending-screen layouts over TextEffct, ShowEnding and EndGame.
 #include "scenes/level/Bubbles.h"
 
+#include "game/personal/TextLook.h"
+
 #include "engine/core/Localization.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
@@ -69,7 +71,7 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     GameObject* label = w.CreateObject("Label", &bubble->transform());
     Rect(*label, look.size - glm::vec2(36.0f, look.labelInsetY));
     auto* text = label->AddComponent<Text>();
-    text->fontSize = 28;
+    text->fontSize = 28 * textlook::Scale();
     text->color = theme::kText;
     text->text = Localization::Get(term);
     auto* fx = label->AddComponent<TextEffct>();

@@ -112,7 +112,7 @@ Setting* BuildSettingsPanel(World& w) {
                                         [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
     Button* tabAvatar = ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {115, -44}, .size = {170, 56}},
                                        [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
-    Button* tabSound = ui::MakeButton(c, "Âm lượng", {.anchor = {0.5f, 1}, .position = {300, -44}, .size = {170, 56}},
+    Button* tabSound = ui::MakeButton(c, "Âm thanh & chữ", {.anchor = {0.5f, 1}, .position = {320, -44}, .size = {220, 56}},
                                       [self] { if (self) self->OpenSoundPage(); }, ui::ButtonStyle::Secondary);
     s->tabSound = tabSound->gameObject().GetComponent<Image>();
     s->tabGeneral = tabGeneral->gameObject().GetComponent<Image>();
@@ -194,6 +194,20 @@ Setting* BuildSettingsPanel(World& w) {
     s->sliderMusic = volume("Nhạc nền", -60);
     s->sliderEffects = volume("Hiệu ứng", -140);
     s->sliderVoices = volume("Giọng nói", -220);
+    // Reading: text size and high-contrast bubbles.
+    ui::MakeLabel(soundPage->transform(), "Cỡ chữ", {.anchor = {0, 1}, .position = {220, -310}, .size = {300, 50}},
+                  theme::kBodySize, theme::kText, TextAlign::Left);
+    float tx = 520;
+    for (int percent : {100, 125, 150}) {
+        Button* sizeButton = ui::MakeButton(soundPage->transform(), std::to_string(percent) + " %",
+                                            {.anchor = {0, 1}, .position = {tx, -310}, .size = {150, 56}},
+                                            [self, percent] { if (self) self->OnTextSize(percent); }, ui::ButtonStyle::Secondary);
+        s->textSizeButtons.push_back(sizeButton->gameObject().GetComponent<Image>());
+        tx += 170;
+    }
+    s->toggleContrast = ui::MakeToggle(soundPage->transform(), "Bong bóng tương phản cao",
+                                       {.anchor = {0, 1}, .position = {420, -390}, .size = {620, 56}}, false,
+                                       [self](bool) { if (self) self->OnHighContrast(); });
 
     // --- photo page ---------------------------------------------------------------------
     GameObject* photos = Page(w, b, "Avatar", false);
