@@ -136,14 +136,26 @@ void EventSystem::Navigate() {
     if (InputField::focused() && !tab) return;  // typing: keys belong to the field
 
     std::vector<Selectable*> reach = Reachable();
+    Selectable* cur = focused_.get();
+    const bool curReachable = cur && std::find(reach.begin(), reach.end(), cur) != reach.end();
+    if (press && !tab && dir == glm::vec2(0.0f)) {
+        // Enter and Space act only on a ring the player moved in this very screen: once the
+        // screen changed (a panel opened, the runner started) they are the game's keys again.
+        if (!curReachable || !cur->focusRing() || reach != navSet_) {
+            if (cur) cur->SetFocusRing(false);
+            return;
+        }
+        if (dynamic_cast<Slider*>(cur)) return;
+        cur->OnPointerClick();
+        return;
+    }
+    navSet_ = reach;
     if (reach.empty()) {
         Focus(nullptr);
         return;
     }
-    Selectable* cur = focused_.get();
-    const bool curReachable = cur && std::find(reach.begin(), reach.end(), cur) != reach.end();
     if (!curReachable) {
-        // The first key in a screen lands on its default widget (or the first) without acting.
+        // The first key in a screen lands on its default widget (or the first) without moving on.
         Selectable* first = reach.front();
         for (Selectable* s : reach)
             if (s->defaultFocus) {
@@ -153,13 +165,8 @@ void EventSystem::Navigate() {
         Focus(first);
         return;
     }
-    if (!cur->focusRing()) {  // the ring comes back before keys act again
+    if (!cur->focusRing()) {  // the ring comes back before the keys move it again
         cur->SetFocusRing(true);
-        if (!press) return;
-    }
-    if (press) {
-        if (auto* slider = dynamic_cast<Slider*>(cur); slider) return;
-        cur->OnPointerClick();
         return;
     }
     if (auto* slider = dynamic_cast<Slider*>(cur); slider && dir.y == 0 && dir.x != 0) {

@@ -38,6 +38,7 @@ private:
     void Navigate();
     void Focus(Selectable* s);
     Ref<Selectable> focused_;
+    std::vector<Selectable*> navSet_;  // what was reachable at the last move (compared, never used)
     World& world_;
     int hook_;
     std::vector<Ref<Graphic>> hovered_;

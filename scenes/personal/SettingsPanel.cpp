@@ -29,6 +29,9 @@ namespace {
 
 using ui::Place;
 
+// Names fit the name fields, the menu cards and the bubbles' name plates.
+constexpr int kNameLimit = 16;
+
 const bool kDevFlag = [] {
     RegisterFlag({"dev", false, "developer tools in the settings panel (the progress loader)"});
     return true;
@@ -136,11 +139,13 @@ Setting* BuildSettingsPanel(World& w) {
     s->textNames = ui::MakeLabel(g, "Me", {.anchor = {0, 1}, .position = {170, -100}, .size = {300, 50}}, theme::kBodySize,
                                  theme::kText, TextAlign::Left);
     s->namesCheck = ui::MakeInput(g, "Tên của bạn", {.anchor = {0, 1}, .position = {500, -100}, .size = {340, 56}});
+    s->namesCheck->characterLimit = kNameLimit;
     ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -100}, .size = {180, 56}},
                    [self] { if (self) self->OnReNames(); });
     s->textNamesYourGirl = ui::MakeLabel(g, "", {.anchor = {0, 1}, .position = {170, -170}, .size = {300, 50}},
                                          theme::kBodySize, theme::kText, TextAlign::Left);
     s->namesCheckGirl = ui::MakeInput(g, "Tên người ấy", {.anchor = {0, 1}, .position = {500, -170}, .size = {340, 56}});
+    s->namesCheckGirl->characterLimit = kNameLimit;
     ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -170}, .size = {180, 56}},
                    [self] { if (self) self->OnReNamesGir(); });
 

@@ -330,6 +330,22 @@ TEST_F(SettingTest, EscapeClosesTheTopPanelFirst) {
     EXPECT_FALSE(panel->exitPanel->activeSelf());
 }
 
+TEST_F(SettingTest, NamesAreCutToTheirFieldsOnEntry) {
+    panel->LoadSetup(false);
+    tw.Frames(1);
+    for (InputField* field : {panel->namesCheck.get(), panel->namesCheckGirl.get()}) {
+        ASSERT_GT(field->characterLimit, 0);
+        field->SetText("");
+        field->OnPointerClick();  // the field takes the typing
+        field->gameObject().world().input().TypeText("Nguyễn Thị Minh Khai Phương Thảo");
+        tw.Frames(1);
+        size_t chars = 0;
+        for (unsigned char c : field->text()) chars += (c & 0xC0) != 0x80;
+        EXPECT_EQ(chars, size_t(field->characterLimit)) << field->text();
+        field->Deactivate();
+    }
+}
+
 TEST_F(SettingTest, RenameSaysItWasSavedAndStaysOnItsPage) {
     panel->LoadSetup(false);
     panel->namesCheck->SetText("Minh");

@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, KeyboardWalk,
                                            Keys{Window::PadKey(SDL_CONTROLLER_BUTTON_DPAD_DOWN),
                                                 Window::PadKey(SDL_CONTROLLER_BUTTON_DPAD_LEFT),
                                                 Window::PadKey(SDL_CONTROLLER_BUTTON_A),
-                                                Window::PadKey(SDL_CONTROLLER_BUTTON_START)}));
+                                                Window::PadKey(SDL_CONTROLLER_BUTTON_START)}),
+                         [](const ::testing::TestParamInfo<Keys>& info) {
+                             return std::string(info.index == 0 ? "Tab" : info.index == 1 ? "Arrows" : "Pad");
+                         });
 
 }  // namespace
 }  // namespace kemora
