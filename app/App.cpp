@@ -16,6 +16,8 @@
 #include "engine/services/FileDialog.h"
 #include "engine/services/HttpClient.h"
 #include "engine/ui/EventSystem.h"
+#include "game/personal/LanguageChoice.h"
+#include "game/personal/Setting.h"
 #include "game/progress/MainSetup.h"
 #include "scenes/Scenes.h"
 #include "scenes/ShowcaseScene.h"
@@ -42,6 +44,8 @@ void App::Boot() {
     if (!options_.dataDir.empty()) DataDir::Override(options_.dataDir);
     Prefs::Open(DataDir::File("prefs.json"));
     Localization::Load(ContentDir::File("loc"));
+    RestoreLanguage();
+    Setting::devTools = options_.Extra("dev").has_value();
     Random::Seed(options_.seed ? *options_.seed
                                : static_cast<uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count()));

@@ -13,6 +13,7 @@ class World;
 class Graphic;
 class Canvas;
 class PointerHandler;
+class Selectable;
 
 class EventSystem {
 public:
@@ -31,8 +32,18 @@ public:
     // The screen position (pixels, origin top-left) of a UI element's centre.
     static glm::vec2 ScreenCenterOf(const Graphic& g);
 
+    // Keyboard and pad navigation: the widget with the focus (none until a key or pad moves it).
+    Selectable* focused() const;
+    // The widgets keys can reach now: interactable, and on top where they sit (a dialog's scrim
+    // hides what is behind it), in reading order.
+    std::vector<Selectable*> Reachable() const;
+
 private:
     void Process();
+    void Navigate();
+    void Focus(Selectable* s);
+    Ref<Selectable> focused_;
+    std::vector<Selectable*> navSet_;  // what was reachable at the last move (compared, never used)
     World& world_;
     int hook_;
     std::vector<Ref<Graphic>> hovered_;

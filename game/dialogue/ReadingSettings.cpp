@@ -46,11 +46,6 @@ double ReadingSettings::ReadingSeconds(size_t units) {
     return std::max(2.2, 0.6 + static_cast<double>(units) / 13.0);
 }
 
-float ReadingSettings::BubbleScale() {
-    float f = Prefs::GetFloat(kBubbleScaleKey, 1.0f);
-    return f >= 0.5f && f <= 2.0f ? f : 1.0f;
-}
-
 std::optional<ReadingMode> ReadingSettings::ParseMode(const std::string& name) {
     if (name == "auto") return ReadingMode::Auto;
     if (name == "tap") return ReadingMode::Tap;

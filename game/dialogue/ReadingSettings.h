@@ -15,8 +15,6 @@ class ReadingSettings {
 public:
     static constexpr const char* kModeKey = "READING_MODE";
     static constexpr const char* kSpeedKey = "TEXT_SPEED";
-    // The bubble text scale preference the text-size setting writes (1.0 = 100 %).
-    static constexpr const char* kBubbleScaleKey = "BUBBLE_TEXT_SCALE";
 
     // The forced mode, else the stored one, else the process default.
     static ReadingMode Mode();
@@ -29,8 +27,6 @@ public:
     static double UnitsPerSecond();
     // Seconds a line of `units` UTF-16 units stays whole before it may go, at the normal speed.
     static double ReadingSeconds(size_t units);
-    // The factor bubble text and bubble sizes are scaled by (default 1.0).
-    static float BubbleScale();
 
     // A run that forces fast reading (headless, benchmarks) keeps the story's scene objects as
     // they were: no bubble tails, no echo, no backlog or skip buttons, no reading settings row

@@ -2,6 +2,8 @@
 // text under the bubble's "EFCT" key and the typing routine with its sounds and talking flags.
 #include "game/dialogue/TextEffct.h"
 
+#include "game/personal/TextLook.h"
+
 #include <algorithm>
 
 #include "engine/core/Prefs.h"
@@ -164,7 +166,7 @@ Routine TextEffct::DelayText(std::string tx) {
         Image* bubble = parent ? parent->gameObject().GetComponent<Image>() : nullptr;
         if (isGirl) {
             if (bubble) bubble->color = kGirlBubble;
-            label->color = glm::vec4(1.0f);
+            label->color = textlook::HighContrast() ? textlook::kGirlContrastText : glm::vec4(1.0f);
         } else {
             Transform* fourth = Ancestor(label->transform(), 4);
             bool panelMest = fourth && fourth->gameObject().name == "PanelMest";

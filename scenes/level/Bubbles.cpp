@@ -2,6 +2,7 @@
 #include "scenes/level/Bubbles.h"
 
 #include "game/dialogue/NameTokens.h"
+#include "game/personal/TextLook.h"
 
 #include "engine/core/Localization.h"
 #include "engine/core/World.h"
@@ -184,7 +185,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     // A run that keeps the seed scene draws no bubbles: the width estimate serves it, without
     // opening a font.
     if (!ReadingSettings::KeepsSeedScene()) UseRealTextMeasure();
-    const float scale = ReadingSettings::BubbleScale();
+    const float scale = textlook::Scale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
     const std::string line = echo ? std::string() : Localization::Get(term);
     auto dress = [&](TextEffct* fx) {

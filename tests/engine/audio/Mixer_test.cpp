@@ -115,5 +115,18 @@ TEST_F(MixerTest, MasterVolumeScalesEverything) {
     EXPECT_EQ(device_.lastPeak(), 0.0f);
 }
 
+TEST_F(MixerTest, EachGroupsVolumeReachesOnlyItsOwnVoicesAtOnce) {
+    for (int bus : {kBusEffects, kBusMusic, kBusVoices}) {
+        mixer_.StopAll();
+        for (int b = 0; b < kBusCount; ++b) mixer_.SetBusVolume(b, b == bus ? 0.5f : 0.0f);
+        mixer_.Play(Constant("a", 1.0, 0.4f), {.bus = bus});
+        device_.Update(0.05);
+        EXPECT_FLOAT_EQ(device_.lastPeak(), 0.2f) << "group " << bus;
+        mixer_.SetBusVolume(bus, 0.0f);  // what already sounds follows
+        device_.Update(0.05);
+        EXPECT_EQ(device_.lastPeak(), 0.0f) << "group " << bus;
+    }
+}
+
 }  // namespace
 }  // namespace kemora
