@@ -29,6 +29,7 @@
 #include "scenes/personal/BubbleAvatars.h"
 #include "scenes/personal/FaceBillboardSpawner.h"
 #include "scenes/personal/SettingsPanel.h"
+#include "scenes/ui/SaveFailedNotice.h"
 
 namespace kemora {
 
@@ -42,6 +43,7 @@ void BuildLevelScene(World& world, const Options& options) {
         GameObject* setup = world.CreateObject("MainSetup");
         setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
     }
+    AddSaveFailedNotice(world);
     // The camera rides in a holder that shakes, so the camera beats keep moving the camera.
     GameObject* camHolder = world.CreateObject("CameraHolder");
     GameObject* camObj = world.CreateObject(kLevelCameraName, &camHolder->transform());
