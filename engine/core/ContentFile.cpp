@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,7 @@ namespace fs = std::filesystem;
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        why = "cannot be read (missing)";
+        why = errno == ENOENT ? "missing" : std::string("cannot be read: ") + std::strerror(errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
