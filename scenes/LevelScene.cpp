@@ -30,6 +30,9 @@
 #include "scenes/personal/FaceBillboardSpawner.h"
 #include "scenes/personal/SettingsPanel.h"
 #include "scenes/ui/SaveFailedNotice.h"
+#include "scenes/level/LevelRefusedScreen.h"
+
+#include <memory>
 
 namespace kemora {
 
@@ -93,7 +96,22 @@ void BuildLevelScene(World& world, const Options& options) {
         te->allTimeLine.emplace_back(director);
         const LevelData* level = byIndex[static_cast<size_t>(i)];
         if (!level) {
-            if (i < kStoryLevels) Log::Warning("CONTENT: level " + std::to_string(i) + " has no file yet");
+            // A refused or missing level never plays half-read: starting it shows the error
+            // screen and goes back to the menu.
+            std::snprintf(name, sizeof name, "level_%02d.json", i);
+            std::string reason = std::string(name) + ": missing";
+            for (auto& issue : issues)
+                if (issue.file == name) {
+                    reason = issue.Line();
+                    break;
+                }
+            if (i < kStoryLevels) Log::Warning("CONTENT: level " + std::to_string(i) + " cannot be played: " + reason);
+            World* w = &world;
+            auto shown = std::make_shared<bool>(false);
+            director->onBeforeBuild = [w, i, reason, shown](PlayableDirector&) {
+                if (!*shown) ShowLevelRefused(*w, i, reason);
+                *shown = true;
+            };
             continue;
         }
         CompiledLevel compiled = CompileLevel(*level);

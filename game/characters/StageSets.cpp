@@ -338,14 +338,14 @@ std::optional<StageSet> ReadStageSet(const std::string& text, const std::string&
     return set;
 }
 
-std::optional<StageSet> LoadStageSet(const std::string& place, std::vector<ContentFault>& faults) {
+std::optional<StageSet> LoadStageSet(const std::string& place, std::vector<ContentFault>& faults, const std::string& root) {
     const std::string file = "places/" + place + ".json";
     if (!IsPlainContentName(place)) {
         faults.push_back({file, "", "the place name must be letters, digits, '_' or '-'"});
         return std::nullopt;
     }
     std::string text, why;
-    if (!ReadContentFile(ContentDir::Path(), file, text, why)) {
+    if (!ReadContentFile(root, file, text, why)) {
         faults.push_back({file, "", why});
         return std::nullopt;
     }
@@ -354,7 +354,7 @@ std::optional<StageSet> LoadStageSet(const std::string& place, std::vector<Conte
 
 std::optional<StageSet> LoadStageSet(const std::string& place) {
     std::vector<ContentFault> faults;
-    std::optional<StageSet> set = LoadStageSet(place, faults);
+    std::optional<StageSet> set = LoadStageSet(place, faults, ContentDir::Path());
     for (const ContentFault& f : faults)
         Log::Warning("CONTENT: " + (f.message == "missing" ? f.file + " missing" : f.Line()) + "; the stage has no set");
     return set;

@@ -50,7 +50,7 @@ std::optional<StageSet> LoadStageSet(const std::string& place);
 // The same, giving its faults (file and place) instead of logging them; a set with any fault
 // is refused. The place must be a plain name (letters, digits, '_', '-'): nothing outside
 // content/places/ is ever opened.
-std::optional<StageSet> LoadStageSet(const std::string& place, std::vector<ContentFault>& faults);
+std::optional<StageSet> LoadStageSet(const std::string& place, std::vector<ContentFault>& faults, const std::string& root);
 std::optional<StageSet> ReadStageSet(const std::string& text, const std::string& place, std::vector<ContentFault>& faults);
 // A name that can stand in a content file name as it is.
 bool IsPlainContentName(const std::string& name);

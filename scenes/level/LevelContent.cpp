@@ -138,8 +138,10 @@ bool ReadLevelText(const std::string& text, const std::string& file, LevelData& 
     const json& doc = *parsed;
     out.index = r.Int(doc, "index", "index", true, 0, kMaxLevelIndex).value_or(-1);
     out.place = r.Str(doc, "place", "place", false);
-    out.duration = r.Num(doc, "duration", "duration", true, 0, 0, kMaxLevelSeconds);
-    r.maxTime = out.duration;
+    if (auto duration = r.Number(doc, "duration", "duration", true, 0, kMaxLevelSeconds)) {
+        out.duration = *duration;
+        r.maxTime = *duration;
+    }
     if (const json* cast = r.Object(doc, "cast", "cast"))
         for (auto& [name, v] : cast->items())
             if (auto p = r.Pair(v, "cast." + name, name.c_str())) out.cast.emplace_back(name, *p);

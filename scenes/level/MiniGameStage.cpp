@@ -251,9 +251,9 @@ Captions ReadCaptions(const std::string& text, std::vector<ContentFault>& faults
     return c;
 }
 
-Captions LoadCaptions(std::vector<ContentFault>& faults) {
+Captions LoadCaptions(std::vector<ContentFault>& faults, const std::string& root) {
     std::string text, why;
-    if (!ReadContentFile(ContentDir::Path(), kCaptionsFile, text, why)) {
+    if (!ReadContentFile(root, kCaptionsFile, text, why)) {
         faults.push_back({kCaptionsFile, "", why});
         return {};
     }
@@ -263,7 +263,7 @@ Captions LoadCaptions(std::vector<ContentFault>& faults) {
 
 Captions LoadCaptions() {
     std::vector<ContentFault> faults;
-    Captions c = LoadCaptions(faults);
+    Captions c = LoadCaptions(faults, ContentDir::Path());
     for (const ContentFault& f : faults) Log::Warning("CONTENT: " + f.Line() + "; the runner shows no captions");
     return c;
 }
@@ -620,6 +620,6 @@ bool ReadMiniGameCaptions(const std::string& text, std::vector<ContentFault>& fa
     return ok;
 }
 
-void CheckMiniGameCaptions(std::vector<ContentFault>& faults) { LoadCaptions(faults); }
+void CheckMiniGameCaptions(const std::string& root, std::vector<ContentFault>& faults) { LoadCaptions(faults, root); }
 
 }  // namespace kemora

@@ -35,6 +35,6 @@ void AttachMiniGame(World& world, TimelineEvent& te, UImanager* ui, const std::v
 // false (and the faults) when the file is refused; the runner then shows no captions.
 bool ReadMiniGameCaptions(const std::string& text, std::vector<ContentFault>& faults);
 // Reads the shipped file and adds its faults (for --check-content).
-void CheckMiniGameCaptions(std::vector<ContentFault>& faults);
+void CheckMiniGameCaptions(const std::string& root, std::vector<ContentFault>& faults);
 
 }  // namespace kemora
