@@ -1,4 +1,6 @@
 // Character descriptions: any text gives a look within the rig's proportions.
+#include <cmath>
+
 #include "game/characters/CharacterDesc.h"
 #include "tools/fuzz/FuzzCommon.h"
 

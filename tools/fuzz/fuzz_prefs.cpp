@@ -1,5 +1,7 @@
 // The preference store's file reader: any text is either refused whole (the store left as it
 // was) or read key by key; what was read writes back and reads again to the same store.
+#include <cmath>
+
 #include "engine/core/Prefs.h"
 #include "tools/fuzz/FuzzCommon.h"
 
