@@ -19,6 +19,7 @@ namespace {
 bool Convert(const std::uint8_t* data, size_t bytes, SDL_AudioFormat format, int channels, int rate,
              int toRate, std::vector<float>& out, int& outChannels) {
     outChannels = channels >= 2 ? 2 : 1;
+    if (!data || bytes == 0) return false;
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, format, Uint8(channels), rate, AUDIO_F32SYS, Uint8(outChannels),
                           toRate) < 0)
@@ -30,6 +31,7 @@ bool Convert(const std::uint8_t* data, size_t bytes, SDL_AudioFormat format, int
     if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return false;
     size_t outBytes = cvt.needed ? size_t(cvt.len_cvt) : bytes;
     out.resize(outBytes / sizeof(float));
+    if (out.empty()) return false;  // less than one sample: nothing to play
     std::memcpy(out.data(), buffer.data(), out.size() * sizeof(float));
     return true;
 }
@@ -98,7 +100,7 @@ bool CheckWav(const std::string& b, std::string& why) {
                 return false;
             }
             double seconds = double(size) / (double(channels) * (bits / 8) * double(rate));
-            if (size == 0) {
+            if (size < uint32_t(channels) * uint32_t(bits / 8)) {
                 why = "holds no samples";
                 return false;
             }

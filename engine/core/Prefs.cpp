@@ -319,7 +319,7 @@ private:
     size_t Utf8Len(size_t p) const {
         auto b = [&](size_t k) { return static_cast<unsigned char>(t_[k]); };
         unsigned char c = b(p);
-        size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
         if (n == 0 || p + n > t_.size()) return 0;
         for (size_t k = 1; k < n; ++k)
             if ((b(p + k) & 0xC0) != 0x80) return 0;

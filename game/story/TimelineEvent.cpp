@@ -3,6 +3,7 @@
 #include "game/story/TimelineEvent.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
@@ -380,7 +381,9 @@ bool TimelineEvent::HasMarkerOperation(const std::string& name) {
 void TimelineEvent::CallOperation(const TimelineMarker& m) {
     const std::string& op = m.operation;
     float number = static_cast<float>(m.argument.number);
-    int whole = static_cast<int>(m.argument.number);
+    // Arguments come from content: a number outside the int range counts as 0, never a wild cast.
+    const double n = m.argument.number;
+    int whole = std::isfinite(n) && n > -2147483648.0 && n < 2147483648.0 ? static_cast<int>(n) : 0;
     const std::string& text = m.argument.text;
     if (op == "StopAndShowMenu") StopAndShowMenu();
     else if (op == "NeckTimeLine") NeckTimeLine(whole);

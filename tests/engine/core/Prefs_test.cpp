@@ -124,6 +124,7 @@ TEST(PrefsTest, OneBadValueCostsOnlyItsKey) {
         {"lone low surrogate", R"("G1_NAME": "\udc00")", "G1_NAME", "broken text"},
         {"bad escape", R"("G2_NAME": "a\qb")", "G2_NAME", "broken text"},
         {"invalid UTF-8", "\"G3_NAME\": \"\xC3\x28\"", "G3_NAME", "broken text"},
+        {"invalid lead byte", "\"G1_NAME\": \"Mi\xFF\x96\x97\"", "G1_NAME", "broken text"},
         {"boolean", R"("SOUND": true)", "SOUND", "not a number or a text"},
         {"null", R"("AVATAR_SHOW": null)", "AVATAR_SHOW", "not a number or a text"},
         {"nested object", R"("LEVEL_3": {"a": [1, "}", {"b": 2}]})", "LEVEL_3", "not a number or a text"},
