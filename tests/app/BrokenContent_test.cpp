@@ -186,5 +186,18 @@ TEST(BrokenContent, ARefusedLevelShowsTheErrorAndGoesBackToTheMenu) {
     fs::remove_all(root);
 }
 
+// --content-dir reaches the text tables too: they are read after the option applies.
+TEST(BrokenContent, TheContentFolderOptionAppliesToTheTextTables) {
+    fs::path root = TempDir("contentdir");
+    fs::path dir = root / "content";
+    fs::copy(ContentDir::Path(), dir, fs::copy_options::recursive);
+    std::ofstream(dir / "loc/en.json") << "[\"not a table\"]";
+    ProcessResult r = RunKemora("--headless --data-dir " + (root / "data").string() + " --content-dir " + dir.string() +
+                                " --seconds 1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("LOC: loc/en.json: is not a JSON object"), std::string::npos) << r.out.substr(0, 3000);
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace kemora
