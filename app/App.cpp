@@ -2,6 +2,7 @@
 // scenes; then the loop.
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/audio/AudioSystem.h"
@@ -84,7 +85,10 @@ int App::RunHeadless() {
         world_->Step(kHeadlessStep);
         audio_->Update(kHeadlessStep);
         if (CheckWatchers()) break;
-        if (options_.seconds && world_->time().realtime + 1e-9 >= *options_.seconds) break;
+        if (options_.seconds && world_->time().realtime + 1e-9 >= *options_.seconds) {
+            for (auto& check : timeUpChecks_) exitStatus_ = std::max(exitStatus_, check());
+            break;
+        }
     }
     return exitStatus_;
 }

@@ -32,6 +32,9 @@ public:
     // per frame after the world stepped; a non-negative return ends the run with that status.
     void AddFrameWatcher(std::function<int()> watcher) { watchers_.push_back(std::move(watcher)); }
     void SetExitStatus(int status) { exitStatus_ = status; }
+    // Called once when --seconds ends the run: the largest status returned is the exit status
+    // (a run mode whose goal was not reached fails the run).
+    void AddTimeUpCheck(std::function<int()> check) { timeUpChecks_.push_back(std::move(check)); }
 
     static constexpr double kHeadlessStep = 1.0 / 60.0;
 
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<EventSystem> eventSystem_;
     std::unique_ptr<AudioDevice> audio_;
     std::vector<std::function<int()>> watchers_;
+    std::vector<std::function<int()>> timeUpChecks_;
     int exitStatus_ = 0;
 };
 

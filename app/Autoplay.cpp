@@ -13,13 +13,22 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/services/ads/AdNetwork.h"
+#include "engine/services/ads/AdOverlay.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "game/menu/GirObject.h"
+#include "game/menu/MainMenu.h"
+#include "game/minigame/MiniGameManager.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/MainSetup.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/EndGame.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
+#include "game/story/HeadEffctUi.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/UImanager.h"
 #include "scenes/Scenes.h"
 #include "scenes/menu/MenuAutoplay.h"
@@ -29,7 +38,7 @@ namespace kemora {
 int RunCheckContent();  // CheckContent.cpp
 
 namespace {
-constexpr int kStoryEnd = 34;
+constexpr int kStoryEnd = story::kFinishedLevel;
 const char* StrategyName(Autoplay::Strategy s) {
     switch (s) {
         case Autoplay::Strategy::Best: return "best";
@@ -50,13 +59,16 @@ std::optional<Autoplay::Strategy> Autoplay::Parse(const std::string& name) {
 }
 
 int Autoplay::Watch(World& world) {
-    double now = world.time().time;
+    // Stalls are measured on the unscaled clock: a paused game (time scale 0) still stalls.
+    double now = world.time().realtime;
     int level = KemoraData::GetLevel();
     if (level != lastLevel_) {
         lastLevel_ = level;
         lastProgress_ = now;
     }
-    if (untilEnding_) {
+    if (untilEnding_ && homeAfterEnding_) {
+        if (int status = StepEndingHome(world); status >= 0) return status;
+    } else if (untilEnding_) {
         if (const char* ending = ShownEnding()) {
             Log::Info(std::string("AUTOPLAY: the closing panel shows the ") + ending + " ending; heart score " +
                       std::to_string(KemoraData::GetHeadSum()));
@@ -66,32 +78,44 @@ int Autoplay::Watch(World& world) {
     }
     if (untilLevel_ && level >= *untilLevel_) {
         Log::Info("AUTOPLAY: stored level " + std::to_string(level) + " reached; heart score " +
-                  std::to_string(KemoraData::GetHeadSum()) + "; game time " + std::to_string(now) + " s");
+                  std::to_string(KemoraData::GetHeadSum()) + "; game time " + std::to_string(world.time().time) + " s");
         return 0;
     }
-    if (level >= kStoryEnd) {
+    if (level >= kStoryEnd && !untilEnding_) {
+        if (untilLevel_) return Fail(world, "the story ended before level " + std::to_string(*untilLevel_));
         Log::Info("AUTOPLAY: the story has ended; heart score " + std::to_string(KemoraData::GetHeadSum()) +
-                  "; game time " + std::to_string(now) + " s");
+                  "; game time " + std::to_string(world.time().time) + " s");
         return 0;
     }
+    if (now - lastProgress_ > kStallSeconds)
+        return Fail(world, "no progress for " + std::to_string(static_cast<int>(kStallSeconds)) + " s");
     if (releasePending_) {
         world.input().PointerUp({releaseX_, releaseY_});
         releasePending_ = false;
         return -1;
     }
+    if (StepAdverts(world)) return -1;  // a full-screen advert is on top of everything
     if (world.activeSceneIndex() == kMenuScene) {
         // The menu is played as a player does: the girl's card, Play, the loading screen.
         menu_.Step(world, girl_);
         return -1;
     }
-    if (runner_.Step(world)) return -1;  // a fall point's runner is on screen
-    if (now - lastProgress_ > kStallSeconds) {
-        Log::Error("AUTOPLAY: no progress for " + std::to_string(static_cast<int>(kStallSeconds)) +
-                   " s of game time at level " + std::to_string(level));
-        return 1;
+    bool runnerOn = runner_.Step(world);
+    if (runner_.progress() != runnerProgress_) {
+        runnerProgress_ = runner_.progress();
+        lastProgress_ = now;
     }
+    if (runnerOn) return -1;  // a fall point's runner is on screen
+    if (StepRewardOffer(world)) return -1;
     GameManager* gm = GameManager::instance.get();
     UImanager* ui = UImanager::instance.get();
+    if (answerPending_ && gm && !gm->canClick) {
+        // The game took the answer: that is progress, and the next click is a new one.
+        answerPending_ = false;
+        ++decisions_;
+        lastProgress_ = now;
+        NoteClick("");
+    }
     if (!gm || !ui || !gm->canClick || ui->question.empty()) return -1;
 
     struct Option {
@@ -131,19 +155,138 @@ int Autoplay::Watch(World& world) {
     Transform* parent = o.text->transform().parent();
     Graphic* target = parent ? parent->gameObject().GetComponent<Graphic>() : nullptr;
     glm::vec2 p = EventSystem::ScreenCenterOf(target ? *target : static_cast<Graphic&>(*o.text));
+    Click(world, p);
+    answerPending_ = true;
+    char line[512];
+    std::snprintf(line, sizeof line, "AUTOPLAY level %d girl %d %s: answer %d/%zu \"%s\" %s%s at (%.0f, %.0f)",
+                  gm->indexTimeLinelevel, girl_, StrategyName(strategy_), pick + 1, options.size(),
+                  o.text->PlainText().c_str(), o.right ? "right" : "wrong", o.best ? " best" : "", p.x, p.y);
+    NoteClick(line);
+    return -1;
+}
+
+// --- the phone path and the stop rules ---------------------------------------------------
+
+void Autoplay::Click(World& world, glm::vec2 p) {
     world.input().PointerMove(p);
     world.input().PointerDown(p);
     releasePending_ = true;
     releaseX_ = p.x;
     releaseY_ = p.y;
-    ++decisions_;
-    lastProgress_ = now;
-    char line[512];
-    std::snprintf(line, sizeof line, "AUTOPLAY level %d girl %d %s: answer %d/%zu \"%s\" %s%s at (%.0f, %.0f)",
-                  gm->indexTimeLinelevel, girl_, StrategyName(strategy_), pick + 1, options.size(),
-                  o.text->PlainText().c_str(), o.right ? "right" : "wrong", o.best ? " best" : "", p.x, p.y);
-    Log::Info(line);
+}
+
+// A click that repeats the last one is not logged again; the count is logged when it changes.
+void Autoplay::NoteClick(const std::string& line) {
+    if (!line.empty() && line == lastClickLine_) {
+        ++repeats_;
+        return;
+    }
+    if (repeats_ > 0)
+        Log::Info("AUTOPLAY: the click before was repeated " + std::to_string(repeats_) + " more times");
+    repeats_ = 0;
+    lastClickLine_ = line;
+    if (!line.empty()) Log::Info(line);
+}
+
+// Interstitials are closed with their close button; a rewarded advert is watched until it
+// pays, then closed. True while an advert is on screen.
+bool Autoplay::StepAdverts(World& world) {
+    if (!MainSetup::IsPhoneBuild()) return false;
+    AdOverlay* ad = AdNetwork::Get().TopOverlay();
+    if (!ad) return false;
+    double now = world.time().realtime;
+    if (ad->rewarded() && !ad->earned()) return true;  // watching
+    Button* close = ad->closeButton.get();
+    Graphic* g = close ? close->targetGraphic.get() : nullptr;
+    if (!g || now - lastAdClick_ < 0.5) return true;
+    lastAdClick_ = now;
+    Click(world, EventSystem::ScreenCenterOf(*g));
+    Log::Info(std::string("AUTOPLAY: ") + (ad->rewarded() ? "rewarded advert watched, closed" : "interstitial closed") +
+              " (" + ad->unitId() + ")");
+    return true;
+}
+
+// The level end's rewarded offer on phones: declined (it closes by itself), or watched when
+// asked; an advert that is not ready leaves the offer open, and continue goes on.
+bool Autoplay::StepRewardOffer(World& world) {
+    HeadEffctUi* heads = HeadEffctUi::instance.get();
+    GameObject* panel = heads ? heads->rewarPanel.get() : nullptr;
+    if (!panel || !panel->activeInHierarchy()) {
+        offerHandled_ = false;
+        offerClickAt_ = -1;
+        return false;
+    }
+    double now = world.time().realtime;
+    auto press = [&](const char* name) {
+        Transform* t = panel->transform().Find(name);
+        Graphic* g = t ? t->gameObject().GetComponent<Graphic>() : nullptr;
+        if (!g) return false;
+        Click(world, EventSystem::ScreenCenterOf(*g));
+        return true;
+    };
+    if (watchRewarded_ && !offerHandled_) {
+        offerHandled_ = true;
+        offerClickAt_ = now;
+        if (press("AdsButton")) Log::Info("AUTOPLAY: rewarded offer taken");
+        return true;
+    }
+    // Asked for an advert that never came: the offer holds the story until continue.
+    if (offerClickAt_ >= 0 && now - offerClickAt_ > 7.0 && heads->isShowAd) {
+        offerClickAt_ = -1;
+        if (press("ContinueButton")) Log::Info("AUTOPLAY: no rewarded advert came; continue pressed");
+        return true;
+    }
+    return false;
+}
+
+std::string Autoplay::LastState(World& world) const {
+    GameManager* gm = GameManager::instance.get();
+    std::string s = "stored level " + std::to_string(KemoraData::GetLevel()) + ", heart score " +
+                    std::to_string(KemoraData::GetHeadSum()) + ", scene " + std::to_string(world.activeSceneIndex());
+    if (gm) s += ", playing level " + std::to_string(gm->indexTimeLinelevel);
+    if (MiniGameManager* m = MiniGameManager::instance.get(); m && m->gameObject().activeInHierarchy())
+        s += ", runner " + std::to_string(m->score) + "/" + std::to_string(m->pointMax);
+    if (AdOverlay* ad = MainSetup::IsPhoneBuild() ? AdNetwork::Get().TopOverlay() : nullptr)
+        s += std::string(", advert on screen (") + (ad->rewarded() ? "rewarded" : "interstitial") + ")";
+    s += ", " + std::to_string(decisions_) + " answers, game time " + std::to_string(static_cast<int>(world.time().time)) + " s";
+    return s;
+}
+
+int Autoplay::Fail(World& world, const std::string& why) {
+    NoteClick("");
+    Log::Error("AUTOPLAY: goal not reached (" + why + "): " + LastState(world));
+    return 1;
+}
+
+// --until-ending with --autoplay-ending home: the closing panel's Home button is pressed, and
+// the run ends in the menu, logging what the girl's card reads, then printing the ending.
+int Autoplay::StepEndingHome(World& world) {
+    if (!endingSeen_.empty()) {
+        if (world.activeSceneIndex() != kMenuScene) return -1;
+        MainMenu* menu = MainMenu::instance.get();
+        size_t card = static_cast<size_t>(girl_ - 1);
+        GirObject* g = menu && card < menu->girls.size() ? menu->girls[card].get() : nullptr;
+        if (!g || !g->infoLevel) return -1;
+        if (++menuFrames_ < 2) return -1;  // the cards fill when the menu starts
+        Log::Info("AUTOPLAY menu: card " + std::to_string(girl_) + " reads \"" + g->infoLevel->PlainText() +
+                  "\"; stored level " + std::to_string(KemoraData::GetLevel()));
+        std::cout << endingSeen_ << std::endl;
+        return 0;
+    }
+    const char* ending = ShownEnding();
+    if (!ending || releasePending_) return -1;
+    Button* home = EndGame::shown ? EndGame::shown->gameObject().GetComponentInChildren<Button>() : nullptr;
+    Graphic* g = home ? home->targetGraphic.get() : nullptr;
+    if (!g) return -1;
+    Click(world, EventSystem::ScreenCenterOf(*g));
+    endingSeen_ = ending;
+    Log::Info(std::string("AUTOPLAY: the closing panel shows the ") + ending + " ending; Home pressed");
     return -1;
+}
+
+int Autoplay::TimeUp(World& world) {
+    if (!untilLevel_ && !untilEnding_) return 0;
+    return Fail(world, "--seconds ran out");
 }
 
 void RegisterStoryRunModeFlags() {
@@ -153,6 +296,10 @@ void RegisterStoryRunModeFlags() {
     RegisterFlag({"girl", true, "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)"});
     RegisterFlag({"until-level", true, "with --autoplay: stop once the stored level reaches N"});
     RegisterFlag({"autoplay-runner", true, "with --autoplay: play fall points by jumping (jump, default) or skip"});
+    RegisterFlag({"autoplay-ads", true,
+                  "with --autoplay on a phone build: watch rewarded offers to their reward (watch) or decline them (decline, default)"});
+    RegisterFlag({"autoplay-ending", true,
+                  "with --until-ending: stay at the closing panel (stay, default) or press its Home and stop in the menu (home)"});
     RegisterFlag({"until-ending", false,
                   "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"});
 }
@@ -193,6 +340,20 @@ int StartStoryRunModes(App& app) {
     Prefs::Save();
     auto player = std::make_shared<Autoplay>(*strategy, girl, until);
     player->SetUntilEnding(o.Extra("until-ending").has_value());
+    if (auto a = o.Extra("autoplay-ads")) {
+        if (*a != "watch" && *a != "decline") {
+            std::cerr << "kemora: --autoplay-ads takes watch or decline\n";
+            return 2;
+        }
+        player->SetWatchRewarded(*a == "watch");
+    }
+    if (auto e = o.Extra("autoplay-ending")) {
+        if (*e != "home" && *e != "stay") {
+            std::cerr << "kemora: --autoplay-ending takes home or stay\n";
+            return 2;
+        }
+        player->SetHomeAfterEnding(*e == "home");
+    }
     if (auto r = o.Extra("autoplay-runner")) {
         MiniGameAutoplay::Style style;
         if (!MiniGameAutoplay::Parse(*r, style)) {
@@ -203,6 +364,7 @@ int StartStoryRunModes(App& app) {
     }
     World* world = &app.world();
     app.AddFrameWatcher([player, world] { return player->Watch(*world); });
+    app.AddTimeUpCheck([player, world] { return player->TimeUp(*world); });
     return -1;
 }
 

@@ -1,10 +1,17 @@
 // The automated player: starts from the menu (the girl's card, Play, the loading screen), waits
-// until the answers are clickable, picks one by its strategy and clicks its button by a pointer press and release at the button's screen centre, like a
-// player. One log line per decision. Ends the run (status 0) when the stored level reaches the
-// target or the story has ended.
+// until the answers are clickable, picks one by its strategy and clicks its button by a pointer
+// press and release at the button's screen centre, like a player. On a phone build it closes
+// interstitials with their close button and, when asked to, watches rewarded adverts to their
+// reward. One log line per decision; a click that is repeated is logged once with a count.
+// Only what the game accepted counts as progress (an answer taken, a new level, runner points).
+// Ends the run with status 0 when the goal is reached; when it cannot be reached (the story
+// ended short of it, nothing progressed for kStallSeconds, or --seconds ran out) it logs one
+// line of where it stood and ends with status 1.
 #pragma once
 #include <optional>
 #include <string>
+
+#include <glm/vec2.hpp>
 
 #include "scenes/level/MiniGameAutoplay.h"
 #include "scenes/menu/MenuAutoplay.h"
@@ -27,8 +34,14 @@ public:
     void SetUntilEnding(bool on) { untilEnding_ = on; }
     // --autoplay-runner: how the fall points' runner is played (jumping, or the skip button).
     void SetRunnerStyle(MiniGameAutoplay::Style s) { runner_ = MiniGameAutoplay(s); }
+    // --autoplay-ads: watch rewarded offers to their reward (true) or decline them.
+    void SetWatchRewarded(bool on) { watchRewarded_ = on; }
+    // --autoplay-ending home: at the closing panel press Home and stop in the menu.
+    void SetHomeAfterEnding(bool on) { homeAfterEnding_ = on; }
+    // The run ended by --seconds: status 1 and one line when a goal was set and not reached.
+    int TimeUp(World& world);
 
-    // Game seconds without a decision or a level change after which the run fails.
+    // Seconds (unscaled) without accepted progress after which the run fails.
     static constexpr double kStallSeconds = 900;
 
 private:
@@ -41,6 +54,25 @@ private:
     int lastLevel_ = -1;
     double lastProgress_ = 0;
     int decisions_ = 0;
+    bool watchRewarded_ = false;
+    bool homeAfterEnding_ = false;
+    std::string endingSeen_;
+    int menuFrames_ = 0;
+    int StepEndingHome(World& world);
+    // Phone path: full-screen adverts and the level end's rewarded offer.
+    bool StepAdverts(World& world);
+    bool StepRewardOffer(World& world);
+    void Click(World& world, glm::vec2 p);
+    void NoteClick(const std::string& line);
+    std::string LastState(World& world) const;
+    int Fail(World& world, const std::string& why);
+    double lastAdClick_ = -10;
+    bool offerHandled_ = false;
+    double offerClickAt_ = -1;
+    bool answerPending_ = false;
+    int runnerProgress_ = 0;
+    std::string lastClickLine_;
+    int repeats_ = 0;
     MenuAutoplay menu_;  // the menu steps: card, Play, loading screen
     MiniGameAutoplay runner_;  // the runner at fall points
 };

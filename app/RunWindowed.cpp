@@ -1,6 +1,7 @@
 // The windowed loop: SDL window events feed the world's input, the world steps by real time and
 // its render hook draws the scene through OpenGL; then the frame is presented, paced to 60 fps.
 // Also the run's audio device and the --screenshot-after capture.
+#include <algorithm>
 #include <SDL.h>
 
 #include <chrono>
@@ -176,7 +177,10 @@ int App::RunWindowed() {
             OpenSoundCard();
         }
         if (CheckWatchers()) break;
-        if (options_.seconds && world_->time().realtime >= *options_.seconds) break;
+        if (options_.seconds && world_->time().realtime >= *options_.seconds) {
+            for (auto& check : timeUpChecks_) exitStatus_ = std::max(exitStatus_, check());
+            break;
+        }
 
         // Vsync paces the loop where the display has it; otherwise (Xvfb, some drivers) wait out
         // the rest of the target frame (60 fps unless the game asks for another rate) here.

@@ -18,6 +18,7 @@
 #include "game/story/GameManager.h"
 #include "game/story/HeadEffctUi.h"
 #include "game/story/Services.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/Options.h"
@@ -37,7 +38,7 @@
 namespace kemora {
 
 namespace {
-constexpr int kStoryLevels = 34;  // indices 0 to 33
+constexpr int kStoryLevels = story::kLevelCount;
 }
 
 void BuildLevelScene(World& world, const Options& options) {

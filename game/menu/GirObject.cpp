@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/menu/MainMenu.h"
 #include "game/sound/SoundManager.h"
+#include "game/story/StoryConstants.h"
 
 namespace kemora {
 
@@ -41,16 +42,16 @@ void AddScale(Transform& t, float d) { t.localScale += glm::vec3(d); }
 GirObject::Status GirObject::StatusFor(int level, int hearts) {
     Status s;
     if (level <= 0) return s;
-    if (level <= 32) {
+    if (level < story::kLastLevel) {
         // Integer part of L / 33 * 100 in single precision: 3 for L = 1, 96 for L = 32.
-        float ratio = static_cast<float>(level) / 33.0f;
+        float ratio = static_cast<float>(level) / static_cast<float>(story::kLastLevel);
         int percent = static_cast<int>(ratio * 100.0f);
         s.text = Localization::Get("MMN_Đang tìm hiểu") + " (" + std::to_string(percent) + "%)";
         return s;
     }
     s.recolour = true;
-    if (hearts >= 1000) {
-        s.text = Localization::Get(level == 33 ? "MMN_Hành trình" : "MMN_Đã yêu");
+    if (hearts >= story::kSuccessScore) {
+        s.text = Localization::Get(level == story::kLastLevel ? "MMN_Hành trình" : "MMN_Đã yêu");
         s.color = Color::Hex(0x06BE0B).vec();
     } else {
         s.text = "<color=red>" + Localization::Get("MMN_Chia tay") + "</color>";

@@ -17,7 +17,9 @@
 #include "game/menu/AvataSetup.h"
 #include "game/menu/GirObject.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/Screenshots.h"
 #include "game/sound/SoundManager.h"
+#include "game/story/StoryConstants.h"
 
 namespace kemora {
 
@@ -69,18 +71,18 @@ void MainMenu::SetGirl(int32_t index) {
 void MainMenu::OnPlay() {
     const int L = KemoraData::GetLevel();
     const int H = KemoraData::GetHeadSum();
-    if (L <= 32) {
+    if (L < story::kLastLevel) {
         LoadPlay(1);
         return;
     }
     Show(panelFinist, true);
     if (avataoOK) avataoOK->LoadAvt();
     if (avataoFALSE) avataoFALSE->LoadAvt();
-    if (L == 33 && H >= 1000) {
+    if (L == story::kLastLevel && H >= story::kSuccessScore) {
         LoadPlay(1);
         return;
     }
-    const bool ok = L >= 34 && H >= 1000;
+    const bool ok = L >= story::kFinishedLevel && H >= story::kSuccessScore;
     Show(okTxt, ok);
     Show(falseTxt, !ok);
 }
@@ -128,26 +130,8 @@ void MainMenu::Update() {
     if (world().input().GetKeyDown(Key::C)) TakeScreenshot();
 }
 
-std::string MainMenu::ScreenshotPath(std::time_t when) {
-    namespace fs = std::filesystem;
-    std::tm local{};
-    localtime_r(&when, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    fs::path folder = fs::path(DataDir::Path()).lexically_normal();
-    if (!folder.has_filename()) folder = folder.parent_path();  // a trailing slash
-    folder = folder.parent_path() / "Screenshots";
-    return (folder / ("screenshot_" + std::string(stamp) + ".png")).string();
-}
+std::string MainMenu::ScreenshotPath(std::time_t when) { return screenshots::PathFor(when); }
 
-void MainMenu::TakeScreenshot() {
-    namespace fs = std::filesystem;
-    std::string path = ScreenshotPath(std::time(nullptr));
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    if (ec) Log::Warning("Screenshot folder could not be created: " + ec.message());
-    ScreenCapture::Request(path);
-    Log::Info("Đã chụp màn hình tại: " + path);
-}
+void MainMenu::TakeScreenshot() { screenshots::Take(); }
 
 }  // namespace kemora

@@ -67,7 +67,7 @@ void DinoController::OnCollisionEnter2D(const Collision2D& c) {
     if (amin) amin->SetBool("isDie", true);
     Services::ShakeCamera(0.2f, 0.2f);
     Services::PlaySFXUI("MINIGAME_FALL");
-    if (MiniGameManager* m = MiniGameManager::instance.get())
+    if (MiniGameManager* m = manager ? manager.get() : MiniGameManager::instance.get())
         if (m->spawner) m->spawner->ResetOb();
     Invoke(0.5, [this] { ShowAd(); });
 }

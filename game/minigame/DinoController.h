@@ -9,6 +9,7 @@
 namespace kemora {
 
 class Animator;
+class MiniGameManager;
 class Rigidbody2D;
 
 class DinoController : public Component {
@@ -22,6 +23,7 @@ public:
     Ref<Rigidbody2D> rb;
     bool isGrounded = false;
     SceneEvent onDeath;
+    Ref<MiniGameManager> manager;  // the runner's mini-game; none: the story's (instance)
     SceneEvent onJump;
     Ref<GameObject> head;
     Ref<GameObject> hair, hair1, hair2;

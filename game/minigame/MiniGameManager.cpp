@@ -22,6 +22,7 @@
 #include "game/progress/KemoraData.h"
 #include "game/story/GameManager.h"
 #include "game/story/HeadEffctUi.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 
@@ -37,7 +38,7 @@ void Show(const Ref<GameObject>& o, bool on) {
 }  // namespace
 
 int MiniGameManager::TargetFor(int level) {
-    if (level == 33) return 250;
+    if (level == story::kLastLevel) return 250;
     if (level >= 2) return 4 * level;
     return level;  // levels 0 and 1: the index itself
 }
@@ -50,10 +51,10 @@ const BackSoryData& MiniGameManager::Record() const {
 }
 
 void MiniGameManager::Awake() {
-    if (!instance) instance = this;
+    if (!instance && !offline) instance = this;
 }
 void MiniGameManager::OnEnable() {
-    if (!instance) instance = this;
+    if (!instance && !offline) instance = this;
 }
 
 void MiniGameManager::Start() {
@@ -74,14 +75,14 @@ void MiniGameManager::SetPoint(int v) {
     if (score > pointMax) score = pointMax;
     if (scoreText) scoreText->text = std::to_string(score) + "/" + std::to_string(pointMax);
     if (slider) slider->SetValueWithoutNotify(static_cast<float>(score));
-    float scale = 1.0f + static_cast<float>(score) / (L == 33 ? 400.0f : 200.0f);
+    float scale = 1.0f + static_cast<float>(score) / (L == story::kLastLevel ? 400.0f : 200.0f);
     if (scale > 1.5f) scale = 1.5f;
     Time::SetTimeScale(scale);
     if (score >= pointMax) {
         playing = false;
         if (spawner) spawner->EndGame();
         if (dino && dino->amin) dino->amin->applyRootMotion = true;
-        if (L == 33 && girl && girl->amin) girl->amin->applyRootMotion = true;
+        if (L == story::kLastLevel && girl && girl->amin) girl->amin->applyRootMotion = true;
         StartCoroutine(WinRoutine());
     }
     if (scoreText) StartCoroutine(ScorePulse());
@@ -101,6 +102,7 @@ void MiniGameManager::ResetScore() {
 }
 
 void MiniGameManager::ShowMiniGame() {
+    storyRun_ = true;
     KemoraData::SetMiniGamePlaying(1);
     if (!gameObject().activeSelf()) gameObject().SetActive(true);
     if (gameOverPanel && gameOverPanel->transform().parent())
@@ -126,7 +128,7 @@ void MiniGameManager::ShowMiniGame() {
     if (aminGirl) aminGirl->Play(R.animationGirl);
     Show(mestPanel, false);
     int L = Level();
-    if (L == 33) {
+    if (L == story::kLastLevel) {
         if (cam) {
             bool resumed = TimelineEvent::instance && TimelineEvent::instance->playTheMiniGame;
             cam->transform().localPosition = resumed ? glm::vec3(0.58f, 0.04f, 0.9f) : glm::vec3(0.25f, -0.13f, 0.9f);
@@ -216,14 +218,14 @@ void MiniGameManager::SkipGame() {
     int s = score;
     RestartMiniGame();
     SetPoint(s + score);
-    if (HeadEffctUi* h = HeadEffctUi::instance.get()) h->SetHeadSum(h->HeadSum() - 5);
+    if (HeadEffctUi* h = HeadEffctUi::instance.get()) h->SetHeadSum(KemoraData::AddHearts(h->HeadSum(), -5));
 }
 
 void MiniGameManager::SkipGameADS() {
     AdmobManager* ads = AdmobManager::instance.get();
     if (!ads) return;
     Ref<MiniGameManager> self(this);
-    bool carryOn = Level() == 33 || ads->admodSetup.continuedMiniGame;
+    bool carryOn = Level() == story::kLastLevel || ads->admodSetup.continuedMiniGame;
     std::function<void()> action;
     if (carryOn)
         action = [self] {
@@ -251,9 +253,16 @@ Routine MiniGameManager::WinRoutine() {
     Log::Info("MiniGame: won " + std::to_string(score) + "/" + std::to_string(pointMax) + " at level " +
               std::to_string(Level()));
     Time::SetTimeScale(1.0f);
+    if (offline) {
+        co_await Wait(2.0);
+        if (!storyRun_ && gameObject().activeInHierarchy()) StartMiniGame();
+        co_return;
+    }
     KemoraData::SetMiniGamePlaying(0);
     TimelineEvent* te = TimelineEvent::instance.get();
-    if (te && te->playTheMiniGame) {
+    // A run resumed at level load ends its level, except at the last level: there the story
+    // itself still has to come (the question, the reveal and the ending), so it is given back.
+    if (te && te->playTheMiniGame && Level() != story::kLastLevel) {
         te->playTheMiniGame = false;
         co_await Wait(2.0);
         if (UImanager::instance) UImanager::instance->FadeBlack(1.0f);
@@ -261,6 +270,7 @@ Routine MiniGameManager::WinRoutine() {
         if (TimelineEvent::instance) TimelineEvent::instance->NeckTimeLine(0);
         co_await Wait(1.0);
     } else {
+        if (te) te->playTheMiniGame = false;
         co_await Wait(2.0);
         if (UImanager::instance) UImanager::instance->FadeBlack(1.0f);
         co_await Wait(1.0);
@@ -269,6 +279,7 @@ Routine MiniGameManager::WinRoutine() {
     if (AdmobManager* ads = AdmobManager::instance.get())
         if (ads->banner()) ads->HideBanner();
     Show(gameOPanelObject, false);
+    storyRun_ = false;
     gameObject().SetActive(false);
 }
 

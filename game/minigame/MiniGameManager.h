@@ -43,6 +43,9 @@ public:
     Ref<PlayableDirector> director;
     Ref<GameObject> cams;
     Ref<GameObject> cam;
+    // The offline runner (the network watcher's): never the story's instance, it stores
+    // nothing and never hands anything back to the story; a won offline run starts afresh.
+    bool offline = false;
 
     // MiniGameHandOver
     void ShowMiniGame() override;
@@ -65,6 +68,8 @@ public:
     static int TargetFor(int level);
     // Runs won since the world began, and the last reaction group played (for watchers).
     int wins() const { return wins_; }
+    // True from the story's hand-over (ShowMiniGame) until the win gives the story back.
+    bool inStoryRun() const { return storyRun_; }
 
 protected:
     void Awake() override;
@@ -78,6 +83,7 @@ private:
     Routine WinRoutine();
     void PlayReaction(const std::string& group);
     int wins_ = 0;
+    bool storyRun_ = false;
 };
 
 }  // namespace kemora

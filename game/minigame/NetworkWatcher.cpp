@@ -2,6 +2,8 @@
 #include "game/minigame/NetworkWatcher.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/services/Reachability.h"
 #include "game/minigame/MiniGameManager.h"
 
@@ -17,14 +19,35 @@ void NetworkWatcher::Start() {
 void NetworkWatcher::Update() {
     bool reachable = Reachability::IsReachable();
     if (reachable == lastReachable) return;
+    lastReachable = reachable;
+    MiniGameManager* m = miniGameManager.get();
+    // A story run is the story's: a drop or a return never resets, stops, hides or covers it.
+    MiniGameManager* story = MiniGameManager::instance.get();
+    for (MiniGameManager* run : {story, m})
+        if (run && run->inStoryRun() && !offlineRun_) {
+            if (!reachable) Log::Info("NetworkWatcher: offline during a story run; the run goes on");
+            return;
+        }
     if (reachable) {
-        if (miniGameManager) miniGameManager->StopMiniGame();
+        if (!offlineRun_) return;
+        offlineRun_ = false;
+        if (m) m->StopMiniGame();
         if (dinoPanel) dinoPanel->SetActive(false);
     } else {
-        if (dinoPanel) dinoPanel->SetActive(true);
-        if (miniGameManager) miniGameManager->StartMiniGame();
+        if (dinoPanel) {
+            // The offline runner comes up where the player is looking, with its own panel.
+            if (Camera* cam = Camera::main()) {
+                glm::vec3 p = dinoPanel->transform().position();
+                glm::vec3 c = cam->transform().position();
+                dinoPanel->transform().SetPosition({c.x, c.y, p.z});
+            }
+            dinoPanel->SetActive(true);
+        }
+        if (m)
+            if (GameObject* panel = m->gameOPanel()) panel->SetActive(true);
+        if (m) m->StartMiniGame();
+        offlineRun_ = true;
     }
-    lastReachable = reachable;
 }
 
 }  // namespace kemora

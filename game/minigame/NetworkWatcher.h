@@ -1,5 +1,6 @@
 // Starts a run by itself when the device loses its internet connection (showing the offline
-// panel) and stops it when the connection returns.
+// panel) and stops it when the connection returns. It drives its own offline runner (a second
+// MiniGameManager, `offline`); a story run in progress is left alone and not covered.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -18,6 +19,9 @@ protected:
     void Awake() override;
     void Start() override;
     void Update() override;
+
+private:
+    bool offlineRun_ = false;  // the run on screen is the watcher's own offline play
 };
 
 }  // namespace kemora

@@ -15,6 +15,7 @@
 #include "game/minigame/SimpleMover.h"
 #include "game/minigame/TexListMiniGame.h"
 #include "game/story/GameManager.h"
+#include "game/story/StoryConstants.h"
 
 namespace kemora {
 
@@ -69,7 +70,7 @@ void ObstacleSpawner::Place(const ObjectTemplate& tpl) {
 
 void ObstacleSpawner::SpawnOne() {
     int L = Level();
-    if (L != 33) {
+    if (L != story::kLastLevel) {
         if (obstaclePrefabs.empty()) return;
         if (L >= 0 && L < static_cast<int>(texListMiniGames.size()) && texListMiniGames[static_cast<size_t>(L)]) {
             std::string caption = texListMiniGames[static_cast<size_t>(L)]->GetTxt();
@@ -116,7 +117,7 @@ void ObstacleSpawner::SpawnOne() {
 
     if (countEnd == static_cast<int>(obstaclePrefabs.size())) {
         countEnd -= 1;
-        if (MiniGameManager* m = MiniGameManager::instance.get()) m->SetPoint(m->Point() + 500);
+        if (MiniGameManager* m = manager ? manager.get() : MiniGameManager::instance.get()) m->SetPoint(m->Point() + 500);
     }
 }
 
@@ -143,7 +144,7 @@ void ObstacleSpawner::ResetOb() {
 }
 
 void ObstacleSpawner::Update() {
-    if (!running || Level() == 33 || !txxtShowMove) return;
+    if (!running || Level() == story::kLastLevel || !txxtShowMove) return;
     GameObject& cap = txxtShowMove->gameObject();
     MoveOwnAxes(cap, {-speedMoveTextShow * world().time().deltaTime, 0.0f});
     if (targetTextShowMove && targetTextShowBack && PieceX(cap) <= PieceX(*targetTextShowMove))

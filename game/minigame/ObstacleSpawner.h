@@ -12,6 +12,7 @@
 
 namespace kemora {
 
+class MiniGameManager;
 class Text;
 class TexListMiniGame;
 
@@ -36,6 +37,7 @@ public:
     RoutineHandle spawnRoutine;
     std::vector<kemora::Level33ShowTxxt> Level33ShowTxxt;
     int countEnd = 0;
+    Ref<MiniGameManager> manager;  // the mini-game it spawns for; none: the story's (instance)
     int checkRanDum = 0;
 
     void StartSpawning();

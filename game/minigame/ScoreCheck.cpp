@@ -11,7 +11,7 @@ namespace kemora {
 
 void ScoreCheck::OnTriggerEnter2D(Collider2D& other) {
     if (!other.gameObject().CompareTag("Obstacle")) return;
-    if (MiniGameManager* m = MiniGameManager::instance.get()) m->SetPoint(m->Point() + 1);
+    if (MiniGameManager* m = manager ? manager.get() : MiniGameManager::instance.get()) m->SetPoint(m->Point() + 1);
     Services::PlaySFXUI("MINIGAME_GET_POINT");
 }
 

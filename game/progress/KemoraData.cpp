@@ -2,9 +2,11 @@
 // 0..3 selects no key (reads give 0 or "", writes write nothing but still flush).
 #include "game/progress/KemoraData.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "engine/core/DataDir.h"
@@ -58,7 +60,7 @@ void WriteInt(const char* GirlKeys::*field, int32_t value) {
 std::unique_ptr<Sprite> LoadAvatarFile(const std::string& fileName) {
     std::string path = DataDir::File(fileName);
     if (!std::filesystem::exists(path)) return nullptr;
-    std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path);
+    std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path, ImageCodec::DisplayMaxSize());
     if (!bmp) return nullptr;  // the decoder logged why
     return Sprite::FromPixels(bmp->width, bmp->height, std::move(bmp->rgba), fileName);
 }
@@ -91,6 +93,12 @@ void KemoraData::SetLevel(int32_t lv) {
 
 int32_t KemoraData::GetHeadSum() { return ReadInt(&GirlKeys::heart); }
 void KemoraData::SetHeadSum(int32_t lv) { WriteInt(&GirlKeys::heart, lv); }
+int32_t KemoraData::AddHearts(int32_t score, int32_t gain) {
+    const int64_t sum = static_cast<int64_t>(score) + static_cast<int64_t>(gain);
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
+}
+
 int32_t KemoraData::GetMiniGamePlaying() { return ReadInt(&GirlKeys::miniGame); }
 void KemoraData::SetMiniGamePlaying(int32_t game) { WriteInt(&GirlKeys::miniGame, game); }
 

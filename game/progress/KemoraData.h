@@ -26,6 +26,9 @@ public:
     static void SetLevel(int32_t lv);
     static int32_t GetHeadSum();
     static void SetHeadSum(int32_t lv);
+    // Heart arithmetic that cannot overflow: score + gain held to the 32-bit range the store
+    // keeps (a gain may be negative, as the desktop skip's price is).
+    static int32_t AddHearts(int32_t score, int32_t gain);
     static int32_t GetMiniGamePlaying();
     static void SetMiniGamePlaying(int32_t game);
     static std::string GetNames();

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "game/progress/GirlType.h"
+#include "game/story/StoryConstants.h"
 
 namespace kemora {
 
@@ -24,9 +25,9 @@ public:
     bool canClick = false;
     int indexTimeLinelevel = 0;
     int headSum = 0;
-    int badEnding = 500;
-    int ending = 1000;
-    int bestending = 1250;
+    int badEnding = story::kBadEnding;
+    int ending = story::kGoodEnding;
+    int bestending = story::kBestEnding;
     bool girlIsTalking = false;
     bool manIsTalking = false;
     std::shared_ptr<AnimatorController> mainAmin;

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/StoryPlugins.h"
 
 namespace kemora {
@@ -14,7 +15,7 @@ public:
     Ref<Text> nameText;
     Ref<Text> scoreText;
     Ref<Text> progressText;
-    static constexpr int kLevels = 34;
+    static constexpr int kLevels = story::kLevelCount;
 
     void Load() override;
 };

@@ -12,8 +12,10 @@
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/Services.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/StoryPlugins.h"
 
 namespace kemora {
@@ -123,15 +125,15 @@ Routine HeadEffctUi::StopMove() {
     }
     int score = HeadSum();
     int ADDHEAD = headADD / 10;
-    int moveHeadeFFCT = score + ADDHEAD;
+    int moveHeadeFFCT = KemoraData::AddHearts(score, ADDHEAD);
     SetText(textHeadSum, moveHeadeFFCT);
     co_await Wait(0.05);
     for (int i = 0; i < 9; ++i) {
-        moveHeadeFFCT += ADDHEAD;
+        moveHeadeFFCT = KemoraData::AddHearts(moveHeadeFFCT, ADDHEAD);
         SetText(textHeadSum, moveHeadeFFCT);
         co_await Wait(0.05);
     }
-    SetHeadSum(score + headADD);
+    SetHeadSum(KemoraData::AddHearts(score, headADD));
     if (MainSetup::IsPhoneBuild()) {
         if (AdmobManager::instance) {
             if (rewarPanel) rewarPanel->SetActive(true);
@@ -170,8 +172,8 @@ void HeadEffctUi::OnClickADS() {
     Services::ShowRewardedAd([self] {
         HeadEffctUi* h = self.get();
         if (!h) return;
-        int reward = AdmobManager::instance ? AdmobManager::instance->admodSetup.heartReward : 10;
-        h->SetHeadSum(h->HeadSum() + reward);
+        int reward = AdmobManager::instance ? AdmobManager::instance->admodSetup.heartReward : story::kRewardedHearts;
+        h->SetHeadSum(KemoraData::AddHearts(h->HeadSum(), reward));
         h->isShowAd = false;
         h->lockTime = false;
         Services::PlaySFXUI("GET_HEAD");

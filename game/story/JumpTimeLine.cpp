@@ -3,6 +3,7 @@
 
 #include "engine/timeline/PlayableDirector.h"
 #include "game/story/GameManager.h"
+#include "game/story/StoryConstants.h"
 
 namespace kemora {
 
@@ -10,7 +11,7 @@ void JumpTimeLine::OnEnable() {
     PlayableDirector* d = director.get();
     if (!d) return;
     int h = GameManager::instance ? GameManager::instance->headSum : 0;
-    if ((h >= 500 && h <= 999) || h >= 1250) d->SetTime(timeTojump);
+    if ((h >= story::kBadEnding && h < story::kGoodEnding) || h >= story::kBestEnding) d->SetTime(timeTojump);
     if (d->time() < 30) d->SetTime(timeTojump);
 }
 

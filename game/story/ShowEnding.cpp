@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/ui/Graphic.h"
@@ -71,6 +72,7 @@ Routine ShowEnding::DelayEnding() {
     if (TimelineEvent* te = TimelineEvent::instance.get()) te->EndingStop();
     GameManager* gm = GameManager::instance.get();
     const int score = gm ? gm->headSum : 0;
+    Log::Info("ShowEnding: the reveal counts to " + std::to_string(score));
 
     if (auto* bar = Slider.get()) {
         bar->SetValue(0);

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "game/story/StoryConstants.h"
 
 namespace kemora {
 
@@ -27,7 +28,7 @@ const char* EndingName(EndingKind kind);  // "alone", "bad", "good", "best"
 class ShowEnding : public Component {
 public:
     // The fanfare counts a score from this on as success, whatever the thresholds are.
-    static constexpr int kSuccessScore = 1000;
+    static constexpr int kSuccessScore = story::kSuccessScore;
 
     Ref<Text> scoreText;
     Ref<Text> alonending;

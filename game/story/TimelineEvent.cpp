@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
@@ -19,6 +20,7 @@
 #include "game/story/GameManager.h"
 #include "game/story/HeadEffctUi.h"
 #include "game/story/Services.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/StoryPlugins.h"
 #include "game/story/UImanager.h"
 
@@ -53,6 +55,16 @@ void StartFade(float total) {
     if (UImanager* ui = UImanager::instance.get()) ui->FadeBlack(total);
 }
 
+// The time of a timeline's question marker (its first one), or none.
+std::optional<double> QuestionTime(const PlayableDirector& d) {
+    if (!d.playableAsset) return std::nullopt;
+    std::optional<double> at;
+    for (TrackAsset* t : d.playableAsset->LeafTracks())
+        for (const TimelineMarker& m : t->markers)
+            if (m.operation == "StopAndShowMenu" && (!at || m.time < *at)) at = m.time;
+    return at;
+}
+
 }  // namespace
 
 void TimelineEvent::Awake() {
@@ -69,6 +81,10 @@ bool TimelineEvent::miniGameShowing() const { return miniGame && miniGame->activ
 void TimelineEvent::LoadGame() {
     GameManager* gm = GameManager::instance.get();
     int index = gm ? gm->indexTimeLinelevel : 0;
+    if (gm && index >= story::kFinishedLevel && !DirectorAt(index) && DirectorAt(story::kLastLevel)) {
+        ReplayEnding();
+        return;
+    }
     PlayableDirector* d = DirectorAt(index);
     StopAllBut(allTimeLine, d);
     director = d;
@@ -87,12 +103,30 @@ void TimelineEvent::LoadGame() {
     Invoke(1.0, [this] { CheckPlayMiniGame(); });
 }
 
+void TimelineEvent::ReplayEnding() {
+    // A finished story entered again ("see the ending"): the last level plays once more from
+    // its question on, and the heart score picks the same ending branch as the first time. The
+    // level is held at the last one in memory only; its end stores the finished level again.
+    GameManager* gm = GameManager::instance.get();
+    PlayableDirector* d = DirectorAt(story::kLastLevel);
+    gm->indexTimeLinelevel = story::kLastLevel;
+    StopAllBut(allTimeLine, d);
+    director = d;
+    if (GameObject* p = ParentObject(d)) p->SetActive(true);
+    d->gameObject().SetActive(true);
+    d->SetEnabled(true);
+    std::optional<double> q = QuestionTime(*d);
+    lastTimeStop = q.value_or(0.0);
+    Log::Info("TimelineEvent: the finished story plays its ending again from " + std::to_string(lastTimeStop) + " s");
+    Play(nullptr, "", "", true);
+}
+
 void TimelineEvent::CheckPlayMiniGame() {
     playTheMiniGame = false;
     GameManager* gm = GameManager::instance.get();
-    if (!gm || gm->indexTimeLinelevel > 33 || KemoraData::GetMiniGamePlaying() != 1) return;
-    if (gm->indexTimeLinelevel == 33) {
-        if (director) director->SetTime(88.4833);
+    if (!gm || gm->indexTimeLinelevel > story::kLastLevel || KemoraData::GetMiniGamePlaying() != 1) return;
+    if (gm->indexTimeLinelevel == story::kLastLevel) {
+        if (director) director->SetTime(story::kLastLevelResumeTime);
         playTheMiniGame = true;
         Invoke(1.0, [this] { StopFall(); });
         return;
@@ -119,8 +153,8 @@ void TimelineEvent::ShowMenu() {
 
 std::string TimelineEvent::LastLevelGroup(int h, int girl) const {
     GameManager* gm = GameManager::instance.get();
-    int bad = gm ? gm->badEnding : 500;
-    int good = gm ? gm->ending : 1000;
+    int bad = gm ? gm->badEnding : story::kBadEnding;
+    int good = gm ? gm->ending : story::kGoodEnding;
     static const char* const kAlone[] = {"false1.1", "false1.2", "false1.3"};
     static const char* const kBad[] = {"false2.1", "false2.2", "false2.3"};
     static const char* const kYes[] = {"ending1", "ending2", "ending3"};
@@ -144,7 +178,7 @@ void TimelineEvent::Play(AnswerLevel* answerLevel, const std::string& endingSet,
             story = right ? d->endingStory : d->falseStory;
         }
     std::string group = !endingTypetex.empty() ? endingTypetex : !endingSet.empty() ? endingSet : story;
-    if (gm && gm->indexTimeLinelevel == 33) {
+    if (gm && gm->indexTimeLinelevel == story::kLastLevel) {
         std::string last = LastLevelGroup(gm->headSum, static_cast<int>(g));
         if (!last.empty()) group = last;
     }
@@ -217,13 +251,16 @@ Routine TimelineEvent::NeckTimelineDelay() {
     UImanager* ui = UImanager::instance.get();
     if (!gm || !ui) co_return;
     int level = gm->indexTimeLinelevel;
-    if (ui->isCorect && level != 0 && level != 2) {
+    // The last level pays nothing: its ending was chosen by the score the player had, and the
+    // reveal has shown it; a pay-out now would make the stored score speak of another ending.
+    if (ui->isCorect && level != 0 && level != 2 && level != story::kLastLevel) {
         int h;
         if (isBestEnding) {
             bool desktop = MainSetup::instance && !MainSetup::instance->isMobile;
-            h = desktop ? Random::Range(50, 71) : Random::Range(30, 61);
+            h = desktop ? Random::Range(story::kBestPayDesktopMin, story::kBestPayDesktopMax + 1)
+                        : Random::Range(story::kBestPayMin, story::kBestPayMax + 1);
         } else {
-            h = Random::Range(1, 11);
+            h = Random::Range(story::kRightPayMin, story::kRightPayMax + 1);
             ApplyInterstitialRule();
         }
         if (HeadEffctUi* heads = ui->headEffctUi.get()) heads->ShowEffct(h);
@@ -257,7 +294,7 @@ Routine TimelineEvent::NeckTimelineDelay() {
         if (directorStart) directorStart->SetEnabled(false);
         d->Stop();
         SetOnlyGroupActive("ending1");
-        if (next == 3) d->SetTime(13.0);
+        if (next == story::kChapterCardLevel) d->SetTime(story::kChapterCardTime);
         d->Play();
     } else {
         // Past the last timeline (the finished story): the stored level stays written, no
@@ -302,7 +339,7 @@ void TimelineEvent::JumpTime(float tm) {
 
 void TimelineEvent::JumEnding() {
     GameManager* gm = GameManager::instance.get();
-    if (!director || (gm && gm->headSum >= 1250)) return;
+    if (!director || (gm && gm->headSum >= story::kJumEndingScore)) return;
     director->Pause();
     double t = director->time();
     SetOnlyGroupActive("ending2");
@@ -365,46 +402,54 @@ void TimelineEvent::OnWrong() {
     if (director) director->Resume();
 }
 
-const std::vector<std::string>& TimelineEvent::MarkerOperations() {
-    static const std::vector<std::string> ops = {
-        "LoadGame", "CheckPlayMiniGame", "StopAndShowMenu", "ShowMenu", "StopFall", "BackStory",
-        "NeckTimeLine", "EndingStop", "Fade", "CameraSake", "StopIkall", "Stop", "JumpTime",
-        "JumEnding", "PlayTimeLine", "TetMainTimeLine", "SetOnlyGroupActive", "OnCorrect", "OnWrong"};
+// The one table of what a marker may call: the content checker looks names up in it and the
+// markers dispatch through it, so an operation is listed and callable in one line.
+namespace {
+// Arguments come from content: a number outside the int range counts as 0, never a wild cast.
+int WholeArgument(double n) {
+    return std::isfinite(n) && n > -2147483648.0 && n < 2147483648.0 ? static_cast<int>(n) : 0;
+}
+}  // namespace
+
+const std::vector<TimelineEvent::MarkerOperation>& TimelineEvent::MarkerOperations() {
+    using A = MarkerArgument;
+    static const std::vector<MarkerOperation> ops = {
+        {"LoadGame", [](TimelineEvent& t, const A&) { t.LoadGame(); }},
+        {"CheckPlayMiniGame", [](TimelineEvent& t, const A&) { t.CheckPlayMiniGame(); }},
+        {"StopAndShowMenu", [](TimelineEvent& t, const A&) { t.StopAndShowMenu(); }},
+        {"ShowMenu", [](TimelineEvent& t, const A&) { t.ShowMenu(); }},
+        {"StopFall", [](TimelineEvent& t, const A&) { t.StopFall(); }},
+        {"BackStory", [](TimelineEvent& t, const A&) { t.BackStory(); }},
+        {"NeckTimeLine", [](TimelineEvent& t, const A& a) { t.NeckTimeLine(WholeArgument(a.number)); }},
+        {"EndingStop", [](TimelineEvent& t, const A&) { t.EndingStop(); }},
+        {"Fade", [](TimelineEvent& t, const A& a) { t.Fade(static_cast<float>(a.number)); }},
+        {"CameraSake", [](TimelineEvent& t, const A&) { t.CameraSake(); }},
+        {"StopIkall", [](TimelineEvent& t, const A&) { t.StopIkall(); }},
+        {"Stop", [](TimelineEvent& t, const A&) { t.Stop(); }},
+        {"JumpTime", [](TimelineEvent& t, const A& a) { t.JumpTime(static_cast<float>(a.number)); }},
+        {"JumEnding", [](TimelineEvent& t, const A&) { t.JumEnding(); }},
+        {"PlayTimeLine", [](TimelineEvent& t, const A& a) { t.PlayTimeLine(a.text); }},
+        {"TetMainTimeLine", [](TimelineEvent& t, const A& a) { t.TetMainTimeLine(WholeArgument(a.number)); }},
+        {"SetOnlyGroupActive", [](TimelineEvent& t, const A& a) { t.SetOnlyGroupActive(a.text); }},
+        {"OnCorrect", [](TimelineEvent& t, const A&) { t.OnCorrect(); }},
+        {"OnWrong", [](TimelineEvent& t, const A&) { t.OnWrong(); }},
+    };
     return ops;
 }
 
-bool TimelineEvent::HasMarkerOperation(const std::string& name) {
+const TimelineEvent::MarkerOperation* TimelineEvent::FindMarkerOperation(const std::string& name) {
     const auto& ops = MarkerOperations();
-    return std::find(ops.begin(), ops.end(), name) != ops.end();
+    auto it = std::find_if(ops.begin(), ops.end(), [&](const MarkerOperation& o) { return name == o.name; });
+    return it == ops.end() ? nullptr : &*it;
 }
 
+bool TimelineEvent::HasMarkerOperation(const std::string& name) { return FindMarkerOperation(name) != nullptr; }
+
 void TimelineEvent::CallOperation(const TimelineMarker& m) {
-    const std::string& op = m.operation;
-    float number = static_cast<float>(m.argument.number);
-    // Arguments come from content: a number outside the int range counts as 0, never a wild cast.
-    const double n = m.argument.number;
-    int whole = std::isfinite(n) && n > -2147483648.0 && n < 2147483648.0 ? static_cast<int>(n) : 0;
-    const std::string& text = m.argument.text;
-    if (op == "StopAndShowMenu") StopAndShowMenu();
-    else if (op == "NeckTimeLine") NeckTimeLine(whole);
-    else if (op == "Fade") Fade(number);
-    else if (op == "CameraSake") CameraSake();
-    else if (op == "StopFall") StopFall();
-    else if (op == "JumEnding") JumEnding();
-    else if (op == "JumpTime") JumpTime(number);
-    else if (op == "StopIkall") StopIkall();
-    else if (op == "Stop") Stop();
-    else if (op == "ShowMenu") ShowMenu();
-    else if (op == "BackStory") BackStory();
-    else if (op == "EndingStop") EndingStop();
-    else if (op == "PlayTimeLine") PlayTimeLine(text);
-    else if (op == "TetMainTimeLine") TetMainTimeLine(whole);
-    else if (op == "SetOnlyGroupActive") SetOnlyGroupActive(text);
-    else if (op == "OnCorrect") OnCorrect();
-    else if (op == "OnWrong") OnWrong();
-    else if (op == "LoadGame") LoadGame();
-    else if (op == "CheckPlayMiniGame") CheckPlayMiniGame();
-    else Log::Warning("TimelineEvent: no operation \"" + op + "\" for a marker");
+    if (const MarkerOperation* op = FindMarkerOperation(m.operation))
+        op->call(*this, m.argument);
+    else
+        Log::Warning("TimelineEvent: no operation \"" + m.operation + "\" for a marker");
 }
 
 }  // namespace kemora

@@ -66,7 +66,12 @@ public:
 
     // Markers: the operations a timeline marker may call, and the call itself. An unknown
     // name logs a warning and does nothing.
-    static const std::vector<std::string>& MarkerOperations();
+    struct MarkerOperation {
+        const char* name;
+        void (*call)(TimelineEvent&, const MarkerArgument&);
+    };
+    static const std::vector<MarkerOperation>& MarkerOperations();
+    static const MarkerOperation* FindMarkerOperation(const std::string& name);
     static bool HasMarkerOperation(const std::string& name);
     void CallOperation(const TimelineMarker& marker);
 
@@ -78,6 +83,7 @@ protected:
     void Awake() override;
 
 private:
+    void ReplayEnding();
     Routine DelayEnd();
     Routine NeckTimelineDelay();
     void ApplyInterstitialRule();

@@ -13,11 +13,12 @@
 #include "game/ads/AdmobManager.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
-#include "game/story/Services.h"
+#include "game/progress/Screenshots.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UiStateAnimator.h"
 
@@ -54,9 +55,10 @@ void UImanager::Start() {
         bool phone = MainSetup::instance->isMobile;
         if (skipBtn) skipBtn->SetActive(!phone);
         if (skipBtnADS) skipBtnADS->SetActive(phone);
+        if (interBtn) interBtn->SetActive(phone);
         if (phone) {
             GameManager* gm = GameManager::instance.get();
-            bool continued = (gm && gm->indexTimeLinelevel == 33) ||
+            bool continued = (gm && gm->indexTimeLinelevel == story::kLastLevel) ||
                              (AdmobManager::instance && AdmobManager::instance->admodSetup.continuedMiniGame);
             if (skipTxxt) skipTxxt->SetActive(!continued);
             if (continuedTxxt) continuedTxxt->SetActive(continued);
@@ -66,6 +68,7 @@ void UImanager::Start() {
 
 void UImanager::Update() {
     if (world().input().GetKeyDown(Key::Escape)) OnExit();
+    if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 
 bool UImanager::questionUp() const { return contentAnswerLevel && contentAnswerLevel->activeInHierarchy(); }

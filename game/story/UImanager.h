@@ -39,6 +39,7 @@ public:
     std::string manNameS;
     Ref<GameObject> exitPanel;
     Ref<GameObject> skipBtn, skipBtnADS;
+    Ref<GameObject> interBtn;  // phone builds: the HUD's advert button (OnShowInterOnmenuClick)
     Ref<GameObject> skipTxxt, continuedTxxt;
 
     // Raised after continuing from the pause panel, so face billboards, avatar pickers, name

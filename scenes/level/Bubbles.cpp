@@ -12,6 +12,7 @@
 #include "game/progress/KemoraData.h"
 #include "game/story/EndGame.h"
 #include "game/story/ShowEnding.h"
+#include "game/story/StoryConstants.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -197,7 +198,7 @@ bool BuildEndingObject(GameObject& o, const std::string& kind) {
     Slider* bar = ui::MakeSlider(c, {.anchor = {0.5f, 1}, .position = {0, -130}, .size = {600, 34}}, 0.0f);
     bar->interactable = false;
     bar->minValue = 0;
-    bar->maxValue = 1500;
+    bar->maxValue = static_cast<float>(story::kLargestStoryScore);  // every best play fits
     show->Slider = bar;
     show->scoreText = ui::MakeLabel(c, "0", {.anchor = {0.5f, 1}, .position = {0, -190}, .size = {300, 60}},
                                     theme::kTitleSize, theme::kHeart);

@@ -11,6 +11,7 @@
 #include "engine/core/Localization.h"
 #include "game/characters/CharacterDesc.h"
 #include "game/characters/StageSets.h"
+#include "game/story/StoryConstants.h"
 #include "scenes/level/MiniGameStage.h"
 #include "game/story/TimelineEvent.h"
 #include "scenes/level/LevelTimeline.h"
@@ -117,7 +118,7 @@ ContentReport CheckContent(const std::string& contentDir) {
             r.issues.push_back({l.file, "fallPoint", "lies outside the level's duration"});
         if (!groups.count("ending1"))
             r.issues.push_back({l.file, "groups", "has no group \"ending1\", which every level start selects"});
-        if (l.index == 33)
+        if (l.index == story::kLastLevel)
             for (const char* g : {"false1.1", "false1.2", "false1.3", "false2.1", "false2.2", "false2.3", "ending1",
                                   "ending2", "ending3"})
                 needGroup(g, "groups", "the last level's heart-score ending");

@@ -325,6 +325,16 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
             if (infoRef) infoRef->SetActive(false);
         });
 
+    // The advert button of phone builds (shown by the UI's start): an interstitial on request.
+    Button* advert = PillButton(root, "AdvertButton", Caption("UI_Advert", "Quà"),
+                                {.anchor = {0, 1}, .position = {60 + 2 * (kHudSize + 16) + 24, kHudTop}, .size = {120, kHudSize}},
+                                ui::ButtonStyle::Secondary);
+    advert->gameObject().SetActive(false);
+    advert->onClick.AddListener([uiRef] {
+        if (uiRef) uiRef->OnShowInterOnmenuClick();
+    });
+    ui.interBtn = &advert->gameObject();
+
     // Mini-game skip buttons (the mini-game binds what they do and moves them onto its panel).
     Button* skip = PillButton(root, "SkipButton", Caption("MG_Skip", "Bỏ qua (-5 ♥)"),
                               {.anchor = {1, 0}, .position = {-150, 60}, .size = {240, 72}}, ui::ButtonStyle::Secondary);

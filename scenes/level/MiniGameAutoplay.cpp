@@ -53,7 +53,15 @@ bool MiniGameAutoplay::Step(World& world) {
         return true;
     }
     MiniGameManager* m = MiniGameManager::instance.get();
+    if (m && (m->score > lastScore_ || m->wins() != lastWins_)) ++progress_;
+    if (m) {
+        lastScore_ = m->score;
+        lastWins_ = m->wins();
+    }
     if (!m || !m->gameObject().activeInHierarchy()) {
+        // The next runner starts afresh: the skip style lets it die once more.
+        skipPressedAt_ = -1;
+        skipDone_ = false;
         if (jumps_ + replays_ + skips_ > reported_) {
             Log::Info("AUTOPLAY runner: mini-game over; " + std::to_string(jumps_) + " jumps, " +
                       std::to_string(replays_) + " replays, " + std::to_string(skips_) + " skips so far");
@@ -62,12 +70,26 @@ bool MiniGameAutoplay::Step(World& world) {
         return false;
     }
     double now = world.time().time;
+    if (skipPressedAt_ >= 0 && (m->playing || m->wins() != winsAtSkip_)) {
+        // The skip was taken: the advert paid (phones) or the hearts were paid (desktop).
+        Log::Info("AUTOPLAY runner: skip taken at " + std::to_string(m->score) + "/" + std::to_string(m->pointMax));
+        skipPressedAt_ = -1;
+        skipDone_ = true;
+        ++progress_;
+    }
 
     // Game over: replay, or the skip button (desktop pays hearts, phones watch an advert).
     if (m->gameOverPanel && m->gameOverPanel->activeInHierarchy() && !m->playing) {
         if (now - lastButton_ < 0.8) return true;
+        // A skip pressed but not taken (no advert ready, too few hearts) gives way to replay.
+        if (skipPressedAt_ >= 0 && world.time().realtime - skipPressedAt_ < kSkipPatience) return true;
+        if (skipPressedAt_ >= 0) {
+            Log::Info("AUTOPLAY runner: skip not taken; replay");
+            skipPressedAt_ = -1;
+            skipDone_ = true;
+        }
         GameObject* button = nullptr;
-        if (style_ == Style::Skip && UImanager::instance) {
+        if (style_ == Style::Skip && !skipDone_ && UImanager::instance) {
             UImanager* ui = UImanager::instance.get();
             GameObject* b = MainSetup::IsPhoneBuild() ? ui->skipBtnADS.get() : ui->skipBtn.get();
             if (b && b->activeInHierarchy()) button = b;
@@ -85,6 +107,10 @@ bool MiniGameAutoplay::Step(World& world) {
         lastButton_ = now;
         bool skip = button->name != "Replay";
         (skip ? skips_ : replays_)++;
+        if (skip) {
+            skipPressedAt_ = world.time().realtime;
+            winsAtSkip_ = m->wins();
+        }
         Log::Info(std::string("AUTOPLAY runner: game over at ") + std::to_string(m->score) + "/" +
                   std::to_string(m->pointMax) + ", " + (skip ? "skip" : "replay"));
         return true;
@@ -93,6 +119,7 @@ bool MiniGameAutoplay::Step(World& world) {
     DinoController* dino = m->dino.get();
     ObstacleSpawner* spawner = m->spawner.get();
     if (!m->playing || !dino || !dino->enabled() || !dino->isGrounded || !spawner) return true;
+    if (style_ == Style::Skip && !skipDone_) return true;  // let the runner die, then skip
     Extent me;
     if (!ExtentOf(dino->gameObject(), me)) return true;
     Rigidbody2D* rb = dino->rb.get();

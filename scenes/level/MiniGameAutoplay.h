@@ -1,6 +1,7 @@
 // The automated player's runner play: watches the nearest obstacle ahead of the runner and
-// presses jump when a jump started now clears it; on a game over it presses replay, or with
-// the skip style the skip button (the rewarded-advert button on a phone build).
+// presses jump when a jump started now clears it; on a game over it presses replay. The skip
+// style lets each runner die first and then presses the skip button (the rewarded-advert
+// button on a phone build); a skip the game does not take gives way to replay and jumping.
 #pragma once
 #include <string>
 
@@ -19,6 +20,10 @@ public:
     int jumps() const { return jumps_; }
     int replays() const { return replays_; }
     int skips() const { return skips_; }
+    // Rises whenever the game accepted something: a point, a win, a skip taken.
+    int progress() const { return progress_; }
+    // Real seconds a pressed skip may take (a rewarded advert is watched meanwhile).
+    static constexpr double kSkipPatience = 10.0;
 
 private:
     Style style_;
@@ -28,6 +33,12 @@ private:
     double lastButton_ = -10;
     int jumps_ = 0, replays_ = 0, skips_ = 0;
     int reported_ = 0;
+    int progress_ = 0;
+    int lastScore_ = 0;
+    int lastWins_ = 0;
+    double skipPressedAt_ = -1;
+    int winsAtSkip_ = 0;
+    bool skipDone_ = false;
 };
 
 }  // namespace kemora

@@ -39,6 +39,7 @@
 #include "game/progress/GirlType.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/GameManager.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
@@ -50,7 +51,7 @@ using namespace minigame_stage;
 
 namespace {
 
-constexpr int kLevels = 34;
+constexpr int kLevels = story::kLevelCount;
 constexpr int kScriptedObstacles = 25;
 constexpr float kRunnerZ = -1.3f;
 constexpr float kTrackY = -1.7f;  // pavement top below the view's centre (half height 4.5)
@@ -281,11 +282,11 @@ TexListMiniGame* MakeCaption(World& w, GameObject* parent, const std::string& na
 
 }  // namespace
 
-GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
+GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
     Physics2D::IgnoreLayerCollision(kGirlLayer, kObstacleLayer);
     Physics2D::IgnoreLayerCollision(kGirlLayer, 0);  // the two runners pass through each other
 
-    GameObject* root = w.CreateObject("MiniGame", nullptr, false);
+    GameObject* root = w.CreateObject(offline ? "OfflineMiniGame" : "MiniGame", nullptr, false);
     Transform* rt = &root->transform();
     root->transform().localPosition = {0.0f, 0.0f, 0.0f};
     // The run itself sits low in the view (the root is put at the camera's centre): the
@@ -387,7 +388,7 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
     auto* zbox = zone->AddComponent<BoxCollider2D>();
     zbox->size = {0.4f, 8.0f};
     zbox->isTrigger = true;
-    zone->AddComponent<ScoreCheck>();
+    auto* scoreCheck = zone->AddComponent<ScoreCheck>();
 
     // The mini-game camera node (close-up at the proposal level) and the reaction shown on a hit.
     GameObject* cam = w.CreateObject("MiniGameCam", rt);
@@ -538,6 +539,11 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
 
     // --- the manager ---------------------------------------------------------------------------
     auto* m = root->AddComponent<MiniGameManager>();
+    m->offline = offline;
+    scoreCheck->manager = m;
+    spawner->manager = m;
+    dino->manager = m;
+    if (girl) girl->manager = m;
     Ref<MiniGameManager> mref(m);
     UiButton(w, &over->gameObject(), "Replay", Term("MG_Replay", "Chạy lại"), {-130, -70}, [mref] {
         if (mref) mref->RestartMiniGame();
@@ -558,7 +564,7 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
         BackSoryData& r = m->storydt[static_cast<size_t>(L)];
         r.levelname = "level " + std::to_string(L);
         r.pointMax = MiniGameManager::TargetFor(L);
-        if (L == 33) {
+        if (L == story::kLastLevel) {
             for (int i = 0; i < kScriptedObstacles; ++i) r.obstaclePrefabs.push_back(templates[static_cast<size_t>((i * 3 + i / 4) % 4)]);
         } else {
             // Each level draws from the furniture of its place: two or three of the four kinds.
@@ -593,12 +599,15 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui) {
         }
     }
 
-    // The offline watcher lives in the level scene itself; while the device is offline it
-    // shows the runner (its panel) and starts a run, and stops it when the connection returns.
+    if (offline) return root;
+    // The offline watcher lives in the level scene itself with a runner of its own: while the
+    // device is offline it shows that runner and starts a run, and stops it when the connection
+    // returns. The story's runner above is never touched by it.
+    GameObject* offlineRoot = BuildMiniGameStage(w, nullptr, true);
     GameObject* watcherObj = w.CreateObject("NetworkWatcher");
     auto* watcher = watcherObj->AddComponent<NetworkWatcher>();
-    watcher->miniGameManager = m;
-    watcher->dinoPanel = root;
+    watcher->miniGameManager = offlineRoot->GetComponent<MiniGameManager>();
+    watcher->dinoPanel = offlineRoot;
     return root;
 }
 

@@ -24,8 +24,9 @@ constexpr int kObstacleLayer = 10;
 
 // Builds the mini-game tree (inactive, as the story expects) and returns its root, which
 // carries the MiniGameManager. `ui` may be null (tests); its skip buttons move onto the
-// game-over panel and get their actions.
-GameObject* BuildMiniGameStage(World& world, UImanager* ui);
+// game-over panel and get their actions. The story's stage also builds the offline runner (a
+// second tree, `offline`, "OfflineMiniGame") and the network watcher that drives only that one.
+GameObject* BuildMiniGameStage(World& world, UImanager* ui, bool offline = false);
 
 // Wires the mini-game into the level scene: the root becomes the director's `miniGame`, and
 // every level with a fall point gets its StopFall marker.

@@ -262,21 +262,52 @@ TEST(MiniGame, ABackgroundPieceReEntersAtMaxWithItsHeight) {
     EXPECT_TRUE(wrapped);
 }
 
-TEST(MiniGame, LosingTheConnectionStartsARunAndRegainingItStopsIt) {
+TEST(MiniGame, LosingTheConnectionStartsTheOfflineRunnerAndRegainingItStopsIt) {
     Reachability::SetOverride(true);
     Stage s(5, 100, false);
     auto* watcher = s.tw.world().FindObjectOfType<NetworkWatcher>();
     ASSERT_NE(watcher, nullptr);
+    MiniGameManager* offline = watcher->miniGameManager.get();
+    ASSERT_NE(offline, nullptr);
+    ASSERT_NE(offline, s.m) << "the offline runner is its own";
+    GameObject* panel = watcher->dinoPanel.get();
     s.tw.Frames(2);
-    EXPECT_FALSE(s.m->playing);
+    EXPECT_FALSE(offline->playing);
+    EXPECT_FALSE(panel->activeSelf());
     Reachability::SetOverride(false);
     s.tw.Frames(2);
-    EXPECT_TRUE(s.root->activeSelf());
-    EXPECT_TRUE(s.m->playing);
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(offline->playing);
+    ASSERT_NE(offline->gameOPanel(), nullptr);
+    EXPECT_TRUE(offline->gameOPanel()->activeInHierarchy()) << "the offline runner shows its own panel";
+    EXPECT_FALSE(s.root->activeSelf()) << "the story's runner stays hidden";
+    EXPECT_NE(MiniGameManager::instance.get(), offline) << "the offline runner never becomes the story's instance";
     EXPECT_EQ(KemoraData::GetMiniGamePlaying(), 0);  // offline play stores nothing
     Reachability::SetOverride(true);
     s.tw.Frames(2);
-    EXPECT_FALSE(s.m->playing);
+    EXPECT_FALSE(offline->playing);
+    EXPECT_FALSE(panel->activeSelf());
+    Reachability::SetOverride(std::nullopt);
+}
+
+TEST(MiniGame, AConnectionFlapDuringAStoryRunLeavesTheRunAlone) {
+    Reachability::SetOverride(true);
+    Stage s(12);  // the story's hand-over: a story run is on
+    s.FreezeObstacles();
+    s.tw.Frames(2);
+    s.m->SetPoint(7);
+    for (bool reachable : {false, true, false, true}) {
+        Reachability::SetOverride(reachable);
+        s.tw.Frames(2);
+        EXPECT_EQ(s.m->score, 7) << "reachable " << reachable;
+        EXPECT_TRUE(s.m->playing);
+        EXPECT_TRUE(s.root->activeSelf());
+        EXPECT_EQ(KemoraData::GetMiniGamePlaying(), 1);
+        EXPECT_FALSE(s.tw.world().FindObjectOfType<NetworkWatcher>()->dinoPanel->activeSelf())
+            << "nothing covers the story's run";
+    }
+    s.m->SetPoint(48);  // the story's run is still won as usual
+    EXPECT_EQ(s.m->wins(), 1);
     Reachability::SetOverride(std::nullopt);
 }
 

@@ -2,6 +2,8 @@
 // the sound and avatar switches, the layout slots, the cached avatar photos.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +80,16 @@ TEST_F(KemoraDataTest, AnOutOfRangeChoiceReadsZeroWritesNothingButStillFlushesAn
     EXPECT_EQ(Prefs::GetInt("LEVEL_1"), 3);
     Prefs::SetInt("GIRL_TYPE", -1);
     EXPECT_EQ(KemoraData::GetHeadSum(), 0);
+}
+
+TEST_F(KemoraDataTest, HeartArithmeticHoldsToTheStoredRange) {
+    const int32_t top = std::numeric_limits<int32_t>::max(), bottom = std::numeric_limits<int32_t>::min();
+    struct Case {
+        int32_t score, gain, sum;
+    };
+    for (Case c : {Case{100, 25, 125}, Case{4, -5, -1}, Case{top - 10, 60, top}, Case{top, top, top},
+                   Case{bottom + 2, -5, bottom}, Case{top, bottom, -1}})
+        EXPECT_EQ(KemoraData::AddHearts(c.score, c.gain), c.sum) << c.score << " + " << c.gain;
 }
 
 TEST_F(KemoraDataTest, SetLevelLogsTheFirstLineOnlyForGirlOne) {

@@ -2,6 +2,8 @@
 // and the rewarded offer's hold on phone builds.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -64,6 +66,15 @@ std::vector<std::string> Numbers(std::initializer_list<int> v) {
     std::vector<std::string> out;
     for (int n : v) out.push_back(std::to_string(n));
     return out;
+}
+
+TEST(HeadEffctUi, AGainNearTheLargestScoreStopsThereInsteadOfTurningNegative) {
+    const int top = std::numeric_limits<int32_t>::max();
+    HeartsRig r(false, false, top - 20);
+    std::vector<std::string> gains, sums;
+    r.Run(60, gains, sums);
+    EXPECT_EQ(KemoraData::GetHeadSum(), top);
+    for (const std::string& s : sums) EXPECT_NE(s.front(), '-') << s;
 }
 
 TEST(HeadEffctUi, AGainOf25CountsInTenthsThenLandsExactlyAndIsStored) {

@@ -3,6 +3,9 @@
 // level's endings, pause and leaving.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "engine/core/Localization.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -10,7 +13,11 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/progress/KemoraData.h"
+#include "game/ads/AdmobManager.h"
+#include "game/menu/GirObject.h"
 #include "game/story/AnswerLevel.h"
+#include "game/story/EndGame.h"
+#include "game/story/ShowEnding.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/TimelineEvent.h"
@@ -27,7 +34,8 @@ constexpr double k50fps = 0.02;  // each 0.02 s wait then lasts exactly one fram
 struct LevelRig {
     TestWorld tw;
     Options options;
-    explicit LevelRig(int girl, int level, int hearts = 0) {
+    explicit LevelRig(int girl, int level, int hearts = 0, const std::string& platform = "pc") {
+        options.platform = platform;
         Prefs::SetInt("GIRL_TYPE", girl);
         KemoraData::SetLevel(level);
         KemoraData::SetHeadSum(hearts);
@@ -153,7 +161,7 @@ TEST(StoryFlow, TheLastLevelPicksItsBranchByHeartScoreAndGirl) {
     struct Case {
         int hearts, girl;
         const char* group;
-    } cases[] = {{999, 2, "false2.3"}, {1000, 2, "ending3"}, {499, 2, "false1.3"},
+    } cases[] = {{999, 2, "false2.3"}, {1000, 2, "ending3"}, {499, 2, "false1.3"}, {500, 2, "false2.3"},
                  {0, 0, "false1.1"},   {700, 1, "false2.2"}, {1300, 0, "ending1"}};
     for (auto& c : cases) EXPECT_EQ(r.te().LastLevelGroup(c.hearts, c.girl), c.group) << c.hearts;
     // Whatever the answer's own group says, the score decides.
@@ -196,15 +204,127 @@ TEST(StoryFlow, PauseStopsTimeAndContinueResumesOnlyWithoutAQuestion) {
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
-TEST(StoryFlow, PastTheLastTimelineNothingPlaysAndTheWayHomeIsOpen) {
-    LevelRig r(1, 34);
-    r.tw.Step(1.0);
-    EXPECT_FALSE(r.te().director);
+TEST(StoryFlow, AFinishedStoryPlaysItsEndingAgainFromTheQuestion) {
+    // "See the ending" at stored level 34: the last level's ending for the score, never an
+    // empty stage; the stored level stays finished.
+    struct Case {
+        int girl, hearts;
+        const char* group;
+        const char* ending;
+    };
+    // 1880 is a best play's score: the reveal's counter must reach it, not stop short.
+    for (Case c : {Case{1, 700, "false2.1", "bad"}, Case{3, 1300, "ending3", "best"}, Case{2, 1880, "ending2", "best"}}) {
+        LevelRig r(c.girl, 34, c.hearts);
+        r.tw.Frames(2);
+        ASSERT_TRUE(r.te().director) << c.girl;
+        EXPECT_EQ(r.te().director.get(), r.te().allTimeLine[33].get());
+        EXPECT_TRUE(r.tw.Logged(std::string("ktt 2 ") + c.group)) << c.girl;
+        EXPECT_EQ(r.director().state(), PlayState::Playing);
+        EXPECT_GT(r.director().time(), 100.0);  // from the question on
+        r.StepUntil([] { return ShownEnding() != nullptr; }, 200);
+        ASSERT_NE(ShownEnding(), nullptr);
+        EXPECT_STREQ(ShownEnding(), c.ending);
+        EXPECT_TRUE(r.tw.LoggedContaining("ShowEnding: the reveal counts to " + std::to_string(c.hearts)));
+        bool counted = false;
+        for (ShowEnding* show : r.tw.world().FindObjectsOfType<ShowEnding>(true))
+            if (show->scoreText && show->scoreText->text == std::to_string(c.hearts)) counted = true;
+        EXPECT_TRUE(counted) << "the counter reaches " << c.hearts;
+        EXPECT_EQ(KemoraData::GetLevel(), 34);
+        EXPECT_EQ(KemoraData::GetHeadSum(), c.hearts);
+    }
+}
+
+TEST(StoryFlow, HomeOnTheClosingPanelLeavesAFinishedStory) {
+    LevelRig r(1, 33, 1100);
+    r.te().canCallStopFall = false;  // past the runner: the story goes straight to its question
+    r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick; });
+    ASSERT_TRUE(r.gm().canClick);
+    r.tw.Click(*r.AnswerButton(0)->targetGraphic);
+    r.StepUntil([] { return ShownEnding() != nullptr; }, 200);
+    ASSERT_NE(ShownEnding(), nullptr);
+    EXPECT_EQ(KemoraData::GetLevel(), 34);  // stored as the panel shows, before any button
+    int heartsAtPanel = KemoraData::GetHeadSum();
+    Button* home = EndGame::shown->gameObject().GetComponentInChildren<Button>();
+    ASSERT_NE(home, nullptr);
+    r.tw.Click(*home->targetGraphic);
+    r.tw.Step(0.2);
+    ASSERT_EQ(r.tw.world().activeSceneIndex(), kMenuScene);
     EXPECT_EQ(KemoraData::GetLevel(), 34);
-    EXPECT_TRUE(r.ui().exitPanel->activeSelf());
-    r.ui().OnBackHome();
+    EXPECT_EQ(KemoraData::GetHeadSum(), heartsAtPanel);
+    GirObject* card = nullptr;
+    for (GirObject* g : r.tw.world().FindObjectsOfType<GirObject>())
+        if (g->girlType == GirlType::dreamy) card = g;
+    ASSERT_NE(card, nullptr);
     r.tw.Step(0.1);
-    EXPECT_EQ(r.tw.world().activeSceneIndex(), kMenuScene);
+    EXPECT_EQ(card->infoLevel->text, Localization::Get("MMN_Đã yêu"));
+}
+
+TEST(StoryFlow, TheLastLevelsEndPaysNoHeartsAfterTheEnding) {
+    // The ending shown at 982 hearts is the bad one; the level's end adds nothing after it.
+    LevelRig r(2, 33, 982);
+    r.te().canCallStopFall = false;
+    r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick; });
+    int best = r.Find(true, true);
+    ASSERT_GE(best, 0);
+    r.tw.Click(*r.AnswerButton(best)->targetGraphic);
+    r.StepUntil([&] { return r.gm().indexTimeLinelevel == 34; }, 300);
+    EXPECT_EQ(KemoraData::GetLevel(), 34);
+    EXPECT_EQ(KemoraData::GetHeadSum(), 982);
+    EXPECT_TRUE(r.tw.Logged("ktt 2 false2.2"));
+}
+
+TEST(StoryFlow, TheCKeySavesAScreenshotInTheLevelAsInTheMenu) {
+    LevelRig r(1, 1);
+    r.tw.ClearLog();
+    r.tw.PressKey(Key::C);
+    EXPECT_TRUE(r.tw.LoggedContaining("Đã chụp màn hình tại: "));
+    EXPECT_TRUE(r.tw.LoggedContaining("/Screenshots/screenshot_"));
+}
+
+TEST(StoryFlow, TheAdvertButtonShowsOnPhonesAndAsksForTheMenuClickInterstitial) {
+    for (const char* platform : {"pc", "android"}) {
+        LevelRig r(1, 1, 0, platform);
+        GameObject* advert = r.ui().interBtn.get();
+        ASSERT_NE(advert, nullptr);
+        const bool phone = std::string(platform) != "pc";
+        EXPECT_EQ(advert->activeInHierarchy(), phone) << platform;
+        if (!phone) continue;
+        // An ad manager with nothing to show: a granted request starts the interstitial
+        // waterfall, which has no tiers and says so at once.
+        auto* ads = r.tw.world().CreateObject("AdmobManager")->AddComponent<AdmobManager>();
+        for (AD_ID* ids : {&ads->adID_Test, &ads->adID_Android, &ads->adID_IOS}) {
+            ids->interIds.clear();
+            ids->rewardIds.clear();
+        }
+        ads->admodSetup.showInterOnmenuClick = true;
+        ads->admodSetup.firstLevelShow = 0;
+        ads->admodSetup.timeShow = 0;
+        ads->admodSetup.timeReplayLoadInterBack = 1000;
+        r.tw.Step(0.5);
+        r.tw.ClearLog();
+        r.tw.Click(*advert->GetComponent<Button>()->targetGraphic);
+        EXPECT_TRUE(r.tw.Logged("Interstitial waterfall: all failed")) << "the click reached the ad manager";
+    }
+}
+
+TEST(StoryFlow, EveryOperationTheContentCallsDispatches) {
+    // The markers of every shipped level, compiled as the scene plays them: each one's
+    // operation must be found and called (a missing table line logs "no operation").
+    LevelRig r(1, 0);
+    std::set<std::string> used;
+    for (auto& d : r.te().allTimeLine)
+        if (d && d->playableAsset)
+            for (TrackAsset* t : d->playableAsset->LeafTracks())
+                for (const TimelineMarker& m : t->markers) used.insert(m.operation);
+    for (const char* core : {"StopAndShowMenu", "NeckTimeLine", "StopFall", "CameraSake", "JumEnding"})
+        EXPECT_TRUE(used.count(core)) << core << " is no longer used by the content; update this list";
+    for (const std::string& op : used) {
+        r.tw.ClearLog();
+        TimelineMarker m{0, op, {}};
+        r.te().CallOperation(m);
+        EXPECT_FALSE(r.tw.LoggedContaining("no operation")) << op;
+        EXPECT_TRUE(TimelineEvent::HasMarkerOperation(op)) << op;
+    }
 }
 
 }  // namespace

@@ -62,10 +62,10 @@ TEST(MiniGameStage, TheRunnerIsTheMansCharacterAndItsStatesFollowTheRun) {
     ASSERT_TRUE(dino.isGrounded);
     EXPECT_EQ(a.currentState(), "run");
     // Before the first point the score reads a bare "0"; the bar's end shows the goal.
-    auto goals = s.tw.world().FindObjectsOfType<SliderGoalLabel>(true);
-    ASSERT_EQ(goals.size(), 1u);
+    auto* goal = s.m->gameObject().GetComponentInChildren<SliderGoalLabel>(true);  // the story's runner's own
+    ASSERT_NE(goal, nullptr);
     EXPECT_EQ(s.m->scoreText->text, "0");
-    EXPECT_EQ(goals[0]->label->text, "20");
+    EXPECT_EQ(goal->label->text, "20");
     s.tw.world().input().PressKey(Key::Space);
     s.tw.Frames(5, 0.02);
     EXPECT_EQ(a.currentState(), "jump");
