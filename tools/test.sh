@@ -24,7 +24,10 @@ if [ "${KEMORA_CLANG:-1}" != "0" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$SAN_BUILD" -G Ninja -DKEMORA_WERROR=ON -DKEMORA_FUZZ=ON \
         -DKEMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build "$SAN_BUILD" -j"$(nproc)"
-    xvfb-run -a -s "-screen 0 1280x720x24" \
+    # The suite's leak check stays off: the GL driver is unloaded before the check runs, so its
+    # own allocations show as leaks of an unknown module and cannot be told from ours. The fuzz
+    # targets and the story plays below run with it on.
+    ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS}" xvfb-run -a -s "-screen 0 1280x720x24" \
         ctest --test-dir "$SAN_BUILD" --output-on-failure -j"$(nproc)" --timeout 600 "$@"
     KEMORA_FUZZ_DIR="$SAN_BUILD" KEMORA_FUZZ_SKIP_BUILD=1 JOBS=2 bash tools/fuzz.sh "${KEMORA_FUZZ_SECONDS:-30}"
     for girl in 1 2 3; do
