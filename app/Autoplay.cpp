@@ -292,7 +292,8 @@ int Autoplay::TimeUp(World& world) {
 void RegisterStoryRunModeFlags() {
     RegisterFlag({"check-content", false, "check the level content and exit (status 1 on any problem)"});
     RegisterFlag({"content-dir", true, "read all content (levels, places, characters, sounds, text tables) from DIR"});
-    RegisterFlag({"autoplay", true, "play the story automatically: best, right, wrong or random"});
+    RegisterFlag({"autoplay", true,
+                  "play the story automatically: best, right (the first right answer shown), wrong or random"});
     RegisterFlag({"girl", true, "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)"});
     RegisterFlag({"until-level", true, "with --autoplay: stop once the stored level reaches N"});
     RegisterFlag({"autoplay-runner", true, "with --autoplay: play fall points by jumping (jump, default) or skip"});

@@ -26,7 +26,10 @@ constexpr double kMaxArgument = 1e6;
 struct Reader : JsonReader {
     double maxTime = kMaxLevelSeconds;  // the level's duration once read
 
-    Reader(const std::string& file, std::vector<ContentIssue>& issues) : JsonReader(file, issues) {}
+    std::string file;                     // for the readers of the extra members
+    std::vector<ContentIssue>& issues;
+
+    Reader(const std::string& f, std::vector<ContentIssue>& list) : JsonReader(f, list), file(f), issues(list) {}
     void Issue(const std::string& place, const std::string& msg) { Fault(place, msg); }
 
     std::string Str(const json& o, const char* key, const std::string& place, bool required = false) {
@@ -108,6 +111,7 @@ struct Reader : JsonReader {
                 else Issue(place, "\"arg\" must be a number or a text");
             }
             if (beat.at < 0) Issue(place, "\"at\" must not be negative");
+            ReadBeatConditions(b, beat, file, issues);
             out.push_back(std::move(beat));
         }
         return out;
@@ -186,6 +190,7 @@ bool ReadLevelText(const std::string& text, const std::string& file, LevelData& 
                     a.place = place;
                     a.text = r.Str(as[i], "text", place, true);
                     a.EndingName = r.Str(as[i], "EndingName", place, false);
+                    ReadAnswerTone(as[i], a, file, issues);
                     for (int g = 0; g < 3; ++g) {
                         const json* it = r.Object(as[i], kGirlKeys[g], place);
                         if (!it) continue;
@@ -220,6 +225,7 @@ bool ReadLevelText(const std::string& text, const std::string& file, LevelData& 
                 out.groups.emplace_back(name, r.Beats(beats, "groups." + name));
         }
     }
+    ReadLevelExtras(doc, out, issues);
     // Any fault refuses the whole file: a level is played as written or not at all.
     return r.faultCount() == before;
 }
