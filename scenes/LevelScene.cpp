@@ -65,7 +65,7 @@ void BuildLevelScene(World& world, const Options& options) {
     for (auto& l : levels) count = std::max(count, l.index + 1);
     std::vector<const LevelData*> byIndex(static_cast<size_t>(count), nullptr);
     for (auto& l : levels)
-        if (l.index >= 0) byIndex[static_cast<size_t>(l.index)] = &l;
+        if (l.index >= 0 && !l.refused) byIndex[static_cast<size_t>(l.index)] = &l;
 
     world.CreateObject("LevelStartCards")->AddComponent<LevelStartCards>();
     GameObject* gmObj = world.CreateObject("GameManager");

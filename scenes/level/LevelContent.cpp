@@ -249,7 +249,10 @@ std::vector<LevelData> LoadAllLevels(const std::string& dir, std::vector<Content
             continue;
         }
         LevelData d;
-        if (!LoadLevelFile(p, d, issues)) continue;
+        if (!LoadLevelFile(p, d, issues)) {
+            if (d.index < 0) continue;
+            d.refused = true;
+        }
         if (*fromName != d.index) {
             issues.push_back({d.file, "index", "says " + std::to_string(d.index) + " but the file name says " + m[1].str()});
             continue;

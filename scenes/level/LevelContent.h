@@ -85,6 +85,7 @@ struct ChapterData {
 
 struct LevelData {
     std::string file;
+    bool refused = false;  // the reader found a fault: the game never plays it (the checker still looks at it)
     int index = -1;
     std::string place;
     double duration = 0;
@@ -120,8 +121,9 @@ void ReadLevelExtras(const nlohmann::json& doc, LevelData& out, std::vector<Cont
 // fault is one issue with file and place).
 bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentIssue>& issues);
 bool ReadLevelText(const std::string& text, const std::string& file, LevelData& out, std::vector<ContentIssue>& issues);
-// Every content/levels/level_NN.json in index order; refused files are left out (their
-// issues say why).
+// Every content/levels/level_NN.json in index order. A file that read into a level with a valid
+// index but had faults is kept with `refused` set (the checker still cross-checks it; the game
+// never plays it); a file that gave no level at all is left out. The issues say why.
 std::vector<LevelData> LoadAllLevels(const std::string& dir, std::vector<ContentIssue>& issues);
 
 }  // namespace kemora
