@@ -43,6 +43,8 @@ void App::Boot() {
     if (!options_.logFile.empty()) Log::SetFile(options_.logFile);
     if (!options_.dataDir.empty()) DataDir::Override(options_.dataDir);
     Prefs::Open(DataDir::File("prefs.json"));
+    // Everything the game reads comes from --content-dir when given, the text tables too.
+    if (auto dir = options_.Extra("content-dir")) ContentDir::Override(*dir);
     Localization::Load(ContentDir::File("loc"));
     RestoreLanguage();
     Setting::devTools = options_.Extra("dev").has_value();

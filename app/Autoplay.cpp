@@ -295,7 +295,7 @@ int Autoplay::TimeUp(World& world) {
 
 void RegisterStoryRunModeFlags() {
     RegisterFlag({"check-content", false, "check the level content and exit (status 1 on any problem)"});
-    RegisterFlag({"content-dir", true, "read content (levels, loc, sounds) from DIR"});
+    RegisterFlag({"content-dir", true, "read all content (levels, places, characters, sounds, text tables) from DIR"});
     RegisterFlag({"autoplay", true,
                   "play the story automatically: best, right (the first right answer shown), wrong or random"});
     RegisterFlag({"girl", true, "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)"});

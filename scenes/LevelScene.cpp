@@ -32,6 +32,10 @@
 #include "scenes/personal/BubbleAvatars.h"
 #include "scenes/personal/FaceBillboardSpawner.h"
 #include "scenes/personal/SettingsPanel.h"
+#include "scenes/ui/SaveFailedNotice.h"
+#include "scenes/level/LevelRefusedScreen.h"
+
+#include <memory>
 
 namespace kemora {
 
@@ -45,6 +49,7 @@ void BuildLevelScene(World& world, const Options& options) {
         GameObject* setup = world.CreateObject("MainSetup");
         setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
     }
+    AddSaveFailedNotice(world);
     // The camera rides in a holder that shakes, so the camera beats keep moving the camera.
     GameObject* camHolder = world.CreateObject("CameraHolder");
     GameObject* camObj = world.CreateObject(kLevelCameraName, &camHolder->transform());
@@ -61,7 +66,7 @@ void BuildLevelScene(World& world, const Options& options) {
     for (auto& l : levels) count = std::max(count, l.index + 1);
     std::vector<const LevelData*> byIndex(static_cast<size_t>(count), nullptr);
     for (auto& l : levels)
-        if (l.index >= 0) byIndex[static_cast<size_t>(l.index)] = &l;
+        if (l.index >= 0 && !l.refused) byIndex[static_cast<size_t>(l.index)] = &l;
 
     world.CreateObject("LevelStartCards")->AddComponent<LevelStartCards>();
     GameObject* gmObj = world.CreateObject("GameManager");
@@ -96,7 +101,22 @@ void BuildLevelScene(World& world, const Options& options) {
         te->allTimeLine.emplace_back(director);
         const LevelData* level = byIndex[static_cast<size_t>(i)];
         if (!level) {
-            if (i < kStoryLevels) Log::Warning("CONTENT: level " + std::to_string(i) + " has no file yet");
+            // A refused or missing level never plays half-read: starting it shows the error
+            // screen and goes back to the menu.
+            std::snprintf(name, sizeof name, "level_%02d.json", i);
+            std::string reason = std::string(name) + ": missing";
+            for (auto& issue : issues)
+                if (issue.file == name) {
+                    reason = issue.Line();
+                    break;
+                }
+            if (i < kStoryLevels) Log::Warning("CONTENT: level " + std::to_string(i) + " cannot be played: " + reason);
+            World* w = &world;
+            auto shown = std::make_shared<bool>(false);
+            director->onBeforeBuild = [w, i, reason, shown](PlayableDirector&) {
+                if (!*shown) ShowLevelRefused(*w, i, reason);
+                *shown = true;
+            };
             continue;
         }
         PlayFor who;

@@ -14,6 +14,11 @@ class AudioClip {
 public:
     // nullptr, with a log line, when the file is missing or cannot be decoded.
     static std::shared_ptr<AudioClip> Load(const std::string& path, int sampleRate);
+    // Decodes a whole file held in memory. The file is checked before any decoder sees it
+    // (size, WAV chunks inside the file, plain PCM or float, 1 to 8 channels, 8 to 192 kHz,
+    // at most 10 minutes); nullptr and `why` when it is refused or holds no samples.
+    static std::shared_ptr<AudioClip> Decode(const std::string& name, const std::string& bytes, int sampleRate,
+                                             std::string& why);
     static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> interleaved,
                                                   int channels, int sampleRate);
     // A clip whose samples are still being decoded on another thread (a long clip loaded at

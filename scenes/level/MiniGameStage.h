@@ -5,6 +5,8 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/ContentFile.h"
+
 namespace kemora {
 
 class GameObject;
@@ -29,5 +31,11 @@ GameObject* BuildMiniGameStage(World& world, UImanager* ui, bool offline = false
 // Wires the mini-game into the level scene: the root becomes the director's `miniGame`, and
 // every level with a fall point gets its StopFall marker.
 void AttachMiniGame(World& world, TimelineEvent& te, UImanager* ui, const std::vector<const LevelData*>& levels);
+
+// The runner's captions (content/levels/minigame_captions.json), read with checked members:
+// false (and the faults) when the file is refused; the runner then shows no captions.
+bool ReadMiniGameCaptions(const std::string& text, std::vector<ContentFault>& faults);
+// Reads the shipped file and adds its faults (for --check-content).
+void CheckMiniGameCaptions(const std::string& root, std::vector<ContentFault>& faults);
 
 }  // namespace kemora
