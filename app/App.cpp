@@ -68,14 +68,14 @@ bool App::CheckWatchers() {
 }
 
 int App::Run() {
-    if (options_.Extra("showcase")) StartSceneIndex() = kShowcaseScene;
+    if (options_.Has("showcase")) StartSceneIndex() = kShowcaseScene;
     OpenAudio();
     world_->LoadSceneNow(StartSceneIndex());
     return options_.headless ? RunHeadless() : RunWindowed();
 }
 
 int App::RunHeadless() {
-    if (options_.Extra("screenshot-after"))
+    if (options_.Has("screenshot-after"))
         Log::Info("APP: --screenshot-after needs a window; a headless run has none, no screenshot is taken");
     // No drawing headless: the scene state is the same, only nothing walks it to draw. Tests
     // that read draw lists put a SceneRenderer over a NullRenderer themselves.

@@ -29,12 +29,6 @@ namespace {
 // Taken when the program is loaded: the reference for "time to the first frame".
 const auto kProcessStart = std::chrono::steady_clock::now();
 
-const bool kFlagsRegistered = [] {
-    RegisterFlag({"screenshot-after", true,
-                  "save a PNG of the window S seconds after start (needs a window)", 2, "S FILE"});
-    return true;
-}();
-
 
 void FeedInput(const FrameEvents& ev, InputState& in) {
     for (const KeyEvent& k : ev.keys) {
@@ -61,11 +55,10 @@ struct Screenshot {
 
 Screenshot ParseScreenshot(const Options& options) {
     Screenshot s;
-    auto v = options.Extra("screenshot-after");
+    auto v = options.Pair("screenshot-after");
     if (!v) return s;
-    size_t nl = v->find('\n');
-    std::string seconds = v->substr(0, nl);
-    s.file = nl == std::string::npos ? "" : v->substr(nl + 1);
+    const std::string& seconds = v->first;
+    s.file = v->second;
     try {
         s.after = std::stod(seconds);
     } catch (...) {
@@ -116,7 +109,6 @@ void App::OpenSoundCard() {
 }
 
 int App::RunWindowed() {
-    (void)kFlagsRegistered;
     auto window = Window::Create({});
     if (!window) {
         Log::Error("APP: no window could be opened; run with --headless on machines without a display");

@@ -23,6 +23,7 @@
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/GetName.h"
 #include "game/personal/OwnedSprite.h"
+#include "game/progress/GirlKeys.h"
 #include "game/progress/KemoraData.h"
 #include "game/sound/SoundManager.h"
 #include "game/story/GameManager.h"
@@ -163,7 +164,8 @@ void Setting::Load() {
 
 void Setting::OnReSetting() {
     KemoraData::SetSound(true);
-    for (const char* key : {"G1_NAME", "G2_NAME", "G3_NAME", "MY_NAME"}) Prefs::SetString(key, "");
+    for (const GirlKeys& k : kGirlPrefKeys) Prefs::SetString(k.name, "");
+    Prefs::SetString("MY_NAME", "");
     Prefs::SetInt("AVATAR_SHOW", 0);
     Prefs::Save();
     for (auto& p : avatarPickers)

@@ -1,5 +1,5 @@
-// Per-girl keys come from a four-entry table indexed by the stored "GIRL_TYPE"; a value outside
-// 0..3 selects no key (reads give 0 or "", writes write nothing but still flush).
+// Per-girl keys come from the girls' key table (GirlKeys.h) picked by the stored "GIRL_TYPE"; a
+// value outside 0..3 selects no key (reads give 0 or "", writes write nothing but still flush).
 #include "game/progress/KemoraData.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "engine/services/ImageCodec.h"
 #include "engine/ui/Graphic.h"
 #include "game/ads/AdmobManager.h"
+#include "game/progress/GirlKeys.h"
 #include "game/story/GameManager.h"
 
 namespace kemora {
@@ -25,24 +26,8 @@ std::unique_ptr<Sprite> KemoraData::GirlSpt;
 
 namespace {
 
-struct GirlKeys {
-    const char* level;
-    const char* heart;
-    const char* miniGame;
-    const char* name;
-    const char* defaultName;
-};
-
-constexpr GirlKeys kGirlKeys[4] = {
-    {"LEVEL_1", "HEAD_SUM_1", "GAME_PLAY_1", "G1_NAME", "An Nhiên"},
-    {"LEVEL_1", "HEAD_SUM_1", "GAME_PLAY_1", "G1_NAME", "An Nhiên"},
-    {"LEVEL_2", "HEAD_SUM_2", "GAME_PLAY_2", "G2_NAME", "Diễm My"},
-    {"LEVEL_3", "HEAD_SUM_3", "GAME_PLAY_3", "G3_NAME", "Tuyết Nhi"},
-};
-
 const GirlKeys* Keys() {
-    int32_t g = Prefs::GetInt("GIRL_TYPE");
-    return g >= 0 && g <= 3 ? &kGirlKeys[g] : nullptr;
+    return KeysOfStored(Prefs::GetInt("GIRL_TYPE"));
 }
 
 int32_t ReadInt(const char* GirlKeys::*field) {
