@@ -21,8 +21,8 @@ namespace {
 void CheckBeats(const LevelData& l, const std::vector<Beat>& beats, std::set<std::string>& terms,
                 std::vector<ContentIssue>& out) {
     for (const Beat& b : beats) {
-        if (b.kind == "say") terms.insert(b.text);
-        if (b.kind != "call") continue;
+        if (b.kind == BeatKind::say) terms.insert(b.text);
+        if (b.kind != BeatKind::call) continue;
         if (b.target == kJumpSwitchName) continue;
         if (!TimelineEvent::HasMarkerOperation(b.target))
             out.push_back({l.file, b.place, "calls \"" + b.target + "\", which the director does not have"});
