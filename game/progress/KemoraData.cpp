@@ -15,9 +15,8 @@
 #include "engine/core/Prefs.h"
 #include "engine/services/ImageCodec.h"
 #include "engine/ui/Graphic.h"
-#include "game/ads/AdmobManager.h"
 #include "game/progress/GirlKeys.h"
-#include "game/story/GameManager.h"
+#include "game/progress/ProgressSources.h"
 
 namespace kemora {
 
@@ -109,11 +108,12 @@ void KemoraData::SetSound(bool isOn) {
 bool KemoraData::IsAvatarShow() {
     if (Prefs::HasKey("AVATAR_SHOW")) return Prefs::GetInt("AVATAR_SHOW") != 0;
     // Until the player touches the switch it follows the remote default at every call.
-    if (!AdmobManager::instance) {
+    std::optional<bool> remote = ProgressSources::AvatarSwitchDefault();
+    if (!remote) {
         Log::Warning("IsAvatarShow: no ad manager to read canShowAvt from; using the record default");
-        return AdmodSetup{}.canShowAvt;
+        return ProgressSources::kAvatarSwitchRecordDefault;
     }
-    return AdmobManager::instance->admodSetup.canShowAvt;
+    return *remote;
 }
 
 void KemoraData::SetAvatarShow(bool isOn) {
@@ -178,11 +178,12 @@ void KemoraData::LoadGirAvatar(Image* im) {
     }
     Log::Info("chưa có ảnh girl");
     // Chosen by the level state's girl, not by the stored choice.
-    if (!GameManager::instance) {
+    std::optional<GirlType> levelGirl = ProgressSources::LevelGirl();
+    if (!levelGirl) {
         Log::Warning("LoadGirAvatar: no level state to choose the girl's photo by");
         return;
     }
-    GirlType g = GameManager::instance->girlType;
+    GirlType g = *levelGirl;
     const char* file = g == GirlType::mature ? "G3Avatar.png"
                        : g == GirlType::humorousPersonality ? "G2Avatar.png"
                                                             : "G1Avatar.png";

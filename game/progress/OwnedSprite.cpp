@@ -1,6 +1,6 @@
 // Photo decoding into a sprite, for the avatar cache and for widgets that bypass it, and the
 // component that keeps a widget's own sprite.
-#include "game/personal/OwnedSprite.h"
+#include "game/progress/OwnedSprite.h"
 
 #include <filesystem>
 
