@@ -5,6 +5,9 @@
 #include <SDL.h>
 
 #include "engine/core/Log.h"
+#include "engine/services/ImageCodec.h"
+
+#include <epoxy/gl.h>
 
 namespace kemora {
 namespace {
@@ -93,6 +96,10 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(sdlWindow, ctx);
+    // Photos are uploaded no larger than the driver can hold as one texture.
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    ImageCodec::SetDriverMaxTextureSize(maxTexture);
     if (config.vsync && SDL_GL_SetSwapInterval(1) != 0)
         Log::Info(std::string("WINDOW: vsync unavailable: ") + SDL_GetError());
     if (!config.vsync) SDL_GL_SetSwapInterval(0);

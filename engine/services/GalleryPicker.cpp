@@ -1,6 +1,7 @@
 // Gallery picking through the shared file dialog, and the capped image loader.
 #include "engine/services/GalleryPicker.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/services/FileDialog.h"
@@ -20,7 +21,8 @@ void GalleryPicker::GetImageFromGallery(std::function<void(const std::string&)> 
 }
 
 std::shared_ptr<Texture2D> GalleryPicker::LoadImageAtPath(const std::string& path, int maxSize) {
-    std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path, maxSize);
+    std::optional<Bitmap> bmp = ImageCodec::DecodeFile(
+        path, maxSize > 0 ? std::min(maxSize, ImageCodec::DisplayMaxSize()) : ImageCodec::DisplayMaxSize());
     if (!bmp) return nullptr;
     auto texture = std::make_shared<Texture2D>(2, 2);
     texture->SetPixels(bmp->width, bmp->height, std::move(bmp->rgba));

@@ -21,9 +21,16 @@ void GlobalInit() {
     (void)done;
 }
 
+struct BodySink {
+    std::string body;
+    BodyLimit limit;
+};
+
+// Returning less than given makes libcurl abort the transfer: an answer beyond the cap stops
+// arriving at once instead of filling memory.
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(user);
+    return sink->limit.Append(sink->body, data, size * count) ? size * count : 0;
 }
 
 // Keeps the last status line ("HTTP/1.1 500 Internal Server Error") for the error text.
@@ -36,26 +43,6 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-bool IsUrlEnd(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '<' ||
-           c == '>' || c == ')' || c == ']';
-}
-
-// Characters a path segment of a URL can carry (unreserved and percent escapes); anything else
-// ends the segment.
-bool IsSegmentChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
-           c == '~' || c == '%';
-}
-
-bool NameIsSecret(std::string_view name) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("token") != std::string::npos || lower.find("key") != std::string::npos ||
-           lower.find("secret") != std::string::npos;
-}
-
 }  // namespace
 
 struct HttpClient::Job {
@@ -64,7 +51,7 @@ struct HttpClient::Job {
     std::string redactedUrl;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    std::string body;
+    BodySink sink;
     std::string statusLine;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -86,7 +73,8 @@ struct HttpClient::Job {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        sink.limit.max = request.maxBodyBytes;
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &statusLine);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -112,14 +100,18 @@ struct HttpClient::Job {
     HttpResult Result(CURLcode code) const {
         HttpResult result;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
-        result.body = body;
-        if (code != CURLE_OK) {
+        result.body = sink.limit.exceeded ? std::string() : sink.body;
+        const std::string where = " (" + request.method + " " + Redact::Endpoint(request.url) + ")";
+        if (sink.limit.exceeded) {
+            result.tooLarge = true;
+            result.error = sink.limit.Describe() + where;
+        } else if (code != CURLE_OK) {
             std::string text = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
-            result.error = RedactUrl(text + " (" + request.method + " " + request.url + ")");
+            result.error = Redact::Text(text) + where;
         } else if (result.status >= 400) {
             std::string text = statusLine.empty() ? "HTTP " + std::to_string(result.status)
                                                   : statusLine;
-            result.error = RedactUrl(text + " (" + request.method + " " + request.url + ")");
+            result.error = Redact::Text(text) + where;
         } else {
             result.ok = true;
         }
@@ -182,7 +174,7 @@ void HttpClient::Reject(HttpCallback callback, std::string error) {
 }
 
 void HttpClient::Send(HttpRequest request, HttpCallback callback) {
-    const std::string redacted = RedactUrl(request.url);
+    const std::string redacted = Redact::Endpoint(request.url);
     {
         std::lock_guard lock(mutex_);
         if (stopping_ || stopped_) {
@@ -249,6 +241,7 @@ void HttpClient::WorkerLoop() {
             active.erase(it);
             curl_multi_remove_handle(multi, job->easy);
             HttpResult result = job->Result(msg->data.result);
+            if (result.ok && job->request.onWorker) job->request.onWorker(result);
             Finish(std::move(job), std::move(result));
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
@@ -310,54 +303,7 @@ std::string HttpClient::EncodeForm(const HttpFormFields& fields) {
     return out;
 }
 
-std::string HttpClient::RedactUrl(std::string_view text) {
-    static constexpr std::string_view kHook = "/api/webhooks/";
-    static constexpr std::string_view kHidden = "…";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.substr(i).starts_with(kHook)) {
-            out += kHook;
-            i += kHook.size();
-            // Keep the id segment, hide the next one (the token).
-            while (i < text.size() && IsSegmentChar(text[i])) out += text[i++];
-            if (i < text.size() && text[i] == '/') {
-                out += text[i++];
-                std::size_t start = i;
-                while (i < text.size() && IsSegmentChar(text[i])) ++i;
-                if (i > start) out += kHidden;
-            }
-            continue;
-        }
-        const char c = text[i];
-        if (c == '?' || c == '&' || c == ';') {
-            out += c;
-            ++i;
-            std::size_t nameStart = i;
-            while (i < text.size() && text[i] != '=' && text[i] != '&' && text[i] != '#' &&
-                   !IsUrlEnd(text[i])) {
-                ++i;
-            }
-            std::string_view name = text.substr(nameStart, i - nameStart);
-            out += name;
-            if (i < text.size() && text[i] == '=') {
-                out += text[i++];
-                std::size_t valueStart = i;
-                while (i < text.size() && text[i] != '&' && text[i] != '#' && !IsUrlEnd(text[i])) ++i;
-                if (NameIsSecret(name) && i > valueStart) {
-                    out += kHidden;
-                } else {
-                    out += text.substr(valueStart, i - valueStart);
-                }
-            }
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
+std::string HttpClient::RedactUrl(std::string_view text) { return Redact::Text(text); }
 
 HttpResult HttpClient::RequestSync(const HttpRequest& request, HttpOptions options) {
     GlobalInit();
@@ -365,10 +311,12 @@ HttpResult HttpClient::RequestSync(const HttpRequest& request, HttpOptions optio
     job.request = request;
     if (!job.Prepare(options.connectTimeoutMs, options.totalTimeoutMs)) {
         return HttpResult{false, 0, {}, "HTTP: could not start " + request.method + " " +
-                                            RedactUrl(request.url)};
+                                            Redact::Endpoint(request.url)};
     }
     CURLcode code = curl_easy_perform(job.easy);
-    return job.Result(code);
+    HttpResult result = job.Result(code);
+    if (result.ok && request.onWorker) request.onWorker(result);
+    return result;
 }
 
 }  // namespace kemora

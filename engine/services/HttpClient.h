@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/services/Redact.h"
+
 namespace kemora {
 
 struct HttpResult {
@@ -20,6 +22,7 @@ struct HttpResult {
     long status = 0;       // HTTP status code; 0 when no response arrived
     std::string body;      // response body (also kept for error statuses)
     std::string error;     // empty on success; never contains a credential
+    bool tooLarge = false; // the answer went beyond the request's maxBodyBytes and was cut off
 };
 
 using HttpCallback = std::function<void(const HttpResult&)>;
@@ -30,6 +33,12 @@ struct HttpRequest {
     std::string url;
     std::string body;
     std::string contentType;     // sent as Content-Type when not empty
+    // The answer is cut off (and the request fails) beyond this many bytes.
+    std::size_t maxBodyBytes = BodyLimit::kDefault;
+    // Runs on the transport's side (the worker thread here) once a successful answer is in,
+    // before the callback is queued: the place to parse a body that can be large, so the frame
+    // thread never does. It may change the result (clear the body, fail it with an error).
+    std::function<void(HttpResult&)> onWorker = nullptr;
 };
 
 struct HttpOptions {
@@ -68,9 +77,9 @@ public:
 
     // Builds an application/x-www-form-urlencoded body with curl_easy_escape.
     static std::string EncodeForm(const HttpFormFields& fields);
-    // Hides credentials in a URL, or in any text containing URLs: the token segment of webhook
-    // paths (.../api/webhooks/<id>/<token> -> .../api/webhooks/<id>/…) and the values of query
-    // parameters whose names mention token, key or secret.
+    // Hides credentials in a URL, or in any text containing URLs (Redact::Text): settings URLs
+    // become "member @ host"; others lose webhook tokens (.../api/webhooks/<id>/<token> ->
+    // .../api/webhooks/<id>/…), user info, /services/ paths and secret-looking parameter values.
     static std::string RedactUrl(std::string_view text);
 
     // Blocking request for tools (devserver checks, scripts); never use it from the game loop.

@@ -1,18 +1,25 @@
-// JPEG decoding uses TurboJPEG's DCT-domain scaling to get close to the cap cheaply, then an
-// area-averaging pass reaches the exact size; PNG goes through libspng with chunk limits set.
+// JPEG decoding reads scanlines through libjpeg-turbo with its DCT-domain scaling picked to land
+// just above the cap, and feeds every row to an area reduction that reaches the exact size; PNG
+// rows come one at a time from libspng (chunk limits set) into the same reduction. Nothing is
+// ever held at the source's full size, and the output grows only as rows arrive.
 #include "engine/services/ImageCodec.h"
 
 #include "engine/core/Log.h"
 
 #include <spng.h>
 #include <zlib.h>
-#include <turbojpeg.h>
+
+#include <cstdio>
+#include <csetjmp>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 namespace kemora {
@@ -20,110 +27,37 @@ namespace {
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // A photo file larger than this is not read at all.
-constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
+constexpr std::uintmax_t kMaxFileBytes = 512u << 20;
+// Interlaced PNGs cannot be reduced row by row; they are decoded whole up to this size.
+constexpr std::uint64_t kMaxInterlacedPixels = 16'000'000;
+// libjpeg's own working memory (the whole-image coefficients of a progressive JPEG live there).
+constexpr long kJpegWorkMemory = 768L << 20;
+// Progressive JPEGs with more scans than this are refused (a crafted file can hold millions).
+constexpr int kMaxJpegScans = 500;
 
 bool TooManyPixels(std::uint64_t width, std::uint64_t height) {
-    return width == 0 || height == 0 || width * height > ImageCodec::kMaxPixels;
+    return width == 0 || height == 0 || width * height > ImageCodec::kMaxDecodedPixels;
+}
+
+// The size rules for a source image of width x height decoded under maxSize; empty when it may
+// be decoded, else why not.
+std::string SizeProblem(std::uint64_t width, std::uint64_t height, int maxSize) {
+    if (width == 0 || height == 0) return "no image size";
+    if (width > ImageCodec::kMaxSide || height > ImageCodec::kMaxSide ||
+        width * height > ImageCodec::kMaxSourcePixels) {
+        return "too large: " + std::to_string(width) + "x" + std::to_string(height) + " (at most " +
+               std::to_string(ImageCodec::kMaxSourcePixels / 1'000'000) + " MP, sides up to " +
+               std::to_string(ImageCodec::kMaxSide) + ")";
+    }
+    if (maxSize <= 0 && width * height > ImageCodec::kMaxDecodedPixels) {
+        return "too large: " + std::to_string(width) + "x" + std::to_string(height) +
+               " to decode without a size cap";
+    }
+    return {};
 }
 
 std::string SizeText(std::uint64_t width, std::uint64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
-}
-
-struct TjDeleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
-
-std::optional<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSize, std::string& error) {
-    std::unique_ptr<void, TjDeleter> tj(tjInitDecompress());
-    if (!tj) {
-        error = "could not start the JPEG decoder";
-        return std::nullopt;
-    }
-    int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width,
-                            &height, &subsamp, &colorspace) != 0) {
-        error = std::string("bad JPEG header: ") + tjGetErrorStr2(tj.get());
-        return std::nullopt;
-    }
-    if (width <= 0 || height <= 0) {
-        error = "bad JPEG header: no image size";
-        return std::nullopt;
-    }
-    if (TooManyPixels(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
-        error = "JPEG too large: " + SizeText(width, height);
-        return std::nullopt;
-    }
-    // Pick the DCT scaling factor that lands nearest above the cap on the longer side.
-    int outW = width, outH = height;
-    const int longer = std::max(width, height);
-    if (maxSize > 0 && longer > maxSize) {
-        int count = 0;
-        tjscalingfactor* factors = tjGetScalingFactors(&count);
-        int best = longer;
-        for (int i = 0; factors && i < count; ++i) {
-            const tjscalingfactor f = factors[i];
-            if (f.num > f.denom) continue;  // never upscale
-            const int scaled = TJSCALED(longer, f);
-            if (scaled >= maxSize && scaled < best) {
-                best = scaled;
-                outW = TJSCALED(width, f);
-                outH = TJSCALED(height, f);
-            }
-        }
-    }
-    Bitmap image;
-    image.width = outW;
-    image.height = outH;
-    image.rgba.resize(static_cast<std::size_t>(outW) * outH * 4);
-    // Warnings (a truncated stream, for one) stop decoding: a half-grey photo is not a photo.
-    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS | TJFLAG_ACCURATEDCT;
-    if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
-                      image.rgba.data(), outW, outW * 4, outH, TJPF_RGBA, flags) != 0) {
-        error = std::string("corrupt JPEG: ") + tjGetErrorStr2(tj.get());
-        return std::nullopt;
-    }
-    return image;
-}
-
-struct SpngDeleter {
-    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-
-std::optional<Bitmap> DecodePng(std::span<const std::uint8_t> bytes, std::string& error) {
-    std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(0));
-    if (!ctx) {
-        error = "could not start the PNG decoder";
-        return std::nullopt;
-    }
-    spng_set_image_limits(ctx.get(), 1u << 16, 1u << 16);
-    spng_set_chunk_limits(ctx.get(), 16u << 20, 64u << 20);
-    spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
-    spng_ihdr ihdr{};
-    if (int rc = spng_get_ihdr(ctx.get(), &ihdr); rc != 0) {
-        error = std::string("bad PNG header: ") + spng_strerror(rc);
-        return std::nullopt;
-    }
-    if (TooManyPixels(ihdr.width, ihdr.height)) {
-        error = "PNG too large: " + SizeText(ihdr.width, ihdr.height);
-        return std::nullopt;
-    }
-    std::size_t size = 0;
-    if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); rc != 0) {
-        error = std::string("unsupported PNG: ") + spng_strerror(rc);
-        return std::nullopt;
-    }
-    Bitmap image;
-    image.width = static_cast<int>(ihdr.width);
-    image.height = static_cast<int>(ihdr.height);
-    image.rgba.resize(size);
-    if (int rc = spng_decode_image(ctx.get(), image.rgba.data(), size, SPNG_FMT_RGBA8,
-                                   SPNG_DECODE_TRNS);
-        rc != 0) {
-        error = std::string("corrupt PNG: ") + spng_strerror(rc);
-        return std::nullopt;
-    }
-    return image;
 }
 
 // For one axis: which source samples each output sample covers, and by how much.
@@ -144,6 +78,422 @@ std::vector<std::vector<Tap>> AreaTaps(int in, int out) {
         }
     }
     return taps;
+}
+
+
+struct SpngDeleter {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+// Takes source rows of RGBA8, top to bottom, and builds the reduced image as they arrive: a
+// horizontal area pass per row, then each row is spread over the (at most two) output rows it
+// overlaps; an output row is written out as soon as its last source row has been seen.
+class RowReducer {
+public:
+    RowReducer(int inW, int inH, int outW, int outH)
+        : inH_(inH), outW_(outW), outH_(outH), identity_(inW == outW && inH == outH) {
+        out_.width = outW;
+        out_.height = 0;
+        if (identity_) return;
+        tapsX_ = AreaTaps(inW, outW);
+        scaleY_ = static_cast<double>(inH) / outH;
+        line_.assign(static_cast<std::size_t>(outW) * 4, 0.f);
+        for (auto& acc : acc_) acc.assign(static_cast<std::size_t>(outW) * 4, 0.f);
+    }
+
+    void AddRow(const std::uint8_t* row) {
+        if (sourceRow_ >= inH_) return;
+        const int j = sourceRow_++;
+        if (identity_) {
+            Append(row);
+            return;
+        }
+        for (int x = 0; x < outW_; ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (const Tap& t : tapsX_[x]) {
+                const std::uint8_t* p = row + static_cast<std::size_t>(t.source) * 4;
+                const float wa = t.weight * p[3];
+                r += wa * p[0];
+                g += wa * p[1];
+                b += wa * p[2];
+                a += wa;
+            }
+            float* d = &line_[static_cast<std::size_t>(x) * 4];
+            d[0] = r;
+            d[1] = g;
+            d[2] = b;
+            d[3] = a;
+        }
+        const int first = std::min(outH_ - 1, static_cast<int>(std::floor(j / scaleY_)));
+        for (int o = first; o <= first + 1 && o < outH_; ++o) {
+            const double lo = o * scaleY_;
+            const double hi = std::min<double>(inH_, (o + 1) * scaleY_);
+            const double w = std::min<double>(hi, j + 1) - std::max<double>(lo, j);
+            if (w <= 1e-9) continue;
+            const float wf = static_cast<float>(w / (hi - lo));
+            std::vector<float>& acc = acc_[o & 1];
+            for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += wf * line_[i];
+        }
+        // Every output row whose range ends within the rows seen so far is complete.
+        while (out_.height < outH_ &&
+               (std::min<double>(inH_, (out_.height + 1) * scaleY_) <= sourceRow_ + 1e-9 ||
+                sourceRow_ == inH_)) {
+            Emit(acc_[out_.height & 1]);
+        }
+    }
+
+    bool Complete() const { return out_.height == outH_; }
+
+    Bitmap Take() {
+        if (out_.rgba.capacity() > out_.rgba.size() + out_.rgba.size() / 4) out_.rgba.shrink_to_fit();
+        return std::move(out_);
+    }
+
+private:
+    void Append(const std::uint8_t* row) {
+        // Grows with the rows actually decoded, so a file that lies about its size fails early.
+        out_.rgba.insert(out_.rgba.end(), row, row + static_cast<std::size_t>(outW_) * 4);
+        ++out_.height;
+    }
+
+    void Emit(std::vector<float>& acc) {
+        auto toByte = [](float v) {
+            return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        };
+        rowBytes_.resize(static_cast<std::size_t>(outW_) * 4);
+        for (int x = 0; x < outW_; ++x) {
+            const float* p = &acc[static_cast<std::size_t>(x) * 4];
+            std::uint8_t* d = &rowBytes_[static_cast<std::size_t>(x) * 4];
+            if (p[3] > 0) {
+                d[0] = toByte(p[0] / p[3]);
+                d[1] = toByte(p[1] / p[3]);
+                d[2] = toByte(p[2] / p[3]);
+            } else {
+                d[0] = d[1] = d[2] = 0;
+            }
+            d[3] = toByte(p[3]);
+        }
+        std::fill(acc.begin(), acc.end(), 0.f);
+        Append(rowBytes_.data());
+    }
+
+    int inH_, outW_, outH_;
+    bool identity_;
+    int sourceRow_ = 0;
+    double scaleY_ = 1;
+    std::vector<std::vector<Tap>> tapsX_;
+    std::vector<float> line_;
+    std::vector<float> acc_[2];
+    std::vector<std::uint8_t> rowBytes_;
+    Bitmap out_;
+};
+
+// The EXIF orientation (1..8) in a TIFF block ("II*\0" or "MM\0*" ...); 1 when absent or odd.
+int ExifOrientation(const std::uint8_t* tiff, std::size_t length) {
+    if (!tiff || length < 8) return 1;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+    auto u16 = [&](std::size_t at) -> std::uint32_t {
+        return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1];
+    };
+    auto u32 = [&](std::size_t at) -> std::uint32_t {
+        return little ? u16(at) | (u16(at + 2) << 16) : (u16(at) << 16) | u16(at + 2);
+    };
+    if (u16(2) != 42) return 1;
+    const std::size_t ifd = u32(4);
+    if (ifd > length || length - ifd < 2) return 1;
+    const std::uint32_t entries = u16(ifd);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t e = ifd + 2 + static_cast<std::size_t>(i) * 12;
+        if (e + 12 > length) break;
+        if (u16(e) == 0x0112) {
+            const std::uint32_t value = u16(e + 8);
+            return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+        }
+    }
+    return 1;
+}
+
+// Turns a stored image the way its EXIF orientation says, so it shows as it was taken.
+Bitmap Orient(Bitmap in, int orientation) {
+    if (orientation <= 1 || orientation > 8) return in;
+    const int w = in.width, h = in.height;
+    const bool swap = orientation >= 5;
+    Bitmap out;
+    out.width = swap ? h : w;
+    out.height = swap ? w : h;
+    out.rgba.resize(in.rgba.size());
+    const std::uint8_t* src = in.rgba.data();
+    std::uint8_t* dst = out.rgba.data();
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = w - 1 - x; break;
+                case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+                case 4: sy = h - 1 - y; break;
+                case 5: sx = y; sy = x; break;
+                case 6: sx = y; sy = h - 1 - x; break;
+                case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+                case 8: sx = w - 1 - y; sy = x; break;
+                default: break;
+            }
+            std::memcpy(dst + (static_cast<std::size_t>(y) * out.width + x) * 4,
+                        src + (static_cast<std::size_t>(sy) * w + sx) * 4, 4);
+        }
+    }
+    return out;
+}
+
+// Where the compressed bytes come from: memory, or a file streamed from disk.
+struct Source {
+    std::span<const std::uint8_t> bytes;
+    std::FILE* file = nullptr;
+    std::uint64_t size = 0;  // bytes available in all
+};
+
+struct JpegFailure {
+    jpeg_error_mgr mgr;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    std::string* message;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+    auto* f = reinterpret_cast<JpegFailure*>(cinfo->err);
+    char text[JMSG_LENGTH_MAX] = {};
+    cinfo->err->format_message(cinfo, text);
+    *f->message = std::string("corrupt JPEG: ") + text;
+    std::longjmp(f->jump, 1);
+}
+
+// Warnings (a truncated stream, corrupt data) stop decoding: a half-grey photo is not a photo.
+void JpegMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) JpegFail(cinfo);
+}
+
+void JpegProgress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxJpegScans) {
+        auto* f = reinterpret_cast<JpegFailure*>(cinfo->err);
+        *f->message = "corrupt JPEG: more than " + std::to_string(kMaxJpegScans) + " scans";
+        std::longjmp(f->jump, 1);
+    }
+}
+
+struct JpegGuard {
+    jpeg_decompress_struct* cinfo;
+    bool created = false;
+    ~JpegGuard() {
+        if (created) jpeg_destroy_decompress(cinfo);
+    }
+};
+
+// The DCT scale (1/8, 1/4, 1/2 or 1) that brings the longer side just to or above the cap: the
+// scales libjpeg-turbo runs with SIMD; the area reduction does the rest.
+unsigned JpegScale(std::uint64_t longer, int maxSize) {
+    if (maxSize <= 0 || longer <= static_cast<std::uint64_t>(maxSize)) return 8;
+    for (unsigned m : {1u, 2u, 4u})
+        if ((longer * m + 7) / 8 >= static_cast<std::uint64_t>(maxSize)) return m;
+    return 8;
+}
+
+std::optional<Bitmap> DecodeJpeg(const Source& source, int maxSize, std::string& error) {
+    jpeg_decompress_struct cinfo{};
+    JpegFailure failure{};
+    JpegGuard guard{&cinfo};
+    std::optional<RowReducer> reducer;
+    std::vector<std::uint8_t> line;
+    // Set after setjmp and read only on the normal path; volatile keeps the compiler honest.
+    volatile int orientation = 1;
+    volatile bool cmyk = false;
+    volatile bool inverted = false;
+    cinfo.err = jpeg_std_error(&failure.mgr);
+    failure.mgr.error_exit = JpegFail;
+    failure.mgr.emit_message = JpegMessage;
+    failure.message = &error;
+    failure.progress.progress_monitor = JpegProgress;
+    if (setjmp(failure.jump)) return std::nullopt;  // error says why; the guard cleans up
+
+    jpeg_create_decompress(&cinfo);
+    guard.created = true;
+    cinfo.progress = &failure.progress;
+    cinfo.mem->max_memory_to_use = kJpegWorkMemory;
+    if (source.file) {
+        jpeg_stdio_src(&cinfo, source.file);
+    } else {
+        jpeg_mem_src(&cinfo, source.bytes.data(), static_cast<unsigned long>(source.bytes.size()));
+    }
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+
+    const std::uint64_t width = cinfo.image_width, height = cinfo.image_height;
+    if (std::string problem = SizeProblem(width, height, maxSize); !problem.empty()) {
+        error = "JPEG " + problem;
+        return std::nullopt;
+    }
+    // A progressive file keeps coefficients for the whole image while it reads; every block needs
+    // at least one bit of data, so a file too short for its claimed size is refused up front.
+    if (cinfo.progressive_mode && source.size * 8 < ((width + 7) / 8) * ((height + 7) / 8)) {
+        error = "corrupt JPEG: " + std::to_string(source.size) + " bytes cannot hold " +
+                SizeText(width, height);
+        return std::nullopt;
+    }
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > 14 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            orientation = ExifOrientation(m->data + 6, m->data_length - 6);
+            break;
+        }
+    }
+    cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    inverted = cinfo.saw_Adobe_marker;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.scale_num = JpegScale(std::max(width, height), maxSize);
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+
+    const int decodedW = static_cast<int>(cinfo.output_width);
+    const int decodedH = static_cast<int>(cinfo.output_height);
+    int outW = 0, outH = 0;
+    ImageCodec::FitSize(static_cast<int>(width), static_cast<int>(height), maxSize, outW, outH);
+    outW = std::min(outW, decodedW);
+    outH = std::min(outH, decodedH);
+    reducer.emplace(decodedW, decodedH, outW, outH);
+    line.resize(static_cast<std::size_t>(decodedW) * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = line.data();
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+            error = "corrupt JPEG: data ended early";
+            return std::nullopt;
+        }
+        if (cmyk) {
+            // Adobe files store inverted ink amounts (255 = none); others store plain ones.
+            for (std::size_t i = 0; i < line.size(); i += 4) {
+                int c = line[i], m = line[i + 1], y = line[i + 2], k = line[i + 3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    y = 255 - y;
+                    k = 255 - k;
+                }
+                line[i] = static_cast<std::uint8_t>((c * k + 127) / 255);
+                line[i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+                line[i + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+                line[i + 3] = 255;
+            }
+        }
+        reducer->AddRow(line.data());
+    }
+    jpeg_finish_decompress(&cinfo);
+    if (!reducer->Complete()) {
+        error = "corrupt JPEG: data ended early";
+        return std::nullopt;
+    }
+    return Orient(reducer->Take(), orientation);
+}
+
+int ReadPngStream(spng_ctx*, void* user, void* dest, std::size_t length) {
+    auto* file = static_cast<std::FILE*>(user);
+    const std::size_t got = std::fread(dest, 1, length, file);
+    if (got == length) return 0;
+    return std::ferror(file) ? SPNG_IO_ERROR : SPNG_IO_EOF;
+}
+
+std::optional<Bitmap> DecodePng(const Source& source, int maxSize, std::string& error) {
+    std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(0));
+    if (!ctx) {
+        error = "could not start the PNG decoder";
+        return std::nullopt;
+    }
+    spng_set_image_limits(ctx.get(), ImageCodec::kMaxSide, ImageCodec::kMaxSide);
+    spng_set_chunk_limits(ctx.get(), 16u << 20, 64u << 20);
+    if (source.file) {
+        spng_set_png_stream(ctx.get(), &ReadPngStream, source.file);
+    } else {
+        spng_set_png_buffer(ctx.get(), source.bytes.data(), source.bytes.size());
+    }
+    spng_ihdr ihdr{};
+    if (int rc = spng_get_ihdr(ctx.get(), &ihdr); rc != 0) {
+        error = std::string("bad PNG header: ") + spng_strerror(rc);
+        return std::nullopt;
+    }
+    if (std::string problem = SizeProblem(ihdr.width, ihdr.height, maxSize); !problem.empty()) {
+        error = "PNG " + problem;
+        return std::nullopt;
+    }
+    const int width = static_cast<int>(ihdr.width), height = static_cast<int>(ihdr.height);
+    int outW = 0, outH = 0;
+    ImageCodec::FitSize(width, height, maxSize, outW, outH);
+    Bitmap image;
+    if (ihdr.interlace_method != 0) {
+        // Interlaced rows arrive pass by pass: decoded whole, then reduced.
+        if (static_cast<std::uint64_t>(width) * height > kMaxInterlacedPixels) {
+            error = "interlaced PNG too large: " + SizeText(width, height);
+            return std::nullopt;
+        }
+        std::size_t size = 0;
+        if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); rc != 0) {
+            error = std::string("unsupported PNG: ") + spng_strerror(rc);
+            return std::nullopt;
+        }
+        Bitmap full;
+        full.width = width;
+        full.height = height;
+        full.rgba.resize(size);
+        if (int rc = spng_decode_image(ctx.get(), full.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+            rc != 0) {
+            error = std::string("corrupt PNG: ") + spng_strerror(rc);
+            return std::nullopt;
+        }
+        image = maxSize > 0 ? ImageCodec::Downscale(full, maxSize) : std::move(full);
+    } else {
+        if (int rc = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
+                                       SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+            rc != 0) {
+            error = std::string("unsupported PNG: ") + spng_strerror(rc);
+            return std::nullopt;
+        }
+        RowReducer reducer(width, height, outW, outH);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+        for (;;) {
+            const int rc = spng_decode_row(ctx.get(), row.data(), row.size());
+            if (rc != 0 && rc != SPNG_EOI) {
+                error = std::string("corrupt PNG: ") + spng_strerror(rc);
+                return std::nullopt;
+            }
+            reducer.AddRow(row.data());
+            if (rc == SPNG_EOI) break;
+        }
+        if (!reducer.Complete()) {
+            error = "corrupt PNG: image data ended early";
+            return std::nullopt;
+        }
+        image = reducer.Take();
+    }
+    spng_exif exif{};
+    if (spng_get_exif(ctx.get(), &exif) == 0)
+        image = Orient(std::move(image), ExifOrientation(reinterpret_cast<const std::uint8_t*>(exif.data), exif.length));
+    return image;
+}
+
+std::atomic<int> gDriverMaxTexture{0};
+
+std::optional<Bitmap> DecodeSource(const Source& source, ImageFormat format, int maxSize) {
+    std::string error;
+    std::optional<Bitmap> image;
+    switch (format) {
+        case ImageFormat::Jpeg: image = DecodeJpeg(source, maxSize, error); break;
+        case ImageFormat::Png: image = DecodePng(source, maxSize, error); break;
+        case ImageFormat::Unknown:
+            error = "not a PNG or JPEG image (" + std::to_string(source.size) + " bytes)";
+            break;
+    }
+    if (!image) {
+        Log::Error("Image decode failed: " + error);
+        return std::nullopt;
+    }
+    return image;
 }
 
 }  // namespace
@@ -230,42 +580,43 @@ Bitmap ImageCodec::Downscale(const Bitmap& image, int maxSize) {
 }
 
 std::optional<Bitmap> ImageCodec::Decode(std::span<const std::uint8_t> bytes, int maxSize) {
-    std::string error;
-    std::optional<Bitmap> image;
-    switch (Sniff(bytes)) {
-        case ImageFormat::Jpeg: image = DecodeJpeg(bytes, maxSize, error); break;
-        case ImageFormat::Png: image = DecodePng(bytes, error); break;
-        case ImageFormat::Unknown:
-            error = "not a PNG or JPEG image (" + std::to_string(bytes.size()) + " bytes)";
-            break;
-    }
-    if (!image) {
-        Log::Error("Image decode failed: " + error);
-        return std::nullopt;
-    }
-    if (maxSize > 0) *image = Downscale(*image, maxSize);
-    return image;
+    Source source;
+    source.bytes = bytes;
+    source.size = bytes.size();
+    return DecodeSource(source, Sniff(bytes), maxSize);
 }
 
 std::optional<Bitmap> ImageCodec::DecodeFile(const std::string& path, int maxSize) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
         Log::Error("Image decode failed: cannot open " + path);
         return std::nullopt;
     }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes) {
-        Log::Error("Image decode failed: file too large " + path);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
         Log::Error("Image decode failed: cannot read " + path);
         return std::nullopt;
     }
-    return Decode(bytes, maxSize);
+    if (size > kMaxFileBytes) {
+        Log::Error("Image decode failed: file too large " + path);
+        return std::nullopt;
+    }
+    std::uint8_t head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    std::rewind(file.get());
+    Source source;
+    source.file = file.get();
+    source.size = size;
+    return DecodeSource(source, Sniff(std::span<const std::uint8_t>(head, got)), maxSize);
 }
+
+int ImageCodec::DisplayMaxSize() {
+    const int driver = gDriverMaxTexture.load();
+    return driver > 0 ? std::min(kDisplayMaxSize, driver) : kDisplayMaxSize;
+}
+
+void ImageCodec::SetDriverMaxTextureSize(int size) { gDriverMaxTexture = size; }
 
 std::vector<std::uint8_t> ImageCodec::EncodePng(std::span<const std::uint8_t> rgba, int width,
                                                 int height) {

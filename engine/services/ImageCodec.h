@@ -1,5 +1,13 @@
-// Still-image decoding (JPEG through TurboJPEG, PNG through libspng) to RGBA8, with an optional
+// Still-image decoding (JPEG through libjpeg-turbo, PNG through libspng) to RGBA8, with an optional
 // size cap, and PNG encoding. Untrusted bytes are safe: failures give no image and one error line.
+//
+// Size rules. What is decoded is bounded, not what a header claims: a capped decode reduces while
+// it reads (JPEG through the decoder's DCT scaling, then an area reduction fed row by row; PNG row
+// by row into the same reduction), so a 100-megapixel photo never exists in memory at full size.
+// Only what cannot be brought under the cap is refused: more than kMaxSourcePixels, a side above
+// kMaxSide, or, without a cap, more than kMaxDecodedPixels. Memory follows the data actually read:
+// the output grows row by row, so a short file with a lying header fails before it costs much.
+// The EXIF orientation of JPEG (APP1) and PNG (eXIf) photos is applied, so faces stand upright.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -19,8 +27,12 @@ enum class ImageFormat { Unknown, Png, Jpeg };
 
 class ImageCodec {
 public:
-    // Images whose header claims more pixels than this are refused before any pixel allocation.
-    static constexpr std::uint64_t kMaxPixels = 50'000'000;
+    static constexpr std::uint64_t kMaxSourcePixels = 500'000'000;
+    static constexpr std::uint32_t kMaxSide = 65'535;
+    // What one uncapped decode may hold (also the largest image EncodePng takes).
+    static constexpr std::uint64_t kMaxDecodedPixels = 50'000'000;
+    // Every photo shown in the game is uploaded at most this long on its longer side.
+    static constexpr int kDisplayMaxSize = 1024;
 
     // Tells the format from the leading bytes; the file name plays no part.
     static ImageFormat Sniff(std::span<const std::uint8_t> bytes);
@@ -28,9 +40,16 @@ public:
     // Decodes a PNG or JPEG. With maxSize > 0 an image whose longer side exceeds maxSize is scaled
     // down, keeping its aspect ratio, so that the longer side is maxSize; smaller images keep
     // their size. Truncated, corrupt, oversized or unknown input: nothing, and one error log line.
+    // This is the one entry point for untrusted bytes (bytes in, capped RGBA out, or one error).
     static std::optional<Bitmap> Decode(std::span<const std::uint8_t> bytes, int maxSize = 0);
-    // Reads the file and decodes it; a missing or unreadable file also logs one error line.
+    // Decodes a file, streaming it from disk (the file is never held whole in memory); a missing
+    // or unreadable file also logs one error line.
     static std::optional<Bitmap> DecodeFile(const std::string& path, int maxSize = 0);
+
+    // The cap for a photo that is shown: kDisplayMaxSize, never beyond the graphics driver's
+    // largest texture once a renderer has reported it (SetDriverMaxTextureSize).
+    static int DisplayMaxSize();
+    static void SetDriverMaxTextureSize(int size);
 
     // Encodes RGBA8 pixels as PNG; empty (and one error line) when the input is inconsistent.
     static std::vector<std::uint8_t> EncodePng(std::span<const std::uint8_t> rgba, int width,

@@ -3,8 +3,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,6 +25,50 @@
 namespace kemora {
 
 namespace {
+
+// Writes all of text to fd; false on any short write.
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces path with text so that a crash leaves either the old file or the new one: a fresh
+// temporary file (created exclusively), synced, renamed over the target, then the folder synced.
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& why) {
+    std::string tmpl = path + ".tmp.XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        why = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(tmpl.c_str());
+        why = std::string("cannot write: ") + std::strerror(writeErrno);
+        return false;
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        why = std::string("cannot rename: ") + std::strerror(errno);
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    if (const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+constexpr std::string_view kRefused = "remote configuration answer refused: ";
 
 double SteadySeconds() {
     using namespace std::chrono;
@@ -46,15 +98,20 @@ ServicesStatus RemoteConfig::CheckDependencies() {
     return ServicesStatus::Available;
 }
 
-bool RemoteConfig::ParseValues(std::string_view text, Values& out, std::string& error) {
+bool RemoteConfig::ParseValues(std::string_view text, Values& out, std::string& error, Values* others) {
     nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         error = "remote configuration response is not a JSON object";
         return false;
     }
     Values values;
-    for (auto& [key, value] : j.items())
-        if (value.is_string()) values[key] = value.get<std::string>();
+    for (auto& [key, value] : j.items()) {
+        if (value.is_string()) {
+            values[key] = value.get<std::string>();
+        } else if (others) {
+            (*others)[key] = value.dump();
+        }
+    }
     out = std::move(values);
     return true;
 }
@@ -67,6 +124,13 @@ void RemoteConfig::EnsureLoaded() {
     fetched_.clear();
     hasFetched_ = false;
     lastFetch_ = -1;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    if (std::filesystem::file_size(path, ec) > kMaxAnswerBytes || ec) {
+        Log::Warning("remote_config.json is larger than " + std::to_string(kMaxAnswerBytes) +
+                     " bytes; starting from the defaults");
+        return;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
     std::ostringstream text;
@@ -79,17 +143,15 @@ void RemoteConfig::EnsureLoaded() {
 bool RemoteConfig::SaveActive() const {
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : active_) j[k] = v;
-    const std::string tmp = loadedPath_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!(out << j.dump())) return false;
-        out.flush();
-        if (!out) return false;
-    }
-    return std::rename(tmp.c_str(), loadedPath_.c_str()) == 0;
+    std::string why;
+    if (WriteFileAtomically(loadedPath_, j.dump(), why)) return true;
+    Log::Warning("remote_config.json: " + why);
+    return false;
 }
 
 void RemoteConfig::SetDefaults(Values defaults) { defaults_ = std::move(defaults); }
+
+void RemoteConfig::SetValidator(Validator validator) { validator_ = std::move(validator); }
 
 void RemoteConfig::Fetch(double cacheExpirySeconds, std::function<void(const FetchResult&)> done) {
     EnsureLoaded();
@@ -104,16 +166,31 @@ void RemoteConfig::Fetch(double cacheExpirySeconds, std::function<void(const Fet
         return;
     }
     const std::string path = loadedPath_;
-    HttpClient::Shared().Get(url, [this, done, path](const HttpResult& r) {
+    // Parsing and validation happen on the HTTP worker; the frame thread only takes the values.
+    auto parsed = std::make_shared<Values>();
+    HttpRequest request;
+    request.url = url;
+    request.maxBodyBytes = kMaxAnswerBytes;
+    request.onWorker = [parsed, validator = validator_](HttpResult& r) {
+        std::string why;
+        Values others;
+        if (!ParseValues(r.body, *parsed, why, &others) || (validator && !validator(*parsed, others, why))) {
+            r.ok = false;
+            r.error = std::string(kRefused) + why;
+            parsed->clear();
+        }
+        r.body.clear();
+        r.body.shrink_to_fit();
+    };
+    HttpClient::Shared().Send(std::move(request), [this, done, path, parsed](const HttpResult& r) {
         FetchResult result;
         if (path != loadedPath_) {
             result.error = "data folder changed during the fetch";
         } else if (!r.ok) {
             result.error = HttpClient::RedactUrl(r.error);
-        } else if (Values values; !ParseValues(r.body, values, result.error)) {
-            // result.error says why
+            result.refused = r.error.starts_with(kRefused);
         } else {
-            fetched_ = std::move(values);
+            fetched_ = std::move(*parsed);
             hasFetched_ = true;
             lastFetch_ = SteadySeconds();
             result.ok = true;
@@ -133,6 +210,11 @@ void RemoteConfig::Activate(std::function<void(bool changed)> done) {
         if (!SaveActive()) Log::Warning("Could not keep the activated remote configuration on disk");
     }
     if (done) done(changed);
+}
+
+bool RemoteConfig::HasActive(const std::string& key) {
+    EnsureLoaded();
+    return active_.count(key) != 0;
 }
 
 std::string RemoteConfig::GetString(const std::string& key) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/DataDir.h"
 #include "engine/core/Log.h"
+#include "engine/services/Redact.h"
 
 namespace kemora {
 
@@ -24,8 +25,11 @@ bool IsHttpUrl(const std::string& s) {
 std::string UrlMember(const json& obj, const char* name, const std::string& where) {
     if (!obj.is_object() || !obj.contains(name)) return {};
     const json& v = obj[name];
-    if (v.is_string() && (v.get<std::string>().empty() || IsHttpUrl(v.get<std::string>())))
+    if (v.is_string() && (v.get<std::string>().empty() || IsHttpUrl(v.get<std::string>()))) {
+        // The whole URL is a credential: from now on it shows only as "member @ host".
+        Redact::RegisterSecretUrl(v.get<std::string>(), where + name);
         return v.get<std::string>();
+    }
     Log::Warning("services.json: " + where + name + " is not an http(s) URL; ignored");
     return {};
 }

@@ -46,6 +46,33 @@ void FirebaseInit::LogeEvent(const std::string& ev) {
 
 void FirebaseInit::InitRemoteConfig() {
     RemoteConfig::Default().SetDefaults({{"admodData", admodData}});
+    // Only an answer that holds a readable ad-settings record may replace the active one. An
+    // answer without the value (such as {}) is "no server value": what is active (the last good
+    // configuration, or the default) applies. A value that is not a record (not a string, not
+    // JSON) keeps the last good configuration, or without one the running settings.
+    const std::string key = BuildPlatform::IsIOS() ? "admodDataIOS" : "admodData";
+    auto invalid = refusedInvalid_;
+    RemoteConfig::Default().SetValidator(
+        [key, invalid](const RemoteConfig::Values& values, const RemoteConfig::Values& others, std::string& why) {
+            invalid->store(false);
+            if (others.count(key)) {
+                invalid->store(true);
+                why = key + " is not text; does not parse as AdmodSetup";
+                return false;
+            }
+            auto it = values.find(key);
+            if (it == values.end() || it->second.empty()) {
+                why = "no " + key + " value";
+                return false;
+            }
+            AdmodSetup parsed;
+            if (!AdmodSetup::FromJson(it->second, parsed)) {
+                invalid->store(true);
+                why = key + " does not parse as AdmodSetup";
+                return false;
+            }
+            return true;
+        });
     FetchRemoteConfig();
 }
 
@@ -57,8 +84,12 @@ void FirebaseInit::FetchRemoteConfig() {
         // A failed fetch still activates and applies: the values last activated on this device,
         // or the registered default.
         if (!fetched.ok) Log::Warning("⚠️ Fetch Remote Config failed: " + HttpClient::RedactUrl(fetched.error));
-        RemoteConfig::Default().Activate([self](bool) {
-            if (self) self->ApplyRemoteConfig();
+        // A refused answer (empty, not a record) never replaces anything: the last good
+        // configuration kept on this device applies; without one the running settings stay.
+        const bool keepRunning = fetched.refused && self->refusedInvalid_->load() &&
+                                 !RemoteConfig::Default().HasActive(BuildPlatform::IsIOS() ? "admodDataIOS" : "admodData");
+        RemoteConfig::Default().Activate([self, keepRunning](bool) {
+            if (self && !keepRunning) self->ApplyRemoteConfig();
         });
     });
 }

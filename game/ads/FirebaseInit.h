@@ -3,6 +3,8 @@
 // "admodData", fetches the remote configuration and replaces the ad settings with the fetched
 // record (phone builds only). Also the level and named analytics events other code sends.
 #pragma once
+#include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,9 @@ protected:
 private:
     Routine StartUp();
     bool ready_ = false;
+    // Set by the answer check (on the HTTP worker): the last refused answer held a value that
+    // is not an ad-settings record, rather than no value at all.
+    std::shared_ptr<std::atomic<bool>> refusedInvalid_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace kemora

@@ -44,7 +44,7 @@ void WriteInt(const char* GirlKeys::*field, int32_t value) {
 std::unique_ptr<Sprite> LoadAvatarFile(const std::string& fileName) {
     std::string path = DataDir::File(fileName);
     if (!std::filesystem::exists(path)) return nullptr;
-    std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path);
+    std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path, ImageCodec::DisplayMaxSize());
     if (!bmp) return nullptr;  // the decoder logged why
     return Sprite::FromPixels(bmp->width, bmp->height, std::move(bmp->rgba), fileName);
 }

@@ -23,7 +23,7 @@ std::unique_ptr<Sprite> OwnedSprite::DecodeFile(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
     auto texture = std::make_shared<Texture2D>(2, 2);
     texture->name = std::filesystem::path(path).filename().string();
-    if (std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path))
+    if (std::optional<Bitmap> bmp = ImageCodec::DecodeFile(path, ImageCodec::DisplayMaxSize()))
         texture->SetPixels(bmp->width, bmp->height, std::move(bmp->rgba));
     auto sprite = Sprite::Create(texture,
                                  {0, 0, static_cast<float>(texture->width()),

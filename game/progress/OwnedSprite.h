@@ -19,7 +19,8 @@ public:
     // Shows `s` in `im`; the widget's object keeps it from now on.
     static void Give(Image* im, std::unique_ptr<Sprite> s);
     // Decodes the file into a new whole-texture sprite with a centre pivot; none when the file
-    // is missing. An undecodable file gives the 2 x 2 placeholder texture.
+    // is missing. An undecodable file gives the 2 x 2 placeholder texture. The file stays as it
+    // is on disk; what is uploaded is reduced to ImageCodec::DisplayMaxSize() on its longer side.
     static std::unique_ptr<Sprite> DecodeFile(const std::string& path);
 };
 

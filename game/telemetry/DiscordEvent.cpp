@@ -9,6 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/services/BuildPlatform.h"
 #include "engine/services/HttpClient.h"
+#include "engine/services/Redact.h"
 #include "game/progress/MainSetup.h"
 
 #ifndef KEMORA_VERSION
@@ -32,7 +33,13 @@ struct PostOutcome {
 
 std::shared_ptr<PostOutcome> StartPost(const std::string& link, const std::string& message) {
     auto outcome = std::make_shared<PostOutcome>();
-    HttpClient::Shared().PostForm(link, {{"content", message}}, [outcome](const HttpResult& r) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = link;
+    request.body = HttpClient::EncodeForm({{"content", message}});
+    request.contentType = "application/x-www-form-urlencoded";
+    request.maxBodyBytes = BodyLimit::kWebhookReply;  // a webhook answers with a few bytes at most
+    HttpClient::Shared().Send(std::move(request), [outcome](const HttpResult& r) {
         outcome->result = r;
         outcome->done = true;
     });
@@ -80,7 +87,7 @@ Routine DiscordEvent::SendWebhook(std::string link, std::string message, std::fu
     const PostOutcome* state = outcome.get();
     co_await WaitUntil([state] { return state->done; });
     if (!outcome->result.ok) {
-        Log::Error(HttpClient::RedactUrl(outcome->result.error));
+        Log::Error(Redact::Text(outcome->result.error));
         action(false);
     } else {
         action(true);

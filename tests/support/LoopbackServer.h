@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -41,6 +42,24 @@ public:
         });
         server_.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(configDelayMs_.load()));
+            if (const std::size_t total = streamBytes_.load()) {
+                // A huge answer made on the fly: the start of a JSON object, then filler.
+                {
+                    std::lock_guard lock(mutex_);
+                    ++configGets_;
+                }
+                res.set_content_provider(total, "application/json",
+                                         [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                             static const std::string head = R"({"admodData":")";
+                                             std::string chunk(std::min<std::size_t>(length, 64 << 10), 'a');
+                                             for (std::size_t i = offset; i < head.size() && i - offset < chunk.size(); ++i)
+                                                 chunk[i - offset] = head[i];
+                                             if (!sink.write(chunk.data(), chunk.size())) return false;
+                                             streamedSent_ += chunk.size();
+                                             return true;
+                                         });
+                return;
+            }
             std::lock_guard lock(mutex_);
             ++configGets_;
             res.status = configStatus_;
@@ -72,6 +91,9 @@ public:
         config_ = std::move(json);
         configStatus_ = status;
     }
+    // The configuration answers with `bytes` bytes made on the fly (0: the SetConfig text).
+    void SetConfigStream(std::size_t bytes) { streamBytes_ = bytes; }
+    std::size_t streamedSent() const { return streamedSent_.load(); }
     // The configuration answers this much later (wall-clock), so the game runs on meanwhile.
     void SetConfigDelay(int ms) { configDelayMs_ = ms; }
     std::vector<Received> webhooks() { std::lock_guard lock(mutex_); return webhooks_; }
@@ -88,6 +110,8 @@ private:
     int configStatus_ = 200;
     int configGets_ = 0;
     std::atomic<int> configDelayMs_{0};
+    std::atomic<std::size_t> streamBytes_{0};
+    std::atomic<std::size_t> streamedSent_{0};
     std::vector<Received> webhooks_;
     std::vector<std::string> analytics_;
 };

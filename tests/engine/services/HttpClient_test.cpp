@@ -284,6 +284,13 @@ TEST(HttpRedact, HidesWebhookTokensAndSecretQueryValues) {
          "https://x.test/config?token=…&lang=vi&api_key=…&clientSecret=…#top"},
         {"http://127.0.0.1:8765/config?level=5", "http://127.0.0.1:8765/config?level=5"},
         {"no url here", "no url here"},
+        {"https://discord.com/api/v10/webhooks/123/tok", "https://discord.com/api/v10/webhooks/123/…"},
+        {"https://discord.com/API/WEBHOOKS/123/tok", "https://discord.com/API/WEBHOOKS/123/…"},
+        {"https://user:pw@x.test/a", "https://…@x.test/a"},
+        {"https://hooks.slack.com/services/T1/B2/tok end", "https://hooks.slack.com/services/… end"},
+        {"https://x.test/h?sig=abc", "https://x.test/h?sig=…"},
+        {"https://x.test/h?X-Amz-Signature=abc&X-Amz-Date=1", "https://x.test/h?X-Amz-Signature=…&X-Amz-Date=1"},
+        {"https://x.test/h#access_token=abc&state=1", "https://x.test/h#access_token=…&state=1"},
     };
     for (const Case& c : cases) EXPECT_EQ(HttpClient::RedactUrl(c.in), c.out) << c.in;
 }

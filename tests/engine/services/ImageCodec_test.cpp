@@ -251,9 +251,11 @@ TEST(ImageCodec, BadInputGivesNoImageAndOneErrorLine) {
         {"jpeg header only", Bytes(jpeg.begin(), jpeg.begin() + 4)},
         {"png with corrupt data", pngBadCrc},
         {"jpeg with garbage scan", jpegGarbage},
-        {"png claiming 10000x10000", PngClaiming(10000, 10000), "too large"},
+        {"png claiming 30000x20000 (beyond any cap)", PngClaiming(30000, 20000), "too large"},
+        {"png claiming 10000x10000 without its data", PngClaiming(10000, 10000), "corrupt"},
         {"png claiming 2^31 wide", PngClaiming(0x7FFFFFFF, 1)},
-        {"jpeg claiming 60000x1000", JpegClaiming(60000, 1000), "too large"},
+        {"jpeg claiming 65000x65000", JpegClaiming(65000, 65000), "too large"},
+        {"jpeg claiming 60000x1000 without its data", JpegClaiming(60000, 1000), "corrupt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

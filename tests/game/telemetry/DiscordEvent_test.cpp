@@ -138,7 +138,9 @@ TEST_F(DiscordEventTest, FailedPostsLogTheErrorAndLeaveTheGameRunning) {
         if (!c.closedPort) {
             EXPECT_TRUE(w.LoggedContaining("500"));
         }
-        EXPECT_TRUE(w.LoggedContaining("/api/webhooks/" + kPcOther + "/"));
+        // A settings URL is shown only as its member and host.
+        EXPECT_TRUE(w.LoggedContaining("webhooks.pc.otherEvent @ 127.0.0.1")) << w.lines().front();
+        EXPECT_FALSE(w.LoggedContaining(kPcOther));
         const double before = w.world().time().time;
         w.Step(1.0);
         EXPECT_GT(w.world().time().time, before);
