@@ -41,8 +41,9 @@ public:
 private:
     int RunHeadless();
     int RunWindowed();
-    // The audio device of the run: SDL's windowed (the null device when there is none), the
-    // recording null device headless. Set as the current device before the first scene builds.
+    // The audio device of the run: a null device, set as the current device before the first
+    // scene builds. Windowed runs move to the sound card after the first frame (OpenSoundCard),
+    // keeping the null device when there is no output.
     void OpenAudio();
     void OpenSoundCard();
     bool CheckWatchers();
