@@ -23,6 +23,7 @@
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/Options.h"
+#include "scenes/level/ChapterCard.h"
 #include "scenes/level/LevelContent.h"
 #include "scenes/level/LevelStage.h"
 #include "scenes/level/LevelTimeline.h"
@@ -62,6 +63,7 @@ void BuildLevelScene(World& world, const Options& options) {
     for (auto& l : levels)
         if (l.index >= 0) byIndex[static_cast<size_t>(l.index)] = &l;
 
+    world.CreateObject("LevelStartCards")->AddComponent<LevelStartCards>();
     GameObject* gmObj = world.CreateObject("GameManager");
     auto* gm = gmObj->AddComponent<GameManager>();
     gm->mainAmin = StoryController();  // the talking bob brings it back to a released character
@@ -96,12 +98,15 @@ void BuildLevelScene(World& world, const Options& options) {
             if (i < kStoryLevels) Log::Warning("CONTENT: level " + std::to_string(i) + " has no file yet");
             continue;
         }
-        CompiledLevel compiled = CompileLevel(*level);
+        PlayFor who;
+        who.girl = static_cast<int>(gm->girlType);
+        CompiledLevel compiled = CompileLevel(*level, who);
         director->playableAsset = compiled.asset;
         auto* stage = levelObj->AddComponent<LevelStage>();
         stage->spec = std::move(compiled.stage);
         stage->place = level->place;
         stage->director = director;
+        stage->level = std::make_shared<const LevelData>(*level);
         if (static_cast<size_t>(i) < records.size()) stage->record = records[static_cast<size_t>(i)];
         Ref<LevelStage> stageRef(stage);
         director->onBeforeBuild = [stageRef](PlayableDirector&) {

@@ -99,7 +99,7 @@ const std::vector<FlagSpec>& Flags() {
         // The story's run modes: the content checker and the automated player.
         {"check-content", FlagType::Switch, "", "check the level content and exit (status 1 on any problem)"},
         {"content-dir", FlagType::Text, "DIR", "read content (levels, loc, sounds) from DIR"},
-        {"autoplay", FlagType::Choice, "STRATEGY", "play the story automatically: best, right, wrong or random",
+        {"autoplay", FlagType::Choice, "STRATEGY", "play the story automatically: best, right (the first right answer shown), wrong or random",
          {"best", "right", "wrong", "random"}, "--autoplay takes best, right, wrong or random"},
         {"girl", FlagType::Integer, "G", "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)", {}, "--girl takes 1, 2 or 3"},
         {"until-level", FlagType::Integer, "N", "with --autoplay: stop once the stored level reaches N", {}, "--until-level takes a level number"},

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Generates the story table in docs/CONTENT.md: per level and girl, the lines she is shown on
+the best path, its seconds, the best answer's number and whether the best answer's wording is
+in another girl's surface flavour; then the heart score each play style reaches per girl.
+
+    python3 tools/story_table.py [--content DIR] [--write docs/CONTENT.md]
+
+Without --write it prints the table. With it, the part of the file between the two marker
+lines <!-- story-table --> and <!-- /story-table --> is replaced."""
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import levels_lib as L  # noqa: E402
+
+BEST_MID, RIGHT_MID = 60, 5.5          # desktop pay-outs: 50-70 and 1-10 hearts
+BEST_RANGE, RIGHT_RANGE = (50, 70), (1, 10)
+THRESHOLDS = [(500, "alone"), (1000, "bad"), (1250, "good")]
+SHORT = {"dreamy": "AN", "humorous": "DM", "mature": "TN"}
+
+
+def ending(score):
+    for limit, name in THRESHOLDS:
+        if score < limit:
+            return name
+    return "best"
+
+
+def level_end(beats):
+    ends = [b["at"] for b in beats if b.get("call") == "NeckTimeLine"]
+    return max(ends) if ends else None
+
+
+def path(level, girl, strategy, hearts):
+    """Lines shown, seconds and the chosen answer on one play of the level."""
+    script = [b for b in level.get("script", []) if L.plays(b, girl, hearts)]
+    q = level.get("question")
+    if not q:
+        return sum(1 for b in script if "say" in b), level["duration"], None, []
+    i = L.pick(q, girl, strategy)
+    group = level.get("groups", {}).get(L.branch(q, i, girl), [])
+    if level["index"] == 33:
+        name = {"alone": "false1", "bad": "false2"}.get(ending(hearts), "ending")
+        suffix = str(L.GIRLS.index(girl) + 1)
+        group = level["groups"].get(name + ("." if name != "ending" else "") + suffix, [])
+    group = [b for b in group if L.plays(b, girl, hearts)]
+    opening = [b for b in script if b["at"] < q["at"]]
+    lines = sum(1 for b in opening if "say" in b) + sum(1 for b in group if "say" in b)
+    end = level_end(group)
+    seconds = end if end is not None else level["duration"]
+    if level["index"] == 3:
+        seconds -= 13.0  # reached from level 2 it starts at 13 s
+    return lines, seconds, i, group
+
+
+def play(levels, girl, strategy):
+    score, low, high, best_count, right_count = 0.0, 0, 0, 0, 0
+    starts = {}
+    for lv in levels:
+        starts[lv["index"]] = score
+        q = lv.get("question")
+        if lv["index"] == 33 or not q or not L.pays(lv):
+            continue
+        i = L.pick(q, girl, strategy)
+        if L.is_best(q, i, girl):
+            score += BEST_MID
+            low, high = low + BEST_RANGE[0], high + BEST_RANGE[1]
+            best_count += 1
+        elif L.is_right(q, i, girl):
+            score += RIGHT_MID
+            low, high = low + RIGHT_RANGE[0], high + RIGHT_RANGE[1]
+            right_count += 1
+    return score, low, high, best_count, right_count, starts
+
+
+def table(content):
+    levels = L.load_levels(content)
+    out = []
+    out.append("| level | " + " | ".join(f"{SHORT[g]} lines | {SHORT[g]} s | {SHORT[g]} best | {SHORT[g]} other flavour"
+                                         for g in L.GIRLS) + " |")
+    out.append("|---" * (1 + 4 * len(L.GIRLS)) + "|")
+    starts = {g: play(levels, g, "best")[5] for g in L.GIRLS}
+    totals = {g: [0, 0.0, 0] for g in L.GIRLS}
+    for lv in levels:
+        cells = [str(lv["index"])]
+        for g in L.GIRLS:
+            hearts = int(starts[g].get(lv["index"], 0))
+            lines, seconds, _, _ = path(lv, g, "best", hearts)
+            q = lv.get("question")
+            best = next((i for i in range(len(q["answers"])) if L.is_best(q, i, g)), None) if q else None
+            tone = q["answers"][best].get("tone", "") if q and best is not None else ""
+            other = "yes" if tone and tone != g else ("?" if not tone else "")
+            if other == "yes":
+                totals[g][2] += 1
+            totals[g][0] += lines
+            totals[g][1] += seconds
+            cells += [str(lines), "%.0f" % seconds, str(best + 1) if best is not None else "-", other]
+        out.append("| " + " | ".join(cells) + " |")
+    cells = ["all"]
+    for g in L.GIRLS:
+        cells += [str(totals[g][0]), "%.0f" % totals[g][1], "", str(totals[g][2])]
+    out.append("| " + " | ".join(cells) + " |")
+    out.append("")
+    out.append("Heart score each play style reaches before the last question (desktop pay-outs; the"
+               " range is the lowest and highest the random pay-outs allow) and the ending it earns:")
+    out.append("")
+    out.append("| girl | style | best answers | other right | expected | range | ending |")
+    out.append("|---|---|---|---|---|---|---|")
+    for g in L.GIRLS:
+        for s in ("best", "right", "wrong"):
+            score, low, high, b, r, _ = play(levels, g, s)
+            out.append(f"| {SHORT[g]} | {s} | {b} | {r} | {score:.0f} | {low}-{high} | {ending(score)} |")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--content", default=os.path.join(os.path.dirname(__file__), "..", "content"))
+    ap.add_argument("--write")
+    args = ap.parse_args()
+    text = table(args.content)
+    if not args.write:
+        sys.stdout.write(text)
+        return 0
+    with open(args.write, encoding="utf-8") as f:
+        doc = f.read()
+    start, stop = "<!-- story-table -->", "<!-- /story-table -->"
+    if start not in doc or stop not in doc:
+        sys.stderr.write(f"{args.write}: the marker lines {start} and {stop} are missing\n")
+        return 1
+    head, rest = doc.split(start, 1)
+    _, tail = rest.split(stop, 1)
+    with open(args.write, "w", encoding="utf-8") as f:
+        f.write(head + start + "\n" + text + stop + tail)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,6 +1,8 @@
 // Bubble and ending-screen layouts over TextEffct, ShowEnding and EndGame.
 #include "scenes/level/Bubbles.h"
 
+#include "game/dialogue/NameTokens.h"
+
 #include "engine/core/Localization.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
@@ -72,7 +74,7 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     auto* text = label->AddComponent<Text>();
     text->fontSize = 28;
     text->color = theme::kText;
-    text->text = Localization::Get(term);
+    text->text = ResolveNameTokens(Localization::Get(term));
     auto* fx = label->AddComponent<TextEffct>();
     fx->text = text;
     fx->isGirl = speaker == "girl";

@@ -2,9 +2,11 @@
 #include "scenes/level/ContentCheck.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "engine/core/Localization.h"
+#include "game/dialogue/NameTokens.h"
 #include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
 #include "scenes/level/LevelTimeline.h"
@@ -31,6 +33,122 @@ void CheckBeats(const LevelData& l, const std::vector<Beat>& beats, std::set<std
     }
 }
 
+bool HasUnknownToken(const std::string& text) {
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+        if (text.compare(open, 5, kHerToken) == 0 || text.compare(open, 4, kMeToken) == 0) continue;
+        return true;
+    }
+    return false;
+}
+
+bool HasToken(const std::string& text) {
+    return text.find(kHerToken) != std::string::npos || text.find(kMeToken) != std::string::npos;
+}
+
+// The conditional beats, name placeholders, chapter cards and resume recaps.
+void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vector<ContentIssue>& out) {
+    if (l.chapter.present) {
+        terms.insert(l.chapter.title);
+        terms.insert(l.chapter.recap);
+        for (const Beat& b : l.script)
+            if (b.kind == BeatKind::say && BeatPlays(b, {}) && b.at < l.chapter.dur)
+                out.push_back({l.file, b.place, "a line under the chapter card: start it at " +
+                                                    std::to_string(l.chapter.dur).substr(0, 4) + " s or later"});
+    }
+    if (!l.previously.empty()) {
+        terms.insert(l.previously);
+        terms.insert("UI_Previously");
+    } else if (l.index > 0) {
+        out.push_back({l.file, "previously", "a level a player can resume at needs its one-line recap"});
+    }
+    auto conditional = [](const Beat& b) { return b.girls != 7 || b.heartsAtLeast || b.heartsBelow; };
+    auto checkSection = [&](const std::vector<Beat>& beats) {
+        for (const Beat& b : beats) {
+            if (b.kind == BeatKind::call && b.target == "NeckTimeLine" && conditional(b))
+                out.push_back({l.file, b.place, "the level end plays for every girl and score: it takes no condition"});
+            if (b.kind == BeatKind::call && b.target == "StopFall" && conditional(b))
+                out.push_back({l.file, b.place, "the mini-game point plays for every girl and score: it takes no condition"});
+        }
+    };
+    checkSection(l.script);
+    for (auto& [name, beats] : l.groups) {
+        checkSection(beats);
+        auto is = [](const Beat& b, BeatKind kind, const char* target) { return b.kind == kind && b.target == target; };
+        if (std::none_of(beats.begin(), beats.end(), [&](const Beat& b) { return is(b, BeatKind::call, "NeckTimeLine"); }))
+            out.push_back({l.file, "groups." + name, "never ends the level: add {\"call\": \"NeckTimeLine\"}"});
+        // With the heart-score jump, what lies between the switch and the jump time is the
+        // ending of the scores that do not jump: it must reveal, close and stop before the jump.
+        auto sw = std::find_if(beats.begin(), beats.end(), [&](const Beat& b) { return is(b, BeatKind::call, kJumpSwitchName); });
+        if (sw == beats.end()) continue;
+        const double jumpTo = sw->arg.kind == MarkerArgument::Kind::Number ? sw->arg.number : 175.15;
+        std::vector<const Beat*> tail;
+        for (const Beat& b : beats)
+            if (b.at > sw->at && b.at < jumpTo) tail.push_back(&b);
+        if (tail.empty()) continue;
+        for (const char* need : {"EndingReveal", "EndPanel"})
+            if (std::none_of(tail.begin(), tail.end(), [&](const Beat* b) { return is(*b, BeatKind::show, need); }))
+                out.push_back({l.file, "groups." + name, std::string("the part before the jump time never shows ") + need});
+        for (const char* need : {"NeckTimeLine", "Stop"})
+            if (std::none_of(tail.begin(), tail.end(), [&](const Beat* b) { return is(*b, BeatKind::call, need); }))
+                out.push_back({l.file, "groups." + name, std::string("the part before the jump time must call ") + need +
+                                                              ", or it plays on into what follows the jump"});
+    }
+    // After the answer, the branch keeps talking: no silence over 3 s before its level end (or,
+    // at the last level, before the ending switch), for any girl.
+    constexpr double kLongestSilence = 3.0;
+    if (l.question.present)
+        for (auto& [name, beats] : l.groups)
+            for (int g = 0; g < 3; ++g) {
+                PlayFor who{g, {}};
+                std::vector<std::pair<double, double>> busy;
+                double end = -1;
+                for (const Beat& b : beats) {
+                    if (!BeatPlays(b, who)) continue;
+                    if (b.kind == BeatKind::say || b.kind == BeatKind::think || b.kind == BeatKind::show) busy.emplace_back(b.at, b.at + b.dur);
+                    if (b.kind == BeatKind::call && (b.target == "NeckTimeLine" || b.target == "JumEnding") && (end < 0 || b.at < end))
+                        end = b.at;
+                }
+                if (end < 0) continue;
+                std::sort(busy.begin(), busy.end());
+                const std::string place = "groups." + name;
+                auto report = [&out, &l, &place, g](double from, double gap, const char* what) {
+                    char msg[160];
+                    std::snprintf(msg, sizeof msg, "for %s, %.1f s of silence %s %.1f s", kGirlKeys[g], gap, what, from);
+                    out.push_back({l.file, place, msg});
+                };
+                double t = l.question.at;
+                for (auto [from, to] : busy) {
+                    if (from >= end) break;
+                    if (from - t > kLongestSilence) report(t, from - t, "from");
+                    t = std::max(t, to);
+                }
+                // The level end's own fade follows the last line; a second more is allowed there.
+                if (end - t > kLongestSilence + 1.0) report(t, end - t, "before the level end (or the ending switch) from");
+            }
+    auto lineTerm = [&](const std::string& term, bool lineMayName, const std::string& place) {
+        for (const auto& lang : Localization::languages()) {
+            const auto* table = Localization::Table(lang.name);
+            auto found = table ? table->find(term) : decltype(table->end()){};
+            if (!table || found == table->end()) continue;
+            const std::string& text = found->second;
+            if (HasUnknownToken(text))
+                out.push_back({l.file, place, "term " + term + " (" + lang.code + ") has a placeholder other than {her} and {me}"});
+            else if (!lineMayName && HasToken(text))
+                out.push_back({l.file, place, "term " + term + " (" + lang.code + ") names someone: only spoken lines take {her} and {me}"});
+        }
+    };
+    auto sayTerms = [&](const std::vector<Beat>& beats) {
+        for (const Beat& b : beats)
+            if (b.kind == BeatKind::say) lineTerm(b.text, true, b.place);
+    };
+    sayTerms(l.script);
+    for (auto& [name, beats] : l.groups) sayTerms(beats);
+    if (l.question.present) {
+        lineTerm(l.question.text, false, "question.text");
+        for (const AnswerData& a : l.question.answers) lineTerm(a.text, false, a.place);
+    }
+}
+
 }  // namespace
 
 ContentReport CheckContent(const std::string& contentDir) {
@@ -53,6 +171,7 @@ ContentReport CheckContent(const std::string& contentDir) {
         std::set<std::string> terms;
         CheckBeats(l, l.script, terms, r.issues);
         for (auto& [name, beats] : l.groups) CheckBeats(l, beats, terms, r.issues);
+        CheckStoryExtras(l, terms, r.issues);
         if (l.fallPoint && (*l.fallPoint < 0 || *l.fallPoint > l.duration))
             r.issues.push_back({l.file, "fallPoint", "lies outside the level's duration"});
         if (!groups.count("ending1"))

@@ -132,6 +132,7 @@ struct Reader {
                 case BeatKind::think: break;
             }
             if (beat.at < 0) Issue(place, "\"at\" must not be negative");
+            ReadBeatConditions(b, beat, file, issues);
             out.push_back(std::move(beat));
         }
         return out;
@@ -203,6 +204,7 @@ bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentI
                     a.place = place;
                     a.text = r.Str(as[i], "text", place, true);
                     a.EndingName = r.Str(as[i], "EndingName", place, false);
+                    ReadAnswerTone(as[i], a, file, issues);
                     for (int g = 0; g < 3; ++g) {
                         auto it = as[i].find(kGirlKeys[g]);
                         if (it == as[i].end() || !it->is_object()) continue;
@@ -240,6 +242,7 @@ bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentI
                 out.groups.emplace_back(name, r.Beats(beats, "groups." + name));
         }
     }
+    ReadLevelExtras(doc, out, issues);
     return true;
 }
 

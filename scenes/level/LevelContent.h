@@ -3,6 +3,7 @@
 // docs/CONTENT.md.
 #pragma once
 #include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,6 +39,11 @@ struct Beat {
     double dur = 0;
     MarkerArgument arg;  // call: its argument
     std::string place;   // where it was read ("script[4]")
+    // Conditions, checked when the level starts (see BeatPlays): the girls it plays for (bit g
+    // for girl g; "for" in the file) and the stored heart-score range ("heartsAtLeast",
+    // "heartsBelow").
+    unsigned girls = 7;
+    std::optional<int> heartsAtLeast, heartsBelow;
 };
 
 struct AnswerGirl {
@@ -50,6 +56,7 @@ struct AnswerData {
     std::string text;
     std::string EndingName;
     AnswerGirl girls[3];  // dreamy, humorous, mature
+    std::string tone;     // whose surface flavour the wording has ("dreamy", "humorous", "mature"; may be empty)
     std::string place;
 };
 
@@ -75,6 +82,13 @@ struct PropData {
     glm::vec2 at{0.0f};
 };
 
+struct ChapterData {
+    bool present = false;
+    std::string title;  // term
+    std::string recap;  // term
+    double dur = 5.0;   // seconds the card stays (the opening's lines start after it)
+};
+
 struct LevelData {
     std::string file;
     int index = -1;
@@ -86,9 +100,26 @@ struct LevelData {
     std::vector<Beat> script;
     QuestionData question;
     std::vector<std::pair<std::string, std::vector<Beat>>> groups;  // in file order
+    ChapterData chapter;      // a chapter card over the level's first seconds
+    std::string previously;   // the one-line recap shown when a player resumes at this level
 };
 
 extern const char* const kGirlKeys[3];  // "dreamy", "humorous", "mature"
+
+// Who a level is played for: the girl (0 to 2, or -1 for every girl) and the stored heart
+// score at the level's start (none: every score).
+struct PlayFor {
+    int girl = -1;
+    std::optional<int> hearts;
+};
+// Whether a beat plays for that girl and score.
+bool BeatPlays(const Beat& b, const PlayFor& who);
+
+// The members beyond the core format, each read by its own small function
+// (LevelContentExtras.cpp); problems go to `issues` with the file and place.
+void ReadBeatConditions(const nlohmann::json& b, Beat& beat, const std::string& file, std::vector<ContentIssue>& issues);
+void ReadAnswerTone(const nlohmann::json& a, AnswerData& answer, const std::string& file, std::vector<ContentIssue>& issues);
+void ReadLevelExtras(const nlohmann::json& doc, LevelData& out, std::vector<ContentIssue>& issues);
 
 // Reads one level file. Returns false when the file cannot be used at all.
 bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentIssue>& issues);

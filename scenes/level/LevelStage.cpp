@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -13,6 +14,9 @@
 #include "game/story/AnswerLevel.h"
 #include "game/story/JumpTimeLine.h"
 #include "scenes/level/Bubbles.h"
+#include "scenes/level/ChapterCard.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "game/progress/KemoraData.h"
 #include "engine/render/Camera.h"
 #include "game/characters/CharacterFactory.h"
 #include "game/characters/Props.h"
@@ -107,6 +111,23 @@ void LevelStage::LateUpdate() {
 
 void LevelStage::Build() {
     if (stage_) return;
+    if (level) {
+        PlayFor who;
+        who.girl = static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy);
+        who.hearts = KemoraData::GetHeadSum();
+        CompiledLevel compiled = CompileLevel(*level, who);
+        if (PlayableDirector* d = director.get()) {
+            if (d->playableAsset) CarryOver(*d->playableAsset, *compiled.asset);
+            d->playableAsset = compiled.asset;
+        }
+        spec = std::move(compiled.stage);
+        std::string lines;
+        for (const StageObject& o : spec)
+            if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
+        Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl) + " at " +
+                  std::to_string(*who.hearts) + " hearts plays" + lines);
+        if (LevelStartCards::instance) LevelStartCards::instance->OnLevelStart(*level);
+    }
     World& w = world();
     w.BeginBuild();
     GameObject* root = w.CreateObject("Stage", &transform());

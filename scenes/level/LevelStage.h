@@ -2,6 +2,7 @@
 // level's director first builds its graph and dropped when the level is switched off, so only
 // the playing level's objects take part in the frame.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     std::string place;  // the stage set (content/places/<place>.json)
     Ref<PlayableDirector> director;
     Ref<AnswerLevel> record;  // its question: the actors' poses while it waits
+    // The level's content: when set, every build compiles it afresh for the girl played and the
+    // heart score stored at that moment (the level's start), keeping the group selection.
+    std::shared_ptr<const LevelData> level;
     bool built() const { return static_cast<bool>(stage_); }
     void Build();
 

@@ -37,6 +37,7 @@ struct Section {
 
 struct Compiler {
     const LevelData& level;
+    PlayFor who;
     CompiledLevel out;
     std::map<std::string, glm::vec3> castAt;
 
@@ -162,7 +163,8 @@ struct Compiler {
     void Compile(Section& sec, const std::vector<Beat>& beats) {
         int n = 0;
         for (const Beat& b : beats) {
-            ++n;
+            ++n;  // counted over every beat, so a bubble keeps its name whoever plays
+            if (!BeatPlays(b, who)) continue;
             switch (b.kind) {
                 case BeatKind::camera: Camera(sec, b); break;
                 case BeatKind::move: Move(sec, b); break;
@@ -180,8 +182,8 @@ struct Compiler {
 
 }  // namespace
 
-CompiledLevel CompileLevel(const LevelData& level) {
-    Compiler c{level, {}, {}};
+CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
+    Compiler c{level, who, {}, {}};
     c.out.asset = std::make_shared<TimelineAsset>();
     TimelineAsset& asset = *c.out.asset;
     char name[32];
@@ -210,6 +212,33 @@ CompiledLevel CompileLevel(const LevelData& level) {
         if (g.children().empty()) g.AddChild(TrackType::Marker, groupName + " markers");
     }
     return std::move(c.out);
+}
+
+void CarryOver(const TimelineAsset& from, TimelineAsset& to) {
+    for (TrackAsset* g : to.GroupTracks()) {
+        for (const TrackAsset* old : from.GroupTracks()) {
+            if (old->name != g->name || old->children().empty()) continue;
+            const bool muted = old->children().front()->muted;
+            for (auto& child : g->children()) child->muted = muted;
+            break;
+        }
+    }
+    std::vector<const TrackAsset*> added;
+    for (const auto& old : from.tracks()) {
+        if (old->type == TrackType::Group || !old->children().empty()) continue;
+        bool known = std::any_of(to.tracks().begin(), to.tracks().end(),
+                                 [&](const std::unique_ptr<TrackAsset>& t) { return t->name == old->name; });
+        if (!known) added.push_back(old.get());
+    }
+    for (const TrackAsset* old : added) {
+        TrackAsset& t = to.AddTrack(old->type, old->name);
+        t.muted = old->muted;
+        t.binding = old->binding;
+        t.restPosition = old->restPosition;
+        t.restSize = old->restSize;
+        t.clips = old->clips;
+        t.markers = old->markers;
+    }
 }
 
 }  // namespace kemora

@@ -34,6 +34,11 @@ struct CompiledLevel {
     std::vector<StageObject> stage;
 };
 
-CompiledLevel CompileLevel(const LevelData& level);
+// Compiles the beats that play for `who` (by default every beat: the checker's view).
+CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who = {});
+// Carries what the scene did to one compile of a level over to a new compile of it: the group
+// selection (the muted flags of each root group's children, by group name) and the root tracks
+// the scene added after compiling (the mini-game's fall-point marker), copied by name.
+void CarryOver(const TimelineAsset& from, TimelineAsset& to);
 
 }  // namespace kemora
