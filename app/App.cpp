@@ -16,9 +16,12 @@
 #include "engine/services/FileDialog.h"
 #include "engine/services/HttpClient.h"
 #include "engine/ui/EventSystem.h"
+#include "game/personal/LanguageChoice.h"
+#include "game/personal/Setting.h"
 #include "game/progress/MainSetup.h"
 #include "scenes/Scenes.h"
 #include "scenes/ShowcaseScene.h"
+#include "scenes/menu/SoundSetup.h"
 
 namespace kemora {
 
@@ -40,7 +43,11 @@ void App::Boot() {
     if (!options_.logFile.empty()) Log::SetFile(options_.logFile);
     if (!options_.dataDir.empty()) DataDir::Override(options_.dataDir);
     Prefs::Open(DataDir::File("prefs.json"));
+    // Everything the game reads comes from --content-dir when given, the text tables too.
+    if (auto dir = options_.Text("content-dir")) ContentDir::Override(*dir);
     Localization::Load(ContentDir::File("loc"));
+    RestoreLanguage();
+    Setting::devTools = options_.Has("dev");
     Random::Seed(options_.seed ? *options_.seed
                                : static_cast<uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -70,6 +77,7 @@ bool App::CheckWatchers() {
 int App::Run() {
     if (options_.Has("showcase")) StartSceneIndex() = kShowcaseScene;
     OpenAudio();
+    if (!options_.headless) PreloadMenuMusic();  // headless, the 8 kHz conversion is quick
     world_->LoadSceneNow(StartSceneIndex());
     return options_.headless ? RunHeadless() : RunWindowed();
 }

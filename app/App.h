@@ -32,6 +32,10 @@ public:
     // per frame after the world stepped; a non-negative return ends the run with that status.
     void AddFrameWatcher(std::function<int()> watcher) { watchers_.push_back(std::move(watcher)); }
     void SetExitStatus(int status) { exitStatus_ = status; }
+    // Windowed runs step the world by this many seconds a frame instead of the real time
+    // since the last frame, and do not wait out the target frame rate: the frame benches
+    // replay the same frames as fast as they render. 0 (the default): real time.
+    void UseFixedStep(double seconds) { fixedStep_ = seconds; }
     // Called once when --seconds ends the run: the largest status returned is the exit status
     // (a run mode whose goal was not reached fails the run).
     void AddTimeUpCheck(std::function<int()> check) { timeUpChecks_.push_back(std::move(check)); }
@@ -41,6 +45,8 @@ public:
 private:
     int RunHeadless();
     int RunWindowed();
+    // One animation frame of the browser build's loop (app/web/RunBrowser.cpp).
+    void BrowserFrame(void* loopState);
     // The audio device of the run: a null device, set as the current device before the first
     // scene builds. Windowed runs move to the sound card after the first frame (OpenSoundCard),
     // keeping the null device when there is no output.
@@ -55,6 +61,7 @@ private:
     std::vector<std::function<int()>> watchers_;
     std::vector<std::function<int()>> timeUpChecks_;
     int exitStatus_ = 0;
+    double fixedStep_ = 0;
 };
 
 // Which scene the run starts in; run modes may change it (headless autoplay starts in the level).

@@ -19,6 +19,9 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/dialogue/ReadingPace.h"
+#include "game/dialogue/ReadingSettings.h"
+#include "game/dialogue/TextEffct.h"
 #include "game/menu/GirObject.h"
 #include "game/menu/MainMenu.h"
 #include "game/minigame/MiniGameManager.h"
@@ -108,6 +111,7 @@ int Autoplay::Watch(World& world) {
     }
     if (runnerOn) return -1;  // a fall point's runner is on screen
     if (StepRewardOffer(world)) return -1;
+    if (ReadStep(world)) return -1;  // --reading tap: the line is tapped once read
     GameManager* gm = GameManager::instance.get();
     UImanager* ui = UImanager::instance.get();
     if (answerPending_ && gm && !gm->canClick) {
@@ -290,8 +294,29 @@ int Autoplay::TimeUp(World& world) {
     return Fail(world, "--seconds ran out");
 }
 
+// --reading: the run's reading mode. Headless runs default to fast (the story's own timing),
+// windowed autoplay to auto; a windowed game without the flag reads the player's setting.
+static int ApplyReadingFlag(const Options& o) {
+    if (auto r = o.Text("reading")) {
+        auto mode = ReadingSettings::ParseMode(*r);
+        if (!mode) {
+            std::cerr << "kemora: --reading takes fast, auto or tap\n";
+            return 2;
+        }
+        ReadingSettings::Force(mode);
+    } else if (o.headless) {
+        ReadingSettings::Force(ReadingMode::Fast);
+    } else if (o.Has("autoplay")) {
+        ReadingSettings::Force(ReadingMode::Auto);
+    } else {
+        ReadingSettings::SetDefault(ReadingMode::Auto);
+    }
+    return -1;
+}
+
 int StartStoryRunModes(App& app) {
     const Options& o = app.options();
+    if (int status = ApplyReadingFlag(o); status >= 0) return status;
     if (auto dir = o.Text("content-dir")) ContentDir::Override(*dir);
     if (o.Has("check-content")) return RunCheckContent();
     auto name = o.Text("autoplay");
@@ -336,6 +361,25 @@ int StartStoryRunModes(App& app) {
     app.AddFrameWatcher([player, world] { return player->Watch(*world); });
     app.AddTimeUpCheck([player, world] { return player->TimeUp(*world); });
     return -1;
+}
+
+bool Autoplay::ReadStep(World& world) {
+    if (spaceDown_) {
+        world.input().ReleaseKey(Key::Space);
+        spaceDown_ = false;
+        return true;
+    }
+    if (ReadingSettings::Mode() != ReadingMode::Tap) return false;
+    ReadingPace* pace = ReadingPace::current();
+    if (!pace) return false;
+    for (TextEffct* fx : pace->ShowingLines()) {
+        if (fx->typing() || fx->IsRead() || !fx->wholeFor(ReadingSettings::ReadingSeconds(fx->partUnits()))) continue;
+        Log::Info("AUTOPLAY: tap after reading " + (fx->term.empty() ? std::string("the answer") : fx->term));
+        world.input().PressKey(Key::Space);
+        spaceDown_ = true;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace kemora

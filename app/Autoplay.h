@@ -45,6 +45,10 @@ public:
     static constexpr double kStallSeconds = 900;
 
 private:
+    // --reading tap: taps (Space, through the input) each line once it has been whole for its
+    // reading time. True while it acts.
+    bool ReadStep(World& world);
+    bool spaceDown_ = false;
     Strategy strategy_;
     int girl_;
     std::optional<int> untilLevel_;

@@ -14,6 +14,7 @@
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/platform/Window.h"
@@ -21,6 +22,7 @@
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Selectable.h"
+#include "game/personal/Setting.h"
 
 namespace kemora {
 
@@ -45,6 +47,22 @@ void FeedInput(const FrameEvents& ev, InputState& in) {
         }
     }
     if (!ev.text.empty()) in.TypeText(ev.text);
+    if (ev.wheelY != 0) in.Wheel(ev.wheelY);
+}
+
+// "1920x1080" -> the size; anything else (or out of 320..7680 x 240..4320) is refused.
+bool ParseWindowSize(const std::string& text, int& w, int& h) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        size_t a = 0, b = 0;
+        w = std::stoi(text.substr(0, x), &a);
+        h = std::stoi(text.substr(x + 1), &b);
+        if (a != x || b != text.size() - x - 1) return false;
+    } catch (...) {
+        return false;
+    }
+    return w >= 320 && w <= 7680 && h >= 240 && h <= 4320;
 }
 
 struct Screenshot {
@@ -109,7 +127,16 @@ void App::OpenSoundCard() {
 }
 
 int App::RunWindowed() {
-    auto window = Window::Create({});
+    WindowConfig config;
+    if (auto size = options_.Text("window")) {
+        if (!ParseWindowSize(*size, config.width, config.height)) {
+            Log::Warning("APP: --window takes a size such as 1920x1080; opening at 1280x720");
+            config.width = 1280;
+            config.height = 720;
+        }
+    }
+    config.fullscreen = options_.Has("fullscreen") || Prefs::GetInt(Setting::kFullscreenKey) != 0;
+    auto window = Window::Create(config);
     if (!window) {
         Log::Error("APP: no window could be opened; run with --headless on machines without a display");
         return 1;
@@ -146,9 +173,20 @@ int App::RunWindowed() {
         scene.SetDrawable(window->drawableWidth(), window->drawableHeight(), window->pixelScale());
         scene.SetComposition(ev.composition);
         FeedInput(ev, world_->input());
+        // F11 or Alt+Enter toggles fullscreen, as does the settings switch; the choice is stored.
+        const InputState& in = world_->input();
+        bool wantToggle = in.GetKeyDown(Key::F11) || (in.GetKeyDown(Key::Return) && in.GetKey(Key::Alt));
+        if (Setting::fullscreenRequest >= 0) {
+            wantToggle = (Setting::fullscreenRequest != 0) != window->isFullscreen();
+            Setting::fullscreenRequest = -1;
+        }
+        if (wantToggle && window->SetFullscreen(!window->isFullscreen())) {
+            Prefs::SetInt(Setting::kFullscreenKey, window->isFullscreen() ? 1 : 0);
+            Prefs::Save();
+        }
 
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = static_cast<double>(now - last) / freq;
+        double dt = fixedStep_ > 0 ? fixedStep_ : static_cast<double>(now - last) / freq;
         last = now;
         world_->Step(dt);  // its render hook records and submits the frame
         audio_->Update(dt);
@@ -176,6 +214,7 @@ int App::RunWindowed() {
 
         // Vsync paces the loop where the display has it; otherwise (Xvfb, some drivers) wait out
         // the rest of the target frame (60 fps unless the game asks for another rate) here.
+        if (fixedStep_ > 0) continue;
         double target = 1.0 / (Application::targetFrameRate > 0 ? Application::targetFrameRate : 60);
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
         if (spent < target - 0.001) SDL_Delay(Uint32((target - spent) * 1000.0));

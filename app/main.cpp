@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     App app(o);
     app.Boot();
     if (o.printPrefs) {
+        if (!Prefs::readProblem().empty()) {
+            std::cerr << "kemora: the preference store cannot be read: " << Prefs::readProblem() << "\n";
+            return 1;
+        }
         std::cout << Prefs::ToJson() << "\n";
         return 0;
     }

@@ -12,8 +12,9 @@
 #include "engine/render/Camera.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/characters/StoryClips.h"
-#include "game/minigame/MiniGameManager.h"
+#include "game/dialogue/ReadingPace.h"
 #include "game/effects/CameraManager.h"
+#include "game/minigame/MiniGameManager.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"
@@ -32,6 +33,10 @@
 #include "scenes/personal/BubbleAvatars.h"
 #include "scenes/personal/FaceBillboardSpawner.h"
 #include "scenes/personal/SettingsPanel.h"
+#include "scenes/ui/SaveFailedNotice.h"
+#include "scenes/level/LevelRefusedScreen.h"
+
+#include <memory>
 
 namespace kemora {
 
@@ -45,6 +50,7 @@ void BuildLevelScene(World& world, const Options& options) {
         GameObject* setup = world.CreateObject("MainSetup");
         setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
     }
+    AddSaveFailedNotice(world);
     // The camera rides in a holder that shakes, so the camera beats keep moving the camera.
     GameObject* camHolder = world.CreateObject("CameraHolder");
     GameObject* camObj = world.CreateObject(kLevelCameraName, &camHolder->transform());
@@ -61,7 +67,7 @@ void BuildLevelScene(World& world, const Options& options) {
     for (auto& l : levels) count = std::max(count, l.index + 1);
     std::vector<const LevelData*> byIndex(static_cast<size_t>(count), nullptr);
     for (auto& l : levels)
-        if (l.index >= 0) byIndex[static_cast<size_t>(l.index)] = &l;
+        if (l.index >= 0 && !l.refused) byIndex[static_cast<size_t>(l.index)] = &l;
 
     world.CreateObject("LevelStartCards")->AddComponent<LevelStartCards>();
     GameObject* gmObj = world.CreateObject("GameManager");
@@ -69,6 +75,7 @@ void BuildLevelScene(World& world, const Options& options) {
     gm->mainAmin = StoryController();  // the talking bob brings it back to a released character
     GameObject* teObj = world.CreateObject("TimelineEvent");
     auto* te = teObj->AddComponent<TimelineEvent>();
+    ReadingPace::Install(world, *te);  // taps, holds, skipping, the backlog
     GameObject* uiObj = world.CreateObject("UImanager");
     auto* ui = uiObj->AddComponent<UImanager>();
     auto* heads = uiObj->AddComponent<HeadEffctUi>();
@@ -95,7 +102,22 @@ void BuildLevelScene(World& world, const Options& options) {
         te->allTimeLine.emplace_back(director);
         const LevelData* level = byIndex[static_cast<size_t>(i)];
         if (!level) {
-            if (i < kStoryLevels) Log::Warning("CONTENT: level " + std::to_string(i) + " has no file yet");
+            // A refused or missing level never plays half-read: starting it shows the error
+            // screen and goes back to the menu.
+            std::snprintf(name, sizeof name, "level_%02d.json", i);
+            std::string reason = std::string(name) + ": missing";
+            for (auto& issue : issues)
+                if (issue.file == name) {
+                    reason = issue.Line();
+                    break;
+                }
+            if (i < kStoryLevels) Log::Warning("CONTENT: level " + std::to_string(i) + " cannot be played: " + reason);
+            World* w = &world;
+            auto shown = std::make_shared<bool>(false);
+            director->onBeforeBuild = [w, i, reason, shown](PlayableDirector&) {
+                if (!*shown) ShowLevelRefused(*w, i, reason);
+                *shown = true;
+            };
             continue;
         }
         PlayFor who;

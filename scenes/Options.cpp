@@ -96,15 +96,21 @@ const std::vector<FlagSpec>& Flags() {
         {"showcase", FlagType::Switch, "", "start in the showcase scene (widgets, 3D, text, sounds)"},
         // The windowed run.
         {"screenshot-after", FlagType::Pair, "S FILE", "save a PNG of the window S seconds after start (needs a window)"},
+        {"window", FlagType::Text, "WxH", "start with a window of this size, e.g. --window 1920x1080"},
+        {"fullscreen", FlagType::Switch, "", "start fullscreen (F11 or Alt+Enter toggles; stored)"},
+        // The settings panel's developer tools.
+        {"dev", FlagType::Switch, "", "developer tools in the settings panel (the progress loader)"},
         // The story's run modes: the content checker and the automated player.
         {"check-content", FlagType::Switch, "", "check the level content and exit (status 1 on any problem)"},
-        {"content-dir", FlagType::Text, "DIR", "read content (levels, loc, sounds) from DIR"},
+        {"content-dir", FlagType::Text, "DIR", "read all content (levels, places, characters, sounds, text tables) from DIR"},
         {"autoplay", FlagType::Choice, "STRATEGY", "play the story automatically: best, right (the first right answer shown), wrong or random",
          {"best", "right", "wrong", "random"}, "--autoplay takes best, right, wrong or random"},
         {"girl", FlagType::Integer, "G", "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)", {}, "--girl takes 1, 2 or 3"},
         {"until-level", FlagType::Integer, "N", "with --autoplay: stop once the stored level reaches N", {}, "--until-level takes a level number"},
         {"autoplay-runner", FlagType::Choice, "STYLE", "with --autoplay: play fall points by jumping (jump, default) or skip",
          {"jump", "skip"}, "--autoplay-runner takes jump or skip"},
+        {"reading", FlagType::Choice, "MODE", "how lines are read: fast (no holds, the default headless), auto (holds until read), tap",
+         {"fast", "auto", "tap"}, "--reading takes fast, auto or tap"},
         {"autoplay-ads", FlagType::Choice, "HOW",
          "with --autoplay on a phone build: watch rewarded offers to their reward (watch) or decline them (decline, default)",
          {"watch", "decline"}, "--autoplay-ads takes watch or decline"},

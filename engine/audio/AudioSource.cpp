@@ -50,7 +50,7 @@ void AudioSource::Play() {
     if (voice_) m.Stop(voice_);
     voice_ = 0;
     if (!clip) return;
-    voice_ = m.Play(clip, {.volume = volume_, .pitch = pitch_, .loop = loop, .pan = Pan()});
+    voice_ = m.Play(clip, {.volume = volume_, .pitch = pitch_, .loop = loop, .pan = Pan(), .bus = bus});
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
@@ -62,7 +62,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
     Mixer& m = AudioSystem::mixer();
     std::erase_if(shots_, [&](const Shot& s) { return !m.IsPlaying(s.voice); });
     VoiceId v = m.Play(std::move(oneShot),
-                       {.volume = volume_ * volumeScale, .pitch = pitch_, .loop = false, .pan = Pan()});
+                       {.volume = volume_ * volumeScale, .pitch = pitch_, .loop = false, .pan = Pan(), .bus = bus});
     if (v) shots_.push_back({v, volumeScale});
 }
 
@@ -86,6 +86,7 @@ void AudioSource::CopySettingsFrom(const AudioSource& other) {
     loop = other.loop;
     playOnAwake = other.playOnAwake;
     spatialBlend = other.spatialBlend;
+    bus = other.bus;
     volume_ = other.volume_;
     pitch_ = other.pitch_;
 }

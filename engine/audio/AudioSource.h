@@ -23,6 +23,8 @@ public:
     bool playOnAwake = false;  // plays whenever the player becomes enabled
     // 0: plain stereo; 1: positional — panned by where the object is across the main camera's view.
     float spatialBlend = 0;
+    // The mixer group it sounds through (music, effects, voices), read when a sound starts.
+    int bus = kBusEffects;
 
     float volume() const { return volume_; }
     float pitch() const { return pitch_; }
@@ -37,7 +39,7 @@ public:
     void PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale = 1.0f);
     // True while the clip or any one-shot of this player still sounds.
     bool isPlaying() const;
-    // Copies every setting (clip, volume, pitch, loop, spatial blend, play on awake), not the
+    // Copies every setting (clip, volume, pitch, loop, spatial blend, play on awake, group), not the
     // sounding voices: what making a player from a template needs.
     void CopySettingsFrom(const AudioSource& other);
 

@@ -2,7 +2,9 @@
 #include "engine/audio/AudioSystem.h"
 
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/DataDir.h"
@@ -21,7 +23,19 @@ AudioDevice& FallbackDevice() {
 struct Library {
     int sampleRate = 0;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
+    std::vector<std::jthread> workers;  // preloads; joined when the library goes
+    ~Library() { workers.clear(); }
 };
+
+// The file of a content/sounds clip by base name, or "" (names never reach outside the folder).
+std::string SoundFile(const std::string& name) {
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) return {};
+    for (const char* ext : {".wav", ".ogg"}) {
+        std::string path = ContentDir::File("sounds/" + name + ext);
+        if (std::filesystem::exists(path)) return path;
+    }
+    return {};
+}
 
 Library& Clips() {
     static Library library;
@@ -60,6 +74,27 @@ std::shared_ptr<AudioClip> AudioSystem::Clip(const std::string& name) {
     return clip;
 }
 
-void AudioSystem::ClearClips() { Clips().clips.clear(); }
+void AudioSystem::Preload(const std::string& name) {
+    Library& lib = Clips();
+    int rate = device().sampleRate();
+    if (lib.sampleRate != rate) {
+        lib.clips.clear();
+        lib.sampleRate = rate;
+    }
+    if (lib.clips.count(name)) return;
+    const std::string path = SoundFile(name);
+    if (path.empty()) return;  // Clip(name) will say so
+    auto pending = AudioClip::Pending(name, rate);
+    lib.clips.emplace(name, pending);
+    lib.workers.emplace_back([pending, path, rate] {
+        if (auto decoded = AudioClip::Load(path, rate)) pending->Fill(*decoded);
+    });
+}
+
+void AudioSystem::ClearClips() {
+    Library& lib = Clips();
+    lib.workers.clear();  // joins
+    lib.clips.clear();
+}
 
 }  // namespace kemora

@@ -21,6 +21,10 @@ public:
     // A clip of content/sounds by base name ("GERL_TALK" for GERL_TALK.wav or .ogg), loaded on
     // first use and kept. nullptr (with a warning) when no such file decodes.
     static std::shared_ptr<AudioClip> Clip(const std::string& name);
+    // Starts decoding a clip on a worker thread at the current device's rate, so a long clip
+    // (the menu music) is not converted on the start-up path. Clip(name) then returns at once
+    // a clip that sounds as soon as its samples are in. Does nothing when the clip is loaded.
+    static void Preload(const std::string& name);
     // Drops the library (the next Clip reloads from disk).
     static void ClearClips();
 };

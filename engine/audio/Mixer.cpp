@@ -13,7 +13,7 @@ namespace kemora {
 Mixer::Mixer(int sampleRate) : sampleRate_(sampleRate) { voices_.reserve(kMaxVoices); }
 
 VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const PlayOptions& options) {
-    if (!clip || clip->frames() == 0) {
+    if (!clip || (clip->ready() && clip->frames() == 0)) {
         Log::Warning("AUDIO: Play without a clip (or an empty one); nothing plays");
         return 0;
     }
@@ -99,7 +99,7 @@ void Mixer::Mix(float* out, int frames) {
     std::memset(out, 0, size_t(frames) * 2 * sizeof(float));
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_) {
-        if (v.done) continue;
+        if (v.done || !v.clip->ready()) continue;  // still decoding: silent until it is
         const AudioClip& clip = *v.clip;
         const float* data = clip.data();
         const double length = double(clip.frames());
@@ -108,7 +108,8 @@ void Mixer::Mix(float* out, int frames) {
         const double step = double(v.options.pitch) * double(clip.sampleRate()) / double(sampleRate_);
         const float pan = std::clamp(v.options.pan, -1.0f, 1.0f);
         const float angle = (pan + 1.0f) * 0.25f * 3.14159265f;
-        const float gain = v.options.volume * master_;
+        const int bus = v.options.bus >= 0 && v.options.bus < kBusCount ? v.options.bus : kBusEffects;
+        const float gain = v.options.volume * master_ * bus_[bus];
         const float gl = gain * std::cos(angle) * 1.41421356f, gr = gain * std::sin(angle) * 1.41421356f;
         for (int i = 0; i < frames; ++i) {
             if (v.position >= length) {
@@ -134,6 +135,18 @@ void Mixer::Mix(float* out, int frames) {
         float a = std::abs(s);
         if (a > 0.8f) out[i] = std::copysign(0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f), s);
     }
+}
+
+void Mixer::SetBusVolume(int bus, float volume) {
+    if (bus < 0 || bus >= kBusCount) return;
+    std::lock_guard lock(mutex_);
+    bus_[bus] = std::clamp(volume, 0.0f, 1.0f);
+}
+
+float Mixer::busVolume(int bus) const {
+    if (bus < 0 || bus >= kBusCount) return 0.0f;
+    std::lock_guard lock(mutex_);
+    return bus_[bus];
 }
 
 }  // namespace kemora

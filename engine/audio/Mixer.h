@@ -21,11 +21,16 @@ namespace kemora {
 
 using VoiceId = std::uint32_t;
 
+// The mixer's volume groups: every voice sounds through one, and each group has its own gain
+// (the player's music, effects and voices settings).
+enum AudioBus : int { kBusEffects = 0, kBusMusic = 1, kBusVoices = 2, kBusCount = 3 };
+
 struct PlayOptions {
     float volume = 1.0f;
     float pitch = 1.0f;
     bool loop = false;
     float pan = 0.0f;  // -1 left .. 1 right
+    int bus = kBusEffects;
 };
 
 class Mixer {
@@ -44,6 +49,9 @@ public:
     void SetPitch(VoiceId id, float pitch);
     void SetMasterVolume(float volume);
     float masterVolume() const;
+    // A group's gain, 0..1, applied at once to what already sounds in it.
+    void SetBusVolume(int bus, float volume);
+    float busVolume(int bus) const;
     int activeVoices() const;
     int sampleRate() const { return sampleRate_; }
 
@@ -69,6 +77,7 @@ private:
     std::vector<Voice> voices_;
     VoiceId nextId_ = 1;
     float master_ = 1.0f;
+    float bus_[kBusCount] = {1.0f, 1.0f, 1.0f};
     PlayListener listener_;
 };
 

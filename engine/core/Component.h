@@ -26,6 +26,8 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
     bool isActiveAndEnabled() const;
+    // Destroyed this frame (OnDestroy delivered); it leaves its object at the end of the frame.
+    bool destroying() const { return destroying_; }
 
     // Runs the routine at once up to its first wait. It stops when this component's object is
     // deactivated or destroyed, or by StopCoroutine.
@@ -65,6 +67,7 @@ private:
     friend class GameObject;
     friend class Scheduler;
     int liveRoutines_ = 0;  // started and not yet ended; lets deactivation skip the scan
+    int pendingInvokes_ = 0;  // delayed calls not yet run or dropped; lets destruction skip theirs
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;

@@ -95,7 +95,6 @@ private:
     bool destroyPending_ = false;
     bool surviveLoads_ = false;
     bool dead_ = false;
-    int routineOwners_ = 0;
 };
 
 }  // namespace kemora

@@ -26,6 +26,7 @@ public:
     bool GetPointerUp() const { return pointerUp_; }
     glm::vec2 pointerPosition() const { return pointer_; }
     const std::string& typedText() const { return text_; }
+    float wheel() const { return wheel_; }  // wheel steps this frame, up positive
     const std::vector<PointerInput>& pointerEvents() const { return events_; }
 
     // Fed by the platform (or a test) before the frame runs.
@@ -35,6 +36,7 @@ public:
     void PointerUp(glm::vec2 p) { pointer_ = p; pointerUp_ = true; pointerHeld_ = false; events_.push_back({PointerInput::Kind::Up, p}); }
     void PointerMove(glm::vec2 p) { pointer_ = p; events_.push_back({PointerInput::Kind::Move, p}); }
     void TypeText(const std::string& utf8) { text_ += utf8; }
+    void Wheel(float steps) { wheel_ += steps; }
     // End of frame: what happened this frame is forgotten, what is held stays.
     void EndFrame() {
         down_.clear();
@@ -42,6 +44,7 @@ public:
         pointerDown_ = pointerUp_ = false;
         text_.clear();
         events_.clear();
+        wheel_ = 0;
     }
 
 private:
@@ -49,6 +52,7 @@ private:
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
     glm::vec2 pointer_{0.0f};
     std::string text_;
+    float wheel_ = 0;
     std::vector<PointerInput> events_;
 };
 

@@ -35,7 +35,25 @@ std::string NameOf(const std::string& code) {
 
 }  // namespace
 
+bool ReadTextTable(const std::string& text, const std::string& file, std::map<std::string, std::string>& table,
+                   std::vector<ContentFault>& faults) {
+    JsonReader r(file, faults);
+    std::optional<nlohmann::json> doc = r.ParseObject(text);
+    if (!doc) return false;
+    for (auto& [term, value] : doc->items()) {
+        if (value.is_string()) table[term] = value.get<std::string>();
+        else r.Fault("term " + term, "the text must be a text");
+    }
+    return true;
+}
+
 void Localization::Load(const std::string& dir) {
+    std::vector<ContentFault> faults;
+    Load(dir, faults);
+    for (const ContentFault& f : faults) Log::Error("LOC: " + f.Line());
+}
+
+void Localization::Load(const std::string& dir, std::vector<ContentFault>& faults) {
     LocState& s = L();
     s.languages.clear();
     s.tables.clear();
@@ -44,24 +62,22 @@ void Localization::Load(const std::string& dir) {
     std::vector<std::string> codes;
     for (auto& entry : std::filesystem::directory_iterator(dir, ec))
         if (entry.path().extension() == ".json") codes.push_back(entry.path().stem().string());
-    if (ec) Log::Error("LOC: cannot read the localization folder " + dir + ": " + ec.message());
+    if (ec) faults.push_back({"loc", "", "the localization folder " + dir + " cannot be read: " + ec.message()});
     // Vietnamese is the game's own language: first and current; the rest alphabetically.
     std::sort(codes.begin(), codes.end(), [](const std::string& a, const std::string& b) {
         if ((a == "vi") != (b == "vi")) return a == "vi";
         return a < b;
     });
     for (const std::string& code : codes) {
-        std::ifstream in(dir + "/" + code + ".json");
-        std::stringstream buf;
-        buf << in.rdbuf();
-        nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
-            Log::Error("LOC: " + dir + "/" + code + ".json is not a JSON object of terms; skipped");
+        const std::string file = "loc/" + code + ".json";
+        std::string text, why;
+        std::map<std::string, std::string> table;
+        if (!ReadWholeFile(dir + "/" + code + ".json", text, why)) {
+            faults.push_back({file, "", why + "; skipped"});
             continue;
         }
-        auto& table = s.tables[NameOf(code)];
-        for (auto& [term, text] : j.items())
-            if (text.is_string()) table[term] = text.get<std::string>();
+        if (!ReadTextTable(text, file, table, faults)) continue;
+        s.tables[NameOf(code)] = std::move(table);
         s.languages.push_back({code, NameOf(code)});
     }
     s.current = s.languages.empty() ? "" : s.languages.front().name;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ContentFile.h"
+
 namespace kemora {
 
 class Localization {
@@ -15,8 +17,11 @@ public:
         std::string name;  // "Vietnamese"
     };
 
-    // Loads every table in dir; the first language listed (Vietnamese) is current.
+    // Loads every table in dir; the first language listed (Vietnamese) is current. Faults of
+    // the tables (a file that is not an object of texts, a term whose text is not a text) are
+    // logged, or handed to `faults` when given; good terms of a table are kept.
     static void Load(const std::string& dir);
+    static void Load(const std::string& dir, std::vector<ContentFault>& faults);
     static const std::vector<Language>& languages();
     static const std::string& currentLanguage();  // by name
     static bool SetLanguage(const std::string& name);
@@ -24,5 +29,10 @@ public:
     static bool Has(const std::string& term, const std::string& languageName);
     static const std::map<std::string, std::string>* Table(const std::string& languageName);
 };
+
+// Reads one table (a flat JSON object term -> text) into `table`; false when the text is not a
+// JSON object. Every term whose value is not a text is one fault and is left out.
+bool ReadTextTable(const std::string& text, const std::string& file, std::map<std::string, std::string>& table,
+                   std::vector<ContentFault>& faults);
 
 }  // namespace kemora

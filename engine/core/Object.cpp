@@ -3,14 +3,17 @@
 
 namespace kemora {
 
+// The table lives for the whole process and is never freed: objects kept in statics (a
+// texture or sprite a game class holds for the run) die after every function-local and
+// namespace-scope static destructor has run, and still unregister here.
 std::vector<ObjectTable::Entry>& ObjectTable::Entries() {
-    static std::vector<Entry> entries(1);  // slot 0 is never used
-    return entries;
+    static auto* entries = new std::vector<Entry>(1);  // slot 0 is never used
+    return *entries;
 }
 
 std::vector<uint32_t>& ObjectTable::FreeSlots() {
-    static std::vector<uint32_t> free;
-    return free;
+    static auto* free = new std::vector<uint32_t>;
+    return *free;
 }
 
 void ObjectTable::Register(Object* object) {

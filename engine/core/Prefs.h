@@ -16,14 +16,19 @@ class Prefs {
 public:
     using Value = std::variant<int32_t, float, std::string>;
 
-    // Opens the store at path (usually <data dir>/prefs.json). A file that does not parse is
-    // moved aside as prefs.json.corrupt-<time>, an error is logged and the store starts empty.
-    static void Open(const std::string& path);
+    // Opens the store at path (usually <data dir>/prefs.json). A file that is not a JSON object
+    // at all is moved aside as prefs.json.corrupt-<time>[-N] (never over an earlier one), an
+    // error is logged and the store starts empty. One bad value (wrong type, out of range, a
+    // broken string) drops only its key, with one warning naming it. Returns false when the
+    // file exists but could not be read or was set aside (the reason is in readProblem()).
+    static bool Open(const std::string& path);
+    static const std::string& readProblem();
     static void Close();  // back to an in-memory store with no file
     static const std::string& path();
 
     static bool HasKey(const std::string& key);
-    // A key that is absent, or was written with another type, reads as the default.
+    // A key that is absent, or was written with another type, reads as the default; a float
+    // with an integral value within the int range reads as that int (12.0 → 12).
     static int32_t GetInt(const std::string& key, int32_t def = 0);
     static float GetFloat(const std::string& key, float def = 0.0f);
     static std::string GetString(const std::string& key, const std::string& def = "");
@@ -32,14 +37,23 @@ public:
     static void SetString(const std::string& key, const std::string& value);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
-    // Writes the whole store to its file. Returns false (and logs) when the write failed.
+    // Writes the whole store to its file through a fresh temporary file (created exclusively,
+    // never through a link), fsync, rename, fsync of the folder. Returns false (and logs)
+    // when the write failed; the failure is also kept for saveProblem().
     static bool Save();
+    // Why the last save failed (empty after a save that worked). The game shows the player
+    // that progress is not being saved while this is set.
+    static const std::string& saveProblem();
+    // Counts every failed save since the process started (the on-screen notice shows once).
+    static int saveFailures();
     static size_t Count();
 
     // The store as the JSON object kept in prefs.json: ints as integers, floats with a
     // decimal point, strings as strings.
     static std::string ToJson();
-    // Replaces the store with a parsed JSON object; false when the text is not one.
+    // Replaces the store with a parsed JSON object; false when the text is not one (the store
+    // is then left as it was). Values that are not a 32-bit int, a finite 32-bit float or a
+    // valid string are dropped one by one, each with a warning naming its key.
     static bool FromJson(const std::string& text);
     static const std::map<std::string, Value>& values();
 };

@@ -65,6 +65,9 @@ void Scheduler::StopAllOf(const Component* owner) {
 }
 
 void Scheduler::ForgetOwner(const Component* owner) {
+    // Most components die with no routine and no delayed call: their counts let a scene's
+    // teardown skip the scans (which made it O(components x tasks)).
+    if (owner && owner->liveRoutines_ == 0 && owner->pendingInvokes_ == 0) return;
     StopAllOf(owner);
     for (auto& t : tasks_)
         if (t->owner == owner) t->owner = nullptr;
@@ -85,12 +88,20 @@ size_t Scheduler::RunningCount() const {
 }
 
 void Scheduler::Invoke(Component* owner, double delay, std::function<void()> fn) {
+    if (owner) owner->pendingInvokes_++;
     delayed_.push_back({owner, time_.time + delay, time_.frameCount, std::move(fn)});
 }
 
+void Scheduler::Drop(Delayed& d) {
+    if (d.dropped) return;
+    d.dropped = true;
+    if (d.owner) d.owner->pendingInvokes_--;
+}
+
 void Scheduler::CancelInvokes(const Component* owner) {
+    if (owner && owner->pendingInvokes_ == 0) return;
     for (auto& d : delayed_)
-        if (d.owner == owner) d.dropped = true;
+        if (d.owner == owner) Drop(d);
 }
 
 bool Scheduler::Ready(RoutineTask& t) const {
@@ -119,7 +130,7 @@ void Scheduler::Resume() {
     for (size_t i = 0; i < calls; ++i) {
         if (delayed_[i].dropped || delayed_[i].frame >= time_.frameCount) continue;
         if (time_.time + kTimeEpsilon < delayed_[i].due) continue;
-        delayed_[i].dropped = true;
+        Drop(delayed_[i]);
         auto fn = std::move(delayed_[i].fn);
         fn();  // may add delayed calls: index-based loop stays valid
     }

@@ -35,6 +35,8 @@ public:
     const TimeState& time() const { return time_; }
 
 private:
+    struct Delayed;
+    void Drop(Delayed& d);  // a delayed call that ran or was cancelled
     void Run(RoutineTask* task);
     void Sweep();
     bool Ready(RoutineTask& task) const;

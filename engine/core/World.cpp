@@ -65,6 +65,7 @@ void World::Activate(Component* c) {
     }
     if (c->enabled_ && !c->enableCalled_ && c->owner_->activeInHierarchy_) {
         c->enableCalled_ = true;
+        MarkEnabled(c);
         c->OnEnable();
         if (!c->started_ && !c->startQueued_) {
             c->startQueued_ = true;
@@ -121,6 +122,7 @@ void World::DeliverDisable(GameObject& object) {
     for (auto& c : object.components_) {
         if (c->enableCalled_) {
             c->enableCalled_ = false;
+            MarkDisabled(c.get());
             c->OnDisable();
         }
         scheduler_.StopAllOf(c.get());
@@ -135,6 +137,7 @@ void Component::SetEnabled(bool on) {
         owner_->world_.Activate(this);
     } else if (enableCalled_) {
         enableCalled_ = false;
+        owner_->world_.MarkDisabled(this);
         OnDisable();
     }
 }
@@ -206,6 +209,12 @@ std::vector<GameObject*> World::FindWithTag(std::string_view tag) const {
     return out;
 }
 
+std::span<Component* const> World::ComponentsCreatedAfter(int afterId) const {
+    auto first = std::partition_point(components_.begin(), components_.end(),
+                                      [afterId](const Component* c) { return c->instanceId_ <= afterId; });
+    return {components_.data() + (first - components_.begin()), static_cast<size_t>(components_.end() - first)};
+}
+
 size_t World::ObjectCount() const {
     size_t n = 0;
     for (auto& o : objects_) n += o ? 1 : 0;
@@ -223,6 +232,7 @@ void World::DestroyNow(GameObject* object) {
         if (raw->destroying_) continue;
         if (raw->enableCalled_) {
             raw->enableCalled_ = false;
+            MarkDisabled(raw);
             raw->OnDisable();
         }
         raw->destroying_ = true;
@@ -251,6 +261,7 @@ void World::FinishDestroys() {
             if (c->destroying_) continue;
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
+                MarkDisabled(c);
                 c->OnDisable();
             }
             c->destroying_ = true;
@@ -321,6 +332,78 @@ void World::RunStarts() {
     }
 }
 
+// ---------------------------------------------------------------- per-phase lists
+
+namespace {
+bool ById(const Component* a, const Component* b) { return a->GetInstanceID() < b->GetInstanceID(); }
+}  // namespace
+
+void World::PhaseList::Insert(Component* c) {
+    auto at = std::lower_bound(items_.begin(), items_.end(), c, ById);
+    if (at != items_.end() && *at == c) return;
+    const std::ptrdiff_t index = at - items_.begin();
+    items_.insert(at, c);
+    if (running_ && index <= cursor_) ++cursor_;  // an earlier one: this pass has gone past it
+}
+
+void World::PhaseList::Remove(Component* c) {
+    auto at = std::lower_bound(items_.begin(), items_.end(), c, ById);
+    if (at == items_.end() || *at != c) return;
+    const std::ptrdiff_t index = at - items_.begin();
+    items_.erase(at);
+    if (running_ && index <= cursor_) --cursor_;  // the one after it is visited next
+}
+
+template <class Fn>
+void World::PhaseList::Run(int lastId, Fn&& fn) {
+    running_ = true;
+    for (cursor_ = 0; cursor_ < static_cast<std::ptrdiff_t>(items_.size()); ++cursor_) {
+        Component* c = items_[static_cast<size_t>(cursor_)];
+        if (c->GetInstanceID() > lastId) break;  // created during this pass: next frame
+        fn(c);
+    }
+    running_ = false;
+    cursor_ = -1;
+}
+
+void World::MarkEnabled(Component* c) {
+    if (!c->noFixedUpdate_) fixedUpdaters_.Insert(c);
+    if (!c->noUpdate_) updaters_.Insert(c);
+    if (!c->noLateUpdate_) lateUpdaters_.Insert(c);
+}
+
+void World::MarkDisabled(Component* c) {
+    if (!c->noFixedUpdate_) fixedUpdaters_.Remove(c);
+    if (!c->noUpdate_) updaters_.Remove(c);
+    if (!c->noLateUpdate_) lateUpdaters_.Remove(c);
+}
+
+// The three per-component phases: components that have started, in creation order; those
+// created during a pass join next frame.
+void World::RunFixedUpdates() {
+    fixedUpdaters_.Run(nextInstanceId_ - 1, [this](Component* c) {
+        if (!c->started_) return;
+        c->FixedUpdate();
+        if (c->noFixedUpdate_) fixedUpdaters_.Remove(c);
+    });
+}
+
+void World::RunUpdates() {
+    updaters_.Run(nextInstanceId_ - 1, [this](Component* c) {
+        if (!c->started_) return;
+        c->Update();
+        if (c->noUpdate_) updaters_.Remove(c);
+    });
+}
+
+void World::RunLateUpdates() {
+    lateUpdaters_.Run(nextInstanceId_ - 1, [this](Component* c) {
+        if (!c->started_) return;
+        c->LateUpdate();
+        if (c->noLateUpdate_) lateUpdaters_.Remove(c);
+    });
+}
+
 void World::Step(double realSeconds) {
     // Clocks accumulate in double so whole steps add up exactly (three 1/50 s steps make
     // 0.06 s); the per-frame steps are handed out as floats.
@@ -337,36 +420,21 @@ void World::Step(double realSeconds) {
     fixedAccumulator_ += scaled;
     while (fixedAccumulator_ + 1e-9 >= time_.fixedDeltaTime) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
-        for (size_t i = 0, n = components_.size(); i < n; ++i) {
-            Component* c = components_[i];
-            if (c && !c->noFixedUpdate_ && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
-        }
+        RunFixedUpdates();
         RunHooks(FramePhase::Fixed);
     }
 
     RunStarts();
-    inUpdate_ = true;
-    // Components added during this pass join next frame: the count is taken up front.
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
-        if (c && !c->noUpdate_ && c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ &&
-            !c->destroying_)
-            c->Update();
-    }
-    inUpdate_ = false;
+    RunUpdates();
 
     scheduler_.Resume();
     RunHooks(FramePhase::Timeline);
     RunHooks(FramePhase::Animation);
     RunHooks(FramePhase::IK);
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
-        if (c && !c->noLateUpdate_ && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
-    }
+    RunLateUpdates();
     RunHooks(FramePhase::Render);
 
     input_.EndFrame();
-    RunHooks(FramePhase::EndOfFrame);
     FinishDestroys();
     std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@
 
 namespace kemora {
 
-enum class FramePhase { Input, Fixed, Timeline, Animation, IK, Render, EndOfFrame };
+enum class FramePhase { Input, Fixed, Timeline, Animation, IK, Render };
 
 // A background scene load. Progress rises to 0.9 and stays there until activation is
 // allowed; the scene is replaced at the end of a following frame, when isDone turns true.
@@ -75,6 +76,9 @@ public:
         return out;
     }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    // Components created after the one with instance id `afterId`, in creation order (ids
+    // rise with creation): systems pick up newcomers without rescanning the whole scene.
+    std::span<Component* const> ComponentsCreatedAfter(int afterId) const;
     size_t ObjectCount() const;
 
     // While a build batch is open, new components wait for Awake/OnEnable until the batch
@@ -111,7 +115,6 @@ public:
 private:
     friend class GameObject;
     friend class Component;
-    void Adopt(GameObject* object);
     void Activate(Component* c);
     void DeliverEnable(GameObject& object);
     void DeliverDisable(GameObject& object);
@@ -120,13 +123,37 @@ private:
     void DestroyNow(GameObject* object);
     void ReplaceScene(int index);
     void RunHooks(FramePhase phase);
+    void RunFixedUpdates();
+    void RunUpdates();
+    void RunLateUpdates();
     const SceneInfo* FindScene(int index) const;
 
     TimeState time_;
     InputState input_;
     Scheduler scheduler_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;  // creation order; null once destroyed
+    std::vector<Component*> components_;  // creation order
+    // Per phase, the enabled components of active objects (OnEnable delivered) whose hook may
+    // be overridden, in creation order. Kept by enable/disable; a default hook flags itself
+    // on its first call and leaves. A pass visits what is listed when it reaches it and skips
+    // components created during the pass, as a walk over every component would.
+    class PhaseList {
+    public:
+        void Insert(Component* c);
+        void Remove(Component* c);
+        // Calls fn(c) for each listed component created up to `lastId`, in order.
+        template <class Fn>
+        void Run(int lastId, Fn&& fn);
+        size_t size() const { return items_.size(); }
+
+    private:
+        std::vector<Component*> items_;
+        std::ptrdiff_t cursor_ = -1;  // index being visited while a pass runs
+        bool running_ = false;
+    };
+    PhaseList fixedUpdaters_, updaters_, lateUpdaters_;
+    void MarkEnabled(Component* c);   // OnEnable is about to be delivered
+    void MarkDisabled(Component* c);  // OnDisable is about to be delivered
     std::vector<Component*> startQueue_;
     std::vector<Component*> pendingAwake_;
     std::vector<GameObject*> destroyQueue_;
@@ -155,7 +182,6 @@ private:
     int activeSceneIndex_ = -1;
     int nextInstanceId_ = 1;
     bool quit_ = false;
-    bool inUpdate_ = false;
 };
 
 }  // namespace kemora

@@ -43,6 +43,7 @@ struct FrameEvents {
     std::vector<PointerEvent> pointers;
     std::vector<KeyEvent> keys;
     std::string text;            // committed UTF-8 text typed this frame (SDL_TEXTINPUT)
+    float wheelY = 0;            // mouse wheel turned this frame: up (away from the user) positive
     std::string composition;     // IME text being composed (SDL_TEXTEDITING), empty when none
     int compositionCursor = 0;
     bool compositionChanged = false;
@@ -54,6 +55,7 @@ struct FrameEvents {
         pointers.clear();
         keys.clear();
         text.clear();
+        wheelY = 0;
         compositionChanged = false;
     }
     bool KeyDown(Key k) const {

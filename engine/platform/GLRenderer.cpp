@@ -320,7 +320,7 @@ TextureId GLRenderer::CreateTexture(int width, int height, const std::uint8_t* r
         Log::Warning("RENDER: texture size must be positive");
         return 0;
     }
-    GLTexture t{0, width, height};
+    GLTexture t{0, width, height, Opaque(rgba, width, height)};
     glGenTextures(1, &t.name);
     glBindTexture(GL_TEXTURE_2D, t.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -342,6 +342,7 @@ void GLRenderer::UpdateTexture(TextureId id, int width, int height, const std::u
     }
     glBindTexture(GL_TEXTURE_2D, it->second.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    it->second.opaque = Opaque(rgba, width, height);
     if (width == it->second.width && height == it->second.height) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     } else {
@@ -361,6 +362,14 @@ void GLRenderer::DestroyTexture(TextureId id) {
 glm::ivec2 GLRenderer::TextureSize(TextureId id) const {
     auto it = textures_.find(id);
     return it == textures_.end() ? glm::ivec2(0) : glm::ivec2(it->second.width, it->second.height);
+}
+
+bool GLRenderer::Opaque(const std::uint8_t* rgba, int width, int height) {
+    if (!rgba) return false;
+    const size_t n = size_t(width) * size_t(height) * 4;
+    for (size_t i = 3; i < n; i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
 }
 
 MeshId GLRenderer::CreateMesh(const MeshData& data) {
@@ -388,6 +397,14 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
 
     GLMesh m;
     m.indexCount = int(indices.size());
+    glm::vec3 lo(data.positions[0]), hi(data.positions[0]);
+    for (const glm::vec3& p : data.positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    m.centre = (lo + hi) * 0.5f;
+    m.radius = glm::length(hi - lo) * 0.5f;
+    for (const MeshVertex& v : vertices) m.opaque = m.opaque && v.color.a >= 1.0f;
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -469,7 +486,6 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(mesh_.program);
     // A mirrored view (left-handed world, negative determinant) turns the winding around; the
@@ -483,10 +499,51 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     glUniform3f(mesh_.ambient, view.light.ambient.r, view.light.ambient.g, view.light.ambient.b);
     glUniform1i(mesh_.ortho, view.camera.projection[3][3] == 1.0f ? 1 : 0);
     glUniform1i(mesh_.tex, 0);
+    // Opaque meshes near to far with blending off: the depth test then rejects what they
+    // cover before it is shaded. See-through ones (material, vertex or texture alpha) after
+    // them, far to near, blended. Ties keep the order they were submitted in.
+    opaqueOrder_.clear();
+    blendOrder_.clear();
+    // A mesh wholly outside the view is not sent at all (a level's stage while it is moved
+    // out of sight under the runner): planes of the view volume, from the view-projection.
+    const glm::mat4 vp = view.camera.projection * view.camera.view;
+    glm::vec4 planes[6];
+    for (int k = 0; k < 3; ++k) {
+        const glm::vec4 row(vp[0][k], vp[1][k], vp[2][k], vp[3][k]);
+        const glm::vec4 w(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
+        planes[2 * k] = w + row;
+        planes[2 * k + 1] = w - row;
+    }
+    for (glm::vec4& p : planes) p /= std::max(1e-12f, glm::length(glm::vec3(p)));
     for (std::uint32_t i = 0; i < view.meshCount; ++i) {
         const MeshDraw& d = list.meshes[view.firstMesh + i];
         auto it = meshes_.find(d.mesh);
         if (it == meshes_.end()) continue;
+        const glm::mat4& place = d.boneCount > 0 ? list.bones[d.firstBone] : d.model;
+        const glm::vec3 centre(place * glm::vec4(it->second.centre, 1.0f));
+        // The sphere scaled with the placement; a skinned mesh's other bones may carry parts
+        // of it away from its first bone's place, so its sphere is taken twice as large.
+        const float scale = std::max({glm::length(glm::vec3(place[0])), glm::length(glm::vec3(place[1])),
+                                      glm::length(glm::vec3(place[2]))});
+        const float radius = it->second.radius * scale * (d.boneCount > 0 ? 2.0f : 1.0f) + 1e-3f;
+        bool outside = false;
+        for (const glm::vec4& p : planes) outside = outside || glm::dot(glm::vec3(p), centre) + p.w < -radius;
+        if (outside) continue;
+        const float depth = -(view.camera.view * glm::vec4(centre, 1.0f)).z;
+        bool opaque = d.material.baseColor.a >= 1.0f && it->second.opaque;
+        if (opaque && d.material.texture != 0) {
+            auto t = textures_.find(d.material.texture);
+            opaque = t == textures_.end() || t->second.opaque;  // an unknown texture draws white
+        }
+        (opaque ? opaqueOrder_ : blendOrder_).push_back({depth, i});
+    }
+    std::stable_sort(opaqueOrder_.begin(), opaqueOrder_.end(),
+                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth < b.depth; });
+    std::stable_sort(blendOrder_.begin(), blendOrder_.end(),
+                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth > b.depth; });
+    auto draw = [&](const MeshOrder& o) {
+        const MeshDraw& d = list.meshes[view.firstMesh + o.index];
+        const GLMesh& mesh = meshes_.find(d.mesh)->second;
         glm::mat4 modelView = view.camera.view * d.model;
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
         glUniformMatrix4fv(mesh_.model, 1, GL_FALSE, glm::value_ptr(d.model));
@@ -500,10 +557,17 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         glUniform1f(mesh_.rim, mat.rim);
         glUniform1i(mesh_.unlit, mat.unlit ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, TextureOrWhite(mat.texture));
-        glBindVertexArray(it->second.vao);
-        glDrawElements(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(mesh.vao);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
-    }
+    };
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (const MeshOrder& o : opaqueOrder_) draw(o);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    for (const MeshOrder& o : blendOrder_) draw(o);
 }
 
 void GLRenderer::DrawSprites(const DrawList& list, const View& view, RenderStats& stats) {

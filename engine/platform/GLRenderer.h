@@ -39,14 +39,26 @@ private:
     void DrawUiPass(const DrawList& list, RenderStats& stats);
     unsigned TextureOrWhite(TextureId id) const;
 
+    static bool Opaque(const std::uint8_t* rgba, int width, int height);
     struct GLTexture {
         unsigned name = 0;
         int width = 0, height = 0;
+        bool opaque = false;  // every texel's alpha is 255
     };
     struct GLMesh {
         unsigned vao = 0, vbo = 0, ebo = 0;
         int indexCount = 0;
+        bool opaque = true;        // every vertex colour's alpha is 1
+        glm::vec3 centre{0.0f};    // of its bounds, in mesh space (for depth order)
+        float radius = 0.0f;       // of the sphere around the bounds, from the centre
     };
+    // One mesh draw of a view in the order it is drawn: opaque ones near to far with blending
+    // off (so depth rejects what they cover), then the see-through ones far to near.
+    struct MeshOrder {
+        float depth;
+        std::uint32_t index;
+    };
+    std::vector<MeshOrder> opaqueOrder_, blendOrder_;
     struct MeshProgram {
         unsigned program = 0;
         int model, view, proj, normalMat, bones, skinned, base, tex, lightDir, lightColor, ambient,

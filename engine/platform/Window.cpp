@@ -41,22 +41,28 @@ Key MapKey(SDL_Keycode k) {
 
 // Tries a desktop 3.3 core context first, then GLES 3.0 (phones, some drivers).
 SDL_GLContext CreateContext(SDL_Window* window, bool& gles) {
+    std::string coreError = "a browser offers WebGL 2 (OpenGL ES 3.0) only";
+    SDL_GLContext ctx = nullptr;
+#ifndef __EMSCRIPTEN__
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GLContext ctx = SDL_GL_CreateContext(window);
+    ctx = SDL_GL_CreateContext(window);
     if (ctx) {
         gles = false;
         return ctx;
     }
-    std::string coreError = SDL_GetError();
+    coreError = SDL_GetError();
+#endif
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     ctx = SDL_GL_CreateContext(window);
     if (ctx) {
         gles = true;
+#ifndef __EMSCRIPTEN__
         Log::Warning("WINDOW: OpenGL 3.3 core unavailable (" + coreError + "), using OpenGL ES 3.0");
+#endif
         return ctx;
     }
     Log::Error("WINDOW: cannot create an OpenGL 3.3 core or ES 3.0 context: " + coreError +
@@ -70,6 +76,9 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // Pads are optional: without the subsystem the game still runs on keys and pointer.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Info(std::string("WINDOW: no game controller support: ") + SDL_GetError());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("WINDOW: SDL video init failed: ") + SDL_GetError());
         return nullptr;
@@ -80,6 +89,7 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* sdlWindow = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                              SDL_WINDOWPOS_CENTERED, config.width, config.height,
                                              flags);
@@ -122,9 +132,35 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+bool Window::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("WINDOW: fullscreen refused: ") + SDL_GetError());
+        return false;
+    }
+    RefreshSizes();
+    return true;
+}
+
+bool Window::isFullscreen() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
 void Window::RefreshSizes() {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
     SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+}
+
+Key Window::PadKey(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+        case SDL_CONTROLLER_BUTTON_A: return Key::Space;
+        case SDL_CONTROLLER_BUTTON_B: return Key::Escape;
+        case SDL_CONTROLLER_BUTTON_START: return Key::Escape;
+        default: return Key::Other;
+    }
 }
 
 void Window::PumpEvents() {
@@ -149,6 +185,10 @@ void Window::PumpEvents() {
                     {e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up, 0,
                      e.button.button, float(e.button.x), float(e.button.y)});
                 break;
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                events_.wheelY += float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 events_.pointers.push_back(
@@ -171,6 +211,30 @@ void Window::PumpEvents() {
                 events_.keys.push_back({MapKey(e.key.keysym.sym), int(e.key.keysym.scancode),
                                         e.type == SDL_KEYDOWN, e.key.repeat != 0});
                 break;
+            // Game controllers (SDL's mapping) drive the same keys: D-pad and left stick move,
+            // A presses (Space, which is also the runner's jump), B goes back and Start pauses
+            // (Escape).
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_IsGameController(e.cdevice.which)) SDL_GameControllerOpen(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const Key k = PadKey(e.cbutton.button);
+                if (k != Key::Other) events_.keys.push_back({k, 0, e.type == SDL_CONTROLLERBUTTONDOWN, false});
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) break;
+                const bool x = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+                int& held = x ? stickX_ : stickY_;
+                const int now = e.caxis.value > 16000 ? 1 : e.caxis.value < -16000 ? -1 : held != 0 && std::abs(int(e.caxis.value)) > 8000 ? held : 0;
+                if (now == held) break;
+                auto keyOf = [x](int d) { return x ? (d < 0 ? Key::Left : Key::Right) : (d < 0 ? Key::Up : Key::Down); };
+                if (held != 0) events_.keys.push_back({keyOf(held), 0, false, false});
+                if (now != 0) events_.keys.push_back({keyOf(now), 0, true, false});
+                held = now;
+                break;
+            }
             case SDL_TEXTINPUT:
                 events_.text += e.text.text;
                 // Committing ends any composition.

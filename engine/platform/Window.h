@@ -27,6 +27,7 @@ struct WindowConfig {
     bool resizable = true;
     bool vsync = true;
     bool hidden = false;  // tests and benchmarks may keep the window off screen
+    bool fullscreen = false;  // desktop-sized borderless fullscreen
 };
 
 class Window {
@@ -51,8 +52,14 @@ public:
     int drawableHeight() const { return drawableH_; }
     float pixelScale() const { return windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f; }
     void SetTitle(const std::string& title);
+    // Borderless fullscreen at the desktop's size, or back to the window; false when refused.
+    bool SetFullscreen(bool on);
+    bool isFullscreen() const;
     // True when the context is OpenGL ES (phones); shaders then use the "#version 300 es" prefix.
     bool isGles() const { return gles_; }
+
+    // The key a game-controller button stands for (Key::Other: none).
+    static Key PadKey(int button);
 
 private:
     Window() = default;
@@ -61,6 +68,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     FrameEvents events_;
+    int stickX_ = 0, stickY_ = 0;  // the left stick's held direction per axis (-1, 0, 1)
     int windowW_ = 0, windowH_ = 0, drawableW_ = 0, drawableH_ = 0;
     bool gles_ = false;
 };

@@ -153,10 +153,14 @@ void SceneRenderer::RenderFrame() {
     Color clear = cam ? ToColor(cam->backgroundColor) : Color::Hex(0xFFF4EC);
     renderer_.BeginFrame(w, h, clear);
 
-    std::vector<MeshRenderer*> meshes;
-    std::vector<SkinnedMeshRenderer*> skinned;
-    std::vector<SpriteRenderer*> sprites;
-    std::vector<Canvas*> canvases;
+    std::vector<MeshRenderer*>& meshes = meshList_;
+    std::vector<SkinnedMeshRenderer*>& skinned = skinned_;
+    std::vector<SpriteRenderer*>& sprites = sprites_;
+    std::vector<Canvas*>& canvases = canvases_;
+    meshes.clear();
+    skinned.clear();
+    sprites.clear();
+    canvases.clear();
     tints_.clear();
     for (auto& o : world_.objects()) {
         if (!o || o->destroyed() || !o->activeInHierarchy()) continue;

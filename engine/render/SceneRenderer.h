@@ -27,6 +27,9 @@ namespace kemora {
 class World;
 class TextRenderer;
 class Canvas;
+class MeshRenderer;
+class SkinnedMeshRenderer;
+class SpriteRenderer;
 class Graphic;
 class Image;
 class Text;
@@ -82,6 +85,11 @@ private:
     std::unordered_map<const Graphic*, glm::vec4> tints_;  // this frame's widget tints
     std::vector<glm::mat4> bones_;
     std::vector<Graphic*> graphics_;
+    // This frame's renderables and canvases; kept between frames so a frame allocates nothing.
+    std::vector<MeshRenderer*> meshList_;
+    std::vector<SkinnedMeshRenderer*> skinned_;
+    std::vector<SpriteRenderer*> sprites_;
+    std::vector<Canvas*> canvases_;
 };
 
 }  // namespace kemora

@@ -1,5 +1,6 @@
 // Remote configuration over the shared HTTP client; activated values persist atomically.
 #include "engine/services/RemoteConfig.h"
+#include "engine/core/PersistentStorage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -144,7 +145,10 @@ bool RemoteConfig::SaveActive() const {
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : active_) j[k] = v;
     std::string why;
-    if (WriteFileAtomically(loadedPath_, j.dump(), why)) return true;
+    if (WriteFileAtomically(loadedPath_, j.dump(), why)) {
+        PersistentStorage::Flush();
+        return true;
+    }
     Log::Warning("remote_config.json: " + why);
     return false;
 }

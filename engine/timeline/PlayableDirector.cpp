@@ -69,7 +69,7 @@ void PlayableDirector::Awake() {
     hook_ = world().AddHook(FramePhase::Timeline, [self] {
         PlayableDirector* d = self.get();
         if (d && d->state_ == PlayState::Playing && d->isActiveAndEnabled())
-            d->Advance(d->world().time().deltaTime);
+            d->Advance(d->world().time().deltaTime * d->speed);
     });
 }
 
@@ -239,6 +239,7 @@ void PlayableDirector::Advance(double dt) {
     bool inclusive = firstStep_;
     firstStep_ = false;
     double to = std::min(from + std::max(0.0, dt), end);
+    if (advanceLimit) to = std::max(from, std::min(to, advanceLimit(from, to)));
     if (to <= from && !inclusive) return;  // holding the last frame
     time_ = to;
     uint64_t epoch = epoch_;
@@ -250,6 +251,24 @@ void PlayableDirector::Advance(double dt) {
         return;
     }
     FireBetween(from, to, inclusive);
+}
+
+std::vector<PlayableDirector::ActivationSpan> PlayableDirector::LiveActivations() const {
+    std::vector<ActivationSpan> out;
+    if (!graph_) return out;
+    for (const auto& a : graph_->activations) {
+        GameObject* obj = a.object.get();
+        if (!obj) continue;
+        for (const TimelineClip* c : a.clips) out.push_back({obj, c->start, c->end()});
+    }
+    return out;
+}
+
+std::vector<TimelineMarker> PlayableDirector::LiveMarkers() const {
+    std::vector<TimelineMarker> out;
+    if (graph_)
+        for (const TimelineMarker* m : graph_->markers) out.push_back(*m);
+    return out;
 }
 
 void PlayableDirector::FireBetween(double from, double to, bool inclusive) {

@@ -11,6 +11,9 @@
 //    stops, pauses, jumps or rebuilds the director ends that step's firing.
 //  - At the end of the asset the director holds its last frame: the time stays at the
 //    duration, the state stays playing and nothing fires again.
+//  - Holding: `advanceLimit` may cap how far a step goes; a step capped at the current time
+//    leaves the clock stopped (nothing advances, nothing fires) while the rest of the scene goes
+//    on. Markers and clips keep their timeline times. `speed` multiplies the frame step.
 //  - Muting changes reach playback only when the graph is built again (Play after Stop).
 //  - Activation tracks drive their objects while the graph exists: active inside a clip of any
 //    live track bound to the object, inactive outside. Animation tracks play the clip's state
@@ -51,6 +54,19 @@ public:
     std::function<void(const std::string&)> audioOutput;
     // Called just before a graph is built (a scene can create the bound objects lazily here).
     std::function<void(PlayableDirector&)> onBeforeBuild;
+
+    // The latest timeline time a step from `from` toward `to` may reach (none: no cap).
+    std::function<double(double from, double to)> advanceLimit;
+    double speed = 1.0;
+
+    // A clip of a live activation track and the object it drives.
+    struct ActivationSpan {
+        GameObject* object;
+        double start, end;
+    };
+    std::vector<ActivationSpan> LiveActivations() const;
+    // The live markers' times and operations, by time.
+    std::vector<TimelineMarker> LiveMarkers() const;
 
     void Play();
     void Pause();

@@ -42,6 +42,21 @@ TrackAsset& TimelineAsset::AddTrack(TrackType t, std::string n) {
     return *tracks_.back();
 }
 
+TrackAsset* TimelineAsset::FindGroup(std::string_view name) const {
+    for (auto& t : tracks_)
+        if (t->type == TrackType::Group && t->name == name) return t.get();
+    return nullptr;
+}
+
+bool TimelineAsset::SoloGroup(std::string_view name) {
+    TrackAsset* solo = FindGroup(name);
+    if (!solo) return false;
+    for (auto& g : tracks_)
+        if (g->type == TrackType::Group)
+            for (auto& child : g->children()) child->muted = g.get() != solo;
+    return true;
+}
+
 std::vector<TrackAsset*> TimelineAsset::GroupTracks() const {
     std::vector<TrackAsset*> out;
     for (auto& t : tracks_)

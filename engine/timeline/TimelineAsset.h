@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kemora {
@@ -85,6 +86,12 @@ public:
     const std::vector<std::unique_ptr<TrackAsset>>& tracks() const { return tracks_; }
     // Root group tracks in track order.
     std::vector<TrackAsset*> GroupTracks() const;
+    // The first root group with that name, or none.
+    TrackAsset* FindGroup(std::string_view name) const;
+    // Plays only that group: its child tracks unmuted, every other group's muted (the change
+    // reaches what plays when the graph is built again). False, and nothing changed, when
+    // there is no such group.
+    bool SoloGroup(std::string_view name);
     // Every non-group track, depth first in track order.
     std::vector<TrackAsset*> LeafTracks() const;
     double Duration() const;

@@ -1,6 +1,8 @@
-// Canvas scaling: match width and height by a weighted log average, like a phone layout.
+// Canvas scaling: the reference rectangle fits whole (expand), or width and height matched by a
+// weighted log average.
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/Screen.h"
@@ -9,6 +11,8 @@ namespace kemora {
 
 float Canvas::scaleFactor() const {
     if (!isScreenSpace()) return 1.0f;
+    if (scaleMode == ScaleMode::Expand)
+        return std::min(Screen::width() / referenceResolution.x, Screen::height() / referenceResolution.y);
     float lw = std::log2(Screen::width() / referenceResolution.x);
     float lh = std::log2(Screen::height() / referenceResolution.y);
     return std::pow(2.0f, lw + (lh - lw) * matchWidthOrHeight);

@@ -18,6 +18,11 @@ public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
     glm::vec2 referenceResolution{1280.0f, 720.0f};
+    // Expand (the default): the reference rectangle always fits whole on the screen, whatever its
+    // shape (the smaller of the two ratios), so anchored layouts are never cut; the canvas grows
+    // in the other direction. Match: a weighted log average of the two ratios.
+    enum class ScaleMode { Expand, Match };
+    ScaleMode scaleMode = ScaleMode::Expand;
     float matchWidthOrHeight = 0.5f;
     Ref<Camera> worldCamera;
 

@@ -2,6 +2,7 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -55,7 +56,14 @@ EventSystem::EventSystem(World& world) : world_(world) {
 
 EventSystem::~EventSystem() { world_.RemoveHook(hook_); }
 
-std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
+std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const { return RaycastAllIn(world_, screen); }
+
+bool EventSystem::HandlerAt(World& world, glm::vec2 screen) {
+    auto hits = RaycastAllIn(world, screen);
+    return !hits.empty() && HandlerFor(hits.front()) != nullptr;
+}
+
+std::vector<Graphic*> EventSystem::RaycastAllIn(World& world_, glm::vec2 screen) {
     std::vector<Canvas*> canvases = world_.FindObjectsOfType<Canvas>();
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -87,7 +95,126 @@ glm::vec2 EventSystem::ScreenCenterOf(const Graphic& g) {
     return cam ? glm::vec2(cam->WorldToScreenPoint(mid)) : glm::vec2(0);
 }
 
+Selectable* EventSystem::focused() const { return focused_.get(); }
+
+std::vector<Selectable*> EventSystem::Reachable() const {
+    std::vector<Selectable*> out;
+    for (Selectable* s : world_.FindObjectsOfType<Selectable>()) {
+        if (!s || !s->IsInteractable()) continue;
+        Graphic* g = s->targetGraphic ? s->targetGraphic.get() : s->gameObject().GetComponent<Graphic>();
+        if (!g || !g->rectTransform() || !g->rectTransform()->canvas()) continue;
+        if (!g->rectTransform()->canvas()->isScreenSpace()) continue;
+        Graphic* top = Raycast(ScreenCenterOf(*g));
+        if (!top || HandlerFor(top) != static_cast<PointerHandler*>(s)) continue;
+        out.push_back(s);
+    }
+    auto key = [](Selectable* s) {
+        Graphic* g = s->targetGraphic ? s->targetGraphic.get() : s->gameObject().GetComponent<Graphic>();
+        glm::vec2 c = ScreenCenterOf(*g);
+        return glm::vec2(std::round(c.y / 24.0f), c.x);  // rows of 24 px, then left to right
+    };
+    std::stable_sort(out.begin(), out.end(), [&](Selectable* a, Selectable* b) {
+        glm::vec2 ka = key(a), kb = key(b);
+        return ka.x != kb.x ? ka.x < kb.x : ka.y < kb.y;
+    });
+    return out;
+}
+
+void EventSystem::Focus(Selectable* s) {
+    if (Selectable* was = focused_.get(); was && was != s) was->SetFocusRing(false);
+    focused_ = s;
+    if (s) s->SetFocusRing(true);
+}
+
+void EventSystem::Navigate() {
+    InputState& in = world_.input();
+    // A pointer hides the ring; the focus stays for the next key.
+    if (!in.pointerEvents().empty())
+        if (Selectable* f = focused_.get()) f->SetFocusRing(false);
+    const bool tab = in.GetKeyDown(Key::Tab);
+    const bool back = tab && in.GetKey(Key::Shift);
+    glm::vec2 dir{0.0f};
+    if (in.GetKeyDown(Key::Left)) dir = {-1, 0};
+    if (in.GetKeyDown(Key::Right)) dir = {1, 0};
+    if (in.GetKeyDown(Key::Up)) dir = {0, -1};
+    if (in.GetKeyDown(Key::Down)) dir = {0, 1};
+    const bool press = in.GetKeyDown(Key::Return) || in.GetKeyDown(Key::Space);
+    if (!tab && dir == glm::vec2(0.0f) && !press) return;
+    if (InputField::focused() && !tab) return;  // typing: keys belong to the field
+
+    std::vector<Selectable*> reach = Reachable();
+    Selectable* cur = focused_.get();
+    const bool curReachable = cur && std::find(reach.begin(), reach.end(), cur) != reach.end();
+    if (press && !tab && dir == glm::vec2(0.0f)) {
+        // Enter and Space act only on a ring the player moved in this very screen: once the
+        // screen changed (a panel opened, the runner started) they are the game's keys again.
+        if (!curReachable || !cur->focusRing() || reach != navSet_) {
+            if (cur) cur->SetFocusRing(false);
+            return;
+        }
+        if (dynamic_cast<Slider*>(cur)) return;
+        cur->OnPointerClick();
+        return;
+    }
+    navSet_ = reach;
+    if (reach.empty()) {
+        Focus(nullptr);
+        return;
+    }
+    if (!curReachable) {
+        // The first key in a screen lands on its default widget (or the first) without moving on.
+        Selectable* first = reach.front();
+        for (Selectable* s : reach)
+            if (s->defaultFocus) {
+                first = s;
+                break;
+            }
+        Focus(first);
+        return;
+    }
+    if (!cur->focusRing()) {  // the ring comes back before the keys move it again
+        cur->SetFocusRing(true);
+        return;
+    }
+    if (auto* slider = dynamic_cast<Slider*>(cur); slider && dir.y == 0 && dir.x != 0) {
+        slider->SetValue(slider->value() + dir.x * (slider->maxValue - slider->minValue) / 20.0f);
+        return;
+    }
+    const size_t at = size_t(std::find(reach.begin(), reach.end(), cur) - reach.begin());
+    if (tab) {
+        Focus(reach[(at + (back ? reach.size() - 1 : 1)) % reach.size()]);
+        return;
+    }
+    // Arrows: the nearest widget that way, straight lines before diagonals.
+    auto centre = [](Selectable* s) {
+        Graphic* g = s->targetGraphic ? s->targetGraphic.get() : s->gameObject().GetComponent<Graphic>();
+        return ScreenCenterOf(*g);
+    };
+    const glm::vec2 from = centre(cur);
+    Selectable* best = nullptr;
+    float bestScore = 0;
+    for (Selectable* s : reach) {
+        if (s == cur) continue;
+        const glm::vec2 d = centre(s) - from;
+        const float along = glm::dot(d, dir);
+        if (along <= 1.0f) continue;
+        const float across = std::abs(dir.x != 0 ? d.y : d.x);
+        // Within 45 degrees of a side arrow; up and down reach wider (screens are wide).
+        if (across > (dir.y != 0 ? 2.0f : 1.0f) * along) continue;
+        const float score = along + 2.0f * across;
+        if (!best || score < bestScore) {
+            best = s;
+            bestScore = score;
+        }
+    }
+    // Nothing that way: on along the reading order (down and right forward, up and left back),
+    // so every widget is reachable with any one direction.
+    if (!best) best = reach[(at + (dir.x + dir.y > 0 ? 1 : reach.size() - 1)) % reach.size()];
+    Focus(best);
+}
+
 void EventSystem::Process() {
+    Navigate();
     InputState& in = world_.input();
     for (const PointerInput& e : in.pointerEvents()) {
         Graphic* top = Raycast(e.position);

@@ -13,6 +13,7 @@ class World;
 class Graphic;
 class Canvas;
 class PointerHandler;
+class Selectable;
 
 class EventSystem {
 public:
@@ -23,11 +24,26 @@ public:
     Graphic* Raycast(glm::vec2 screen) const;
     // Every raycast-target graphic under the point, topmost first.
     std::vector<Graphic*> RaycastAll(glm::vec2 screen) const;
+    // The same for any world, without an event system of its own.
+    static std::vector<Graphic*> RaycastAllIn(World& world, glm::vec2 screen);
+    // Whether the topmost raycast target at the point belongs to a widget that takes pointer
+    // events (a button, a slider...).
+    static bool HandlerAt(World& world, glm::vec2 screen);
     // The screen position (pixels, origin top-left) of a UI element's centre.
     static glm::vec2 ScreenCenterOf(const Graphic& g);
 
+    // Keyboard and pad navigation: the widget with the focus (none until a key or pad moves it).
+    Selectable* focused() const;
+    // The widgets keys can reach now: interactable, and on top where they sit (a dialog's scrim
+    // hides what is behind it), in reading order.
+    std::vector<Selectable*> Reachable() const;
+
 private:
     void Process();
+    void Navigate();
+    void Focus(Selectable* s);
+    Ref<Selectable> focused_;
+    std::vector<Selectable*> navSet_;  // what was reachable at the last move (compared, never used)
     World& world_;
     int hook_;
     std::vector<Ref<Graphic>> hovered_;

@@ -31,55 +31,127 @@ Canvas* RectTransform::canvas() const {
 }
 
 namespace {
-// The layout rectangle before any scale, in canvas units.
-LayoutRect Unscaled(const RectTransform& rt);
-
-LayoutRect ParentUnscaled(const RectTransform& rt) {
-    const Transform* p = rt.transform().parent();
-    if (p && !rt.gameObject().GetComponent<Canvas>())
-        if (auto* prt = p->gameObject().GetComponent<RectTransform>()) return Unscaled(*prt);
-    if (Canvas* c = rt.canvas()) {
-        glm::vec2 s = c->size();
-        return {0, 0, s.x, s.y};
-    }
-    return {0, 0, 1280, 720};
+LayoutRect CanvasSized(const Canvas* c) {
+    if (!c) return {0, 0, 1280, 720};
+    glm::vec2 s = c->size();
+    return {0, 0, s.x, s.y};
 }
 
-LayoutRect Unscaled(const RectTransform& rt) {
-    if (Canvas* own = rt.gameObject().GetComponent<Canvas>()) {
-        glm::vec2 s = own->size();
-        return {0, 0, s.x, s.y};
-    }
-    LayoutRect parent = ParentUnscaled(rt);
+LayoutRect Place(const RectTransform& rt, const LayoutRect& parent) {
     glm::vec2 amin(parent.x + rt.anchorMin.x * parent.width, parent.y + rt.anchorMin.y * parent.height);
     glm::vec2 amax(parent.x + rt.anchorMax.x * parent.width, parent.y + rt.anchorMax.y * parent.height);
     glm::vec2 size = (amax - amin) + rt.sizeDelta;
     glm::vec2 pivotPos = amin + (amax - amin) * rt.pivot + rt.anchoredPosition;
     return {pivotPos.x - size.x * rt.pivot.x, pivotPos.y - size.y * rt.pivot.y, size.x, size.y};
 }
-}  // namespace
 
-LayoutRect RectTransform::ParentRect() const {
-    const Transform* p = transform().parent();
-    if (p && !gameObject().GetComponent<Canvas>())
-        if (auto* prt = p->gameObject().GetComponent<RectTransform>()) return prt->CanvasRect();
-    return ParentUnscaled(*this);
+// The chain of rect transforms a layout depends on: this one, then each parent with a rect
+// transform, up to (and with) the first that holds a canvas. Every level is looked up once,
+// so a layout costs O(depth).
+struct Chain {
+    static constexpr int kMax = 48;
+    const RectTransform* rt[kMax];
+    LayoutRect unscaled[kMax];  // the rectangle before any scale, in canvas units
+    bool canvas[kMax];          // the level holds a canvas (only the last can)
+    int n = 0;
+    bool complete = true;       // false: deeper than kMax
+
+    explicit Chain(const RectTransform& start) {
+        const RectTransform* cur = &start;
+        LayoutRect base{0, 0, 1280, 720};
+        for (;;) {
+            if (n == kMax) {
+                complete = false;
+                return;
+            }
+            const Canvas* own = cur->gameObject().GetComponent<Canvas>();
+            rt[n] = cur;
+            canvas[n] = own != nullptr;
+            ++n;
+            if (own) {
+                base = CanvasSized(own);
+                break;
+            }
+            const Transform* p = cur->transform().parent();
+            const RectTransform* prt = p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
+            if (!prt) {
+                base = CanvasSized(p ? p->gameObject().GetComponentInParent<Canvas>() : nullptr);
+                break;
+            }
+            cur = prt;
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            if (canvas[i])
+                unscaled[i] = base;
+            else
+                unscaled[i] = Place(*rt[i], i == n - 1 ? base : unscaled[i + 1]);
+        }
+    }
+
+    // The rectangle of level i with the scales of it and every level above applied, each
+    // around its own pivot (from that one outwards).
+    LayoutRect Scaled(int i) const {
+        const LayoutRect& r = unscaled[i];
+        glm::vec2 lo(r.x, r.y), hi(r.x + r.width, r.y + r.height);
+        for (int k = i; k < n && !canvas[k]; ++k) {
+            const LayoutRect& u = unscaled[k];
+            glm::vec2 pv(u.x + u.width * rt[k]->pivot.x, u.y + u.height * rt[k]->pivot.y);
+            const glm::vec3& ls = rt[k]->transform().localScale;
+            glm::vec2 sc(ls.x, ls.y);
+            lo = pv + (lo - pv) * sc;
+            hi = pv + (hi - pv) * sc;
+        }
+        return {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::abs(hi.x - lo.x), std::abs(hi.y - lo.y)};
+    }
+};
+
+// Deeper than the chain holds (never in the game's scenes): the same layout, recursively.
+LayoutRect UnscaledDeep(const RectTransform& rt) {
+    if (Canvas* own = rt.gameObject().GetComponent<Canvas>()) return CanvasSized(own);
+    const Transform* p = rt.transform().parent();
+    if (p)
+        if (auto* prt = p->gameObject().GetComponent<RectTransform>()) return Place(rt, UnscaledDeep(*prt));
+    return Place(rt, CanvasSized(rt.canvas()));
 }
 
-LayoutRect RectTransform::CanvasRect() const {
-    LayoutRect r = Unscaled(*this);
+LayoutRect CanvasRectDeep(const RectTransform& self) {
+    LayoutRect r = UnscaledDeep(self);
     glm::vec2 lo(r.x, r.y), hi(r.x + r.width, r.y + r.height);
-    // Each element scales its subtree around its own pivot: apply from this one outwards.
-    for (const Transform* t = &transform(); t; t = t->parent()) {
+    for (const Transform* t = &self.transform(); t; t = t->parent()) {
         auto* rt = t->gameObject().GetComponent<RectTransform>();
         if (!rt || t->gameObject().GetComponent<Canvas>()) break;
-        LayoutRect u = Unscaled(*rt);
+        LayoutRect u = UnscaledDeep(*rt);
         glm::vec2 pv(u.x + u.width * rt->pivot.x, u.y + u.height * rt->pivot.y);
         glm::vec2 sc(t->localScale.x, t->localScale.y);
         lo = pv + (lo - pv) * sc;
         hi = pv + (hi - pv) * sc;
     }
     return {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::abs(hi.x - lo.x), std::abs(hi.y - lo.y)};
+}
+}  // namespace
+
+LayoutRect RectTransform::ParentRect() const {
+    Chain chain(*this);
+    if (!chain.complete) {
+        const Transform* p = transform().parent();
+        if (p && !gameObject().GetComponent<Canvas>())
+            if (auto* prt = p->gameObject().GetComponent<RectTransform>()) return CanvasRectDeep(*prt);
+        return CanvasSized(canvas());
+    }
+    // A parent rect transform (when this level holds no canvas): its scaled rectangle; else
+    // the canvas's size.
+    if (chain.n > 1) return chain.Scaled(1);
+    if (!chain.canvas[0]) {
+        const Transform* p = transform().parent();
+        return CanvasSized(p ? p->gameObject().GetComponentInParent<Canvas>() : nullptr);
+    }
+    return CanvasSized(gameObject().GetComponent<Canvas>());
+}
+
+LayoutRect RectTransform::CanvasRect() const {
+    Chain chain(*this);
+    if (!chain.complete) return CanvasRectDeep(*this);
+    return chain.Scaled(0);
 }
 
 std::array<glm::vec3, 4> RectTransform::GetWorldCorners() const {

@@ -6,8 +6,29 @@
 
 #include "engine/core/World.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Theme.h"
 
 namespace kemora {
+
+// The focus ring: a thick deep-rose outline on the widget's own face, put back as it was after.
+void Selectable::SetFocusRing(bool on) {
+    Image* g = dynamic_cast<Image*>(targetGraphic.get());
+    if (on == focusRing_ || !g) {
+        focusRing_ = on && g;
+        return;
+    }
+    focusRing_ = on;
+    if (on) {
+        ringSavedColor_ = g->outlineColor;
+        ringSavedWidth_ = g->outlineWidth;
+        g->outlineColor = theme::kFocusRing;
+        g->outlineWidth = std::max(5.0f, ringSavedWidth_ + 3.0f);
+    } else {
+        g->outlineColor = ringSavedColor_;
+        g->outlineWidth = ringSavedWidth_;
+    }
+}
 
 glm::vec4 Selectable::CurrentTint() const {
     if (!interactable) return disabledColor;

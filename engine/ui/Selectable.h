@@ -48,6 +48,11 @@ public:
     glm::vec4 highlightedColor{0.96f, 0.96f, 0.96f, 1.0f};
     glm::vec4 pressedColor{0.85f, 0.85f, 0.85f, 1.0f};
     glm::vec4 disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    // Keyboard and pad focus: the widget a key first lands on in its screen (a dialog's safe
+    // choice), and whether the focus ring is on it now.
+    bool defaultFocus = false;
+    bool focusRing() const { return focusRing_; }
+    void SetFocusRing(bool on);
     bool hovered() const { return hovered_; }
     bool pressed() const { return pressed_; }
     // The tint the widget's look has now (normal, hover, pressed, disabled).
@@ -62,6 +67,9 @@ public:
 protected:
     void OnDisable() override { hovered_ = pressed_ = false; }
     bool hovered_ = false, pressed_ = false;
+    bool focusRing_ = false;
+    glm::vec4 ringSavedColor_{0.0f};
+    float ringSavedWidth_ = 0;
 };
 
 class Button : public Selectable {

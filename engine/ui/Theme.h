@@ -25,6 +25,8 @@ inline constexpr glm::vec4 kSecondary = Rgb(0xF9D5DC);      // blush: secondary 
 inline constexpr glm::vec4 kAccent = Rgb(0xF2B36B);         // honey: hearts count, highlights
 inline constexpr glm::vec4 kHeart = Rgb(0xE5486A);          // heart red
 inline constexpr glm::vec4 kTrack = Rgb(0xF3DCE1);          // slider / progress track
+inline constexpr glm::vec4 kFocusRing = Rgb(0x7A1F45);      // keyboard / pad focus outline
+inline constexpr glm::vec4 kWarning = Rgb(0xB3261E);        // destructive choices (erase, reset)
 
 // Text.
 inline constexpr glm::vec4 kText = Rgb(0x4A2433);           // deep plum-rose, body text

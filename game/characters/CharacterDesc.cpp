@@ -6,34 +6,50 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/ContentFile.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/Log.h"
 #include "game/characters/MeshBuilder.h"
 
 namespace kemora {
 
+namespace {
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return true;
+}
+}  // namespace
+
 bool CharacterDesc::Has(const std::string& extra) const {
     return std::find(extras.begin(), extras.end(), extra) != extras.end();
 }
 
 CharacterDesc ParseCharacterDesc(const std::string& text, const std::string& file) {
+    std::vector<ContentFault> faults;
+    CharacterDesc d = ReadCharacterDesc(text, file, faults);
+    for (const ContentFault& f : faults) Log::Warning("CHAR: " + f.Line() + "; kept the default there");
+    return d;
+}
+
+CharacterDesc ReadCharacterDesc(const std::string& text, const std::string& file, std::vector<ContentFault>& faults) {
     CharacterDesc d;
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        Log::Warning("CHAR: " + file + " is not a JSON object; using the default look");
-        return d;
-    }
+    JsonReader r(file, faults);
+    std::optional<nlohmann::json> parsed = r.ParseObject(text);
+    if (!parsed) return d;
+    const nlohmann::json& j = *parsed;
     auto num = [&](const char* key, float& out) {
-        if (j.contains(key) && j[key].is_number()) out = j[key].get<float>();
+        if (auto v = r.Number(j, key, key, false, -100.0, 100.0)) out = static_cast<float>(*v);
     };
     auto col = [&](const char* key, glm::vec4& out) {
-        if (j.contains(key) && j[key].is_string()) out = HexColour(j[key].get<std::string>(), out);
+        if (auto v = r.Text(j, key, key)) out = HexColour(*v, out);
     };
     auto str = [&](const char* key, std::string& out) {
-        if (j.contains(key) && j[key].is_string()) out = j[key].get<std::string>();
+        if (auto v = r.Text(j, key, key)) out = *v;
     };
     str("name", d.name);
-    if (j.contains("female") && j["female"].is_boolean()) d.female = j["female"].get<bool>();
+    if (auto v = r.Bool(j, "female", "female")) d.female = *v;
     num("headRadius", d.headRadius);
     num("torsoLength", d.torsoLength);
     num("bodyWidth", d.bodyWidth);
@@ -55,9 +71,11 @@ CharacterDesc ParseCharacterDesc(const std::string& text, const std::string& fil
     col("bottomColour", d.bottomColour);
     col("shoes", d.shoes);
     col("extraColour", d.extraColour);
-    if (j.contains("extras") && j["extras"].is_array())
-        for (auto& e : j["extras"])
+    if (const auto* extras = r.Array(j, "extras", "extras"))
+        for (auto& e : *extras) {
             if (e.is_string()) d.extras.push_back(e.get<std::string>());
+            else r.Fault("extras", "every extra must be a text");
+        }
     // Keep proportions in a range the rig can carry.
     d.headRadius = std::clamp(d.headRadius, 0.15f, 0.45f);
     d.torsoLength = std::clamp(d.torsoLength, 0.25f, 0.7f);
@@ -72,16 +90,14 @@ CharacterDesc ParseCharacterDesc(const std::string& text, const std::string& fil
 
 CharacterDesc LoadCharacterDesc(const std::string& name) {
     std::string path = ContentDir::File("characters/" + name + ".json");
-    std::ifstream in(path);
-    if (!in) {
-        Log::Warning("CHAR: no description " + path + "; using the default look");
+    std::string text, why;
+    if (!IsPlainName(name) || !ReadContentFile(ContentDir::Path(), "characters/" + name + ".json", text, why)) {
+        Log::Warning("CHAR: no description " + path + (why.empty() ? "" : " (" + why + ")") + "; using the default look");
         CharacterDesc d;
         d.name = name;
         return d;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    CharacterDesc d = ParseCharacterDesc(ss.str(), path);
+    CharacterDesc d = ParseCharacterDesc(text, path);
     if (d.name.empty()) d.name = name;
     return d;
 }

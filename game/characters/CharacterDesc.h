@@ -2,6 +2,9 @@
 // proportions, skin, hair colour and style, clothes and small extras. Missing fields keep
 // the defaults below, so a description can be short.
 #pragma once
+#include <vector>
+
+#include "engine/core/ContentFile.h"
 #include <string>
 #include <vector>
 
@@ -44,5 +47,8 @@ struct CharacterDesc {
 CharacterDesc LoadCharacterDesc(const std::string& name);
 // Parses one description from JSON text (the loader's core; "file" names it in log lines).
 CharacterDesc ParseCharacterDesc(const std::string& json, const std::string& file);
+// The same, handing every fault (a member of the wrong type or out of range) to `faults`; the
+// member keeps its default.
+CharacterDesc ReadCharacterDesc(const std::string& json, const std::string& file, std::vector<ContentFault>& faults);
 
 }  // namespace kemora

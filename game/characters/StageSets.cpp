@@ -9,6 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/ContentFile.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -222,79 +223,140 @@ bool PieceMesh(MeshBuilder& mb, const StagePiece& p, glm::vec4 c, std::uint32_t 
     return true;
 }
 
-glm::vec4 Colour(const nlohmann::json& v, glm::vec4 fallback) {
-    return v.is_string() ? HexColour(v.get<std::string>(), fallback) : fallback;
-}
+constexpr double kMaxStageCoordinate = 1e4;
 
-glm::vec3 Vec3(const nlohmann::json& v, glm::vec3 fallback) {
-    if (!v.is_array()) return fallback;
-    glm::vec3 out = fallback;
-    for (size_t i = 0; i < 3 && i < v.size(); ++i)
-        if (v[i].is_number()) out[static_cast<int>(i)] = v[i].get<float>();
-    return out;
-}
+// Checked readers of the set's members: a member of the wrong kind is a fault with its place.
+struct SetReader : JsonReader {
+    using JsonReader::JsonReader;
+    glm::vec4 Colour(const nlohmann::json& v, const std::string& place, glm::vec4 fallback) {
+        if (!v.is_string()) {
+            Fault(place, "a colour must be a text \"#RRGGBB\"");
+            return fallback;
+        }
+        return HexColour(v.get<std::string>(), fallback);
+    }
+    glm::vec4 ColourAt(const nlohmann::json& o, const char* key, const std::string& place, glm::vec4 fallback) {
+        const nlohmann::json* v = Member(o, key);
+        return v ? Colour(*v, place + "." + key, fallback) : fallback;
+    }
+    // Two or three numbers; two stand on the ground ([x, z]).
+    std::optional<glm::vec3> Vec(const nlohmann::json& v, const std::string& place, bool groundPair) {
+        if (!v.is_array() || v.size() < 2 || v.size() > 3) {
+            Fault(place, "must be a list of two or three numbers");
+            return std::nullopt;
+        }
+        glm::vec3 out{0.0f};
+        for (size_t i = 0; i < v.size(); ++i) {
+            auto n = NumberValue(v[i], place, "each entry", -kMaxStageCoordinate, kMaxStageCoordinate);
+            if (!n) return std::nullopt;
+            out[static_cast<int>(i)] = static_cast<float>(*n);
+        }
+        if (v.size() == 2 && groundPair) out = {out.x, 0.0f, out.y};
+        return out;
+    }
+};
 
 }  // namespace
 
-std::optional<StageSet> LoadStageSet(const std::string& place) {
+bool IsPlainContentName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return true;
+}
+
+std::optional<StageSet> ReadStageSet(const std::string& text, const std::string& place, std::vector<ContentFault>& faults) {
     const std::string file = "places/" + place + ".json";
-    std::ifstream in(ContentDir::File(file));
-    if (!in) {
-        Log::Warning("CONTENT: " + file + " missing; the stage has no set");
-        return std::nullopt;
-    }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        Log::Warning("CONTENT: " + file + " unreadable; the stage has no set");
-        return std::nullopt;
-    }
+    SetReader r(file, faults);
+    const size_t before = r.faultCount();
+    std::optional<nlohmann::json> parsed = r.ParseObject(text);
+    if (!parsed) return std::nullopt;
+    const nlohmann::json& doc = *parsed;
     StageSet set;
     set.place = place;
-    set.time = doc.value("time", std::string("day"));
-    if (doc.contains("sky") && doc["sky"].is_array())
-        for (auto& c : doc["sky"]) set.sky.push_back(Colour(c, glm::vec4(1.0f, 0.94f, 0.92f, 1)));
+    set.time = r.Text(doc, "time", "time").value_or("day");
+    if (const auto* sky = r.Array(doc, "sky", "sky"))
+        for (size_t i = 0; i < sky->size(); ++i)
+            set.sky.push_back(r.Colour((*sky)[i], "sky[" + std::to_string(i) + "]", glm::vec4(1.0f, 0.94f, 0.92f, 1)));
     if (set.sky.empty()) set.sky.push_back(glm::vec4(1.0f, 0.94f, 0.92f, 1));
-    if (doc.contains("ground")) set.ground = Colour(doc["ground"], set.ground);
-    if (doc.contains("bands") && doc["bands"].is_array())
-        for (auto& b : doc["bands"]) {
-            if (!b.is_object()) continue;
+    set.ground = r.ColourAt(doc, "ground", "", set.ground);
+    if (const auto* bands = r.Array(doc, "bands", "bands"))
+        for (size_t i = 0; i < bands->size(); ++i) {
+            const auto& b = (*bands)[i];
+            std::string where = "bands[" + std::to_string(i) + "]";
+            if (!b.is_object()) {
+                r.Fault(where, "a band must be an object");
+                continue;
+            }
             GroundBand g;
-            g.z = std::max(kStageSetNearZ, b.value("z", g.z));
-            g.top = b.value("top", g.top);
-            if (b.contains("colour")) g.colour = Colour(b["colour"], g.colour);
+            g.z = std::max(kStageSetNearZ, static_cast<float>(r.Number(b, "z", where, false, -kMaxStageCoordinate, kMaxStageCoordinate).value_or(g.z)));
+            g.top = static_cast<float>(r.Number(b, "top", where, false, -kMaxStageCoordinate, kMaxStageCoordinate).value_or(g.top));
+            g.colour = r.ColourAt(b, "colour", where, g.colour);
             set.bands.push_back(g);
         }
-    if (doc.contains("pieces") && doc["pieces"].is_array())
-        for (auto& p : doc["pieces"]) {
-            if (!p.is_object() || !p.contains("kind") || !p["kind"].is_string()) continue;
+    if (const auto* pieces = r.Array(doc, "pieces", "pieces"))
+        for (size_t i = 0; i < pieces->size(); ++i) {
+            const auto& p = (*pieces)[i];
+            std::string where = "pieces[" + std::to_string(i) + "]";
+            if (!p.is_object()) {
+                r.Fault(where, "a piece must be an object");
+                continue;
+            }
+            auto kind = r.Text(p, "kind", where, true);
+            if (!kind) continue;
             StagePiece s;
-            s.kind = p["kind"].get<std::string>();
-            if (p.contains("at")) {
-                const auto& at = p["at"];
-                // [x, z] stands on the ground; [x, y, z] lifts it.
-                if (at.is_array() && at.size() == 2)
-                    s.at = {at[0].is_number() ? at[0].get<float>() : 0.0f, 0.0f, at[1].is_number() ? at[1].get<float>() : 0.0f};
-                else
-                    s.at = Vec3(at, s.at);
-            }
+            s.kind = *kind;
+            if (const auto* at = JsonReader::Member(p, "at"))
+                if (auto v = r.Vec(*at, where + ".at", true)) s.at = *v;
             s.at.z = std::max(kStageSetNearZ, s.at.z);
-            if (p.contains("scale")) {
-                if (p["scale"].is_number())
-                    s.scale = glm::vec3(p["scale"].get<float>());
-                else
-                    s.scale = Vec3(p["scale"], s.scale);
+            if (const auto* sc = JsonReader::Member(p, "scale")) {
+                if (sc->is_number()) {
+                    if (auto n = r.NumberValue(*sc, where, "\"scale\"", 0, kMaxStageCoordinate)) s.scale = glm::vec3(static_cast<float>(*n));
+                } else if (auto v = r.Vec(*sc, where + ".scale", false)) {
+                    if (sc->size() == 3) s.scale = *v;
+                    else r.Fault(where + ".scale", "must be one number or three");
+                }
             }
-            if (p.contains("colour")) s.colours.push_back(Colour(p["colour"], glm::vec4(1.0f)));
-            if (p.contains("colours") && p["colours"].is_array())
-                for (auto& c : p["colours"]) s.colours.push_back(Colour(c, glm::vec4(1.0f)));
+            if (const auto* c = JsonReader::Member(p, "colour")) s.colours.push_back(r.Colour(*c, where + ".colour", glm::vec4(1.0f)));
+            if (const auto* cs = r.Array(p, "colours", where))
+                for (size_t k = 0; k < cs->size(); ++k)
+                    s.colours.push_back(r.Colour((*cs)[k], where + ".colours[" + std::to_string(k) + "]", glm::vec4(1.0f)));
             if (s.colours.empty()) s.colours.push_back(glm::vec4(0.9f, 0.85f, 0.8f, 1));
-            if (p.contains("accent")) s.accent = Colour(p["accent"], s.accent);
-            if (p.contains("repeat") && p["repeat"].is_array() && p["repeat"].size() == 2) {
-                s.count = std::clamp(p["repeat"][0].is_number() ? p["repeat"][0].get<int>() : 1, 1, 64);
-                s.step = p["repeat"][1].is_number() ? p["repeat"][1].get<float>() : 0.0f;
+            s.accent = r.ColourAt(p, "accent", where, s.accent);
+            if (const auto* rep = r.Array(p, "repeat", where)) {
+                if (rep->size() != 2) {
+                    r.Fault(where + ".repeat", "must be [count, step]");
+                } else {
+                    s.count = r.IntValue((*rep)[0], where + ".repeat", "the count", 1, 64).value_or(1);
+                    s.step = static_cast<float>(
+                        r.NumberValue((*rep)[1], where + ".repeat", "the step", -kMaxStageCoordinate, kMaxStageCoordinate).value_or(0.0));
+                }
             }
             set.pieces.push_back(std::move(s));
         }
+    if (r.faultCount() != before) return std::nullopt;
+    return set;
+}
+
+std::optional<StageSet> LoadStageSet(const std::string& place, std::vector<ContentFault>& faults, const std::string& root) {
+    const std::string file = "places/" + place + ".json";
+    if (!IsPlainContentName(place)) {
+        faults.push_back({file, "", "the place name must be letters, digits, '_' or '-'"});
+        return std::nullopt;
+    }
+    std::string text, why;
+    if (!ReadContentFile(root, file, text, why)) {
+        faults.push_back({file, "", why});
+        return std::nullopt;
+    }
+    return ReadStageSet(text, place, faults);
+}
+
+std::optional<StageSet> LoadStageSet(const std::string& place) {
+    std::vector<ContentFault> faults;
+    std::optional<StageSet> set = LoadStageSet(place, faults, ContentDir::Path());
+    for (const ContentFault& f : faults)
+        Log::Warning("CONTENT: " + (f.message == "missing" ? f.file + " missing" : f.Line()) + "; the stage has no set");
     return set;
 }
 

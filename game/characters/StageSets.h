@@ -2,6 +2,9 @@
 // content/places/<place>.json and built from simple vertex-coloured meshes behind the actors.
 #pragma once
 #include <optional>
+#include <vector>
+
+#include "engine/core/ContentFile.h"
 #include <string>
 #include <vector>
 
@@ -44,6 +47,13 @@ struct StageSet {
 
 // Reads a place description; none (with a warning) when the file is missing or unreadable.
 std::optional<StageSet> LoadStageSet(const std::string& place);
+// The same, giving its faults (file and place) instead of logging them; a set with any fault
+// is refused. The place must be a plain name (letters, digits, '_', '-'): nothing outside
+// content/places/ is ever opened.
+std::optional<StageSet> LoadStageSet(const std::string& place, std::vector<ContentFault>& faults, const std::string& root);
+std::optional<StageSet> ReadStageSet(const std::string& text, const std::string& place, std::vector<ContentFault>& faults);
+// A name that can stand in a content file name as it is.
+bool IsPlainContentName(const std::string& name);
 // Builds the set as a child "StageSet" of `parent` (all at z >= kStageSetNearZ behind the
 // actors, the ground's front under them); false when the place has no description.
 bool BuildStageSet(Transform& parent, const std::string& place);

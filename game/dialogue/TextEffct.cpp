@@ -2,6 +2,8 @@
 // text under the bubble's "EFCT" key and the typing routine with its sounds and talking flags.
 #include "game/dialogue/TextEffct.h"
 
+#include "game/personal/TextLook.h"
+
 #include <algorithm>
 
 #include "engine/core/Prefs.h"
@@ -9,6 +11,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "game/dialogue/BubbleSources.h"
+#include "game/dialogue/LineFit.h"
+#include "game/dialogue/ReadingSettings.h"
 #include "game/dialogue/UiCopy.h"
 #include "game/dialogue/Utf16Typing.h"
 #include "game/sound/SoundManager.h"
@@ -20,7 +24,6 @@ namespace {
 
 constexpr double kLoadDelay = 0.02;
 constexpr double kStartDelay = 0.1;
-constexpr double kUnitDelay = 0.02;
 constexpr size_t kSoundEvery = 6;
 const glm::vec4 kGirlBubble{0xE5 / 255.0f, 0x9F / 255.0f, 0xCD / 255.0f, 1.0f};
 
@@ -47,14 +50,74 @@ void TextEffct::Awake() {
 
 void TextEffct::Start() { SetAvatar(); }
 
+namespace {
+// Weak references: a bubble destroyed with its world (without a disable) reads as none.
+std::vector<Ref<TextEffct>>& EnabledList() {
+    static std::vector<Ref<TextEffct>> list;
+    return list;
+}
+}  // namespace
+
+std::vector<TextEffct*> TextEffct::Enabled() {
+    auto& list = EnabledList();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<TextEffct>& r) { return !r; }), list.end());
+    std::vector<TextEffct*> out;
+    for (auto& r : list) out.push_back(r.get());
+    return out;
+}
+
 void TextEffct::OnEnable() {
+    EnabledList().emplace_back(this);
     Invoke(kLoadDelay, [this] { Load(); });
 }
 
 void TextEffct::OnDisable() {
+    auto& list = EnabledList();
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const Ref<TextEffct>& r) { return !r || r.get() == this; }),
+               list.end());
     // Typing stops with the bubble; a flag raised for it must not stay up after it is gone.
     if (typing_) LowerFlag();
     typing_ = false;
+    showing_ = false;
+}
+
+const std::string& TextEffct::partText() const {
+    static const std::string none;
+    return part_ < parts_.size() ? parts_[part_] : none;
+}
+
+size_t TextEffct::partUnits() const { return Utf16Typing(partText()).units(); }
+
+bool TextEffct::wholeFor(double seconds) const {
+    return showing_ && !typing_ && world().time().time - wholeSince_ >= seconds - 1e-9;
+}
+
+bool TextEffct::Hurry() {
+    if (!typing_) return false;
+    hurry_ = true;
+    if (Text* label = text.get()) label->text = partText();
+    LowerFlag();
+    typing_ = false;
+    wholeSince_ = world().time().time;
+    return true;
+}
+
+bool TextEffct::TapWhole() {
+    if (!showing_ || typing_) return false;
+    tapped_ = true;
+    return true;
+}
+
+bool TextEffct::IsRead() const {
+    if (!showing_) return true;
+    if (typing_ || part_ + 1 < parts_.size()) return false;
+    switch (ReadingSettings::Mode()) {
+        case ReadingMode::Fast: return true;
+        case ReadingMode::Tap: return tapped_;
+        case ReadingMode::Auto: break;
+    }
+    Utf16Typing units(partText());
+    return tapped_ || world().time().time - wholeSince_ >= ReadingSettings::ReadingSeconds(units.units()) - 1e-9;
 }
 
 void TextEffct::SetAvatar() {
@@ -103,7 +166,7 @@ Routine TextEffct::DelayText(std::string tx) {
         Image* bubble = parent ? parent->gameObject().GetComponent<Image>() : nullptr;
         if (isGirl) {
             if (bubble) bubble->color = kGirlBubble;
-            label->color = glm::vec4(1.0f);
+            label->color = textlook::HighContrast() ? textlook::kGirlContrastText : glm::vec4(1.0f);
         } else {
             Transform* fourth = Ancestor(label->transform(), 4);
             bool panelMest = fourth && fourth->gameObject().name == "PanelMest";
@@ -114,31 +177,63 @@ Routine TextEffct::DelayText(std::string tx) {
     label = text.get();
     if (!label) co_return;
     label->text.clear();
-    typing_ = true;
-    Speak();
-    // Unit i is due 0.02 s * (i + 1) after typing began. The units due by the frame are all
-    // shown in that frame, so the speed stays 50 units a second whatever the frame rate is.
-    Utf16Typing typing(tx);
-    const double begin = world().time().time;
-    size_t i = 0;
-    while (i < typing.units()) {
-        double next = begin + kUnitDelay * double(i + 1);
-        co_await Wait(next - world().time().time);
+    parts_ = splitWidth > 0 ? SplitForBubbles(tx, {splitFontSize, splitWidth, splitLines}) : std::vector<std::string>{tx};
+    showing_ = true;
+    for (part_ = 0; part_ < parts_.size(); ++part_) {
+        const std::string& shown = parts_[part_];
         label = text.get();
         if (!label) break;
-        double since = world().time().time - begin;
-        size_t due = std::min(typing.units(), static_cast<size_t>(since / kUnitDelay + 1e-6));
-        for (; i < due; ++i) {
-            label->text = typing.Append(i);
-            if (i % kSoundEvery == 0 && cangetsound) {
-                if (isGirl) PlayTalk("GERL_TALK");
-                else if (boyVoid == 0) PlayTalk("Boy_TALK");
-                else if (boyVoid == 1) PlayTalk("Boy_TALK1");
+        label->text.clear();
+        typing_ = true;
+        hurry_ = false;
+        tapped_ = false;
+        Speak();
+        // Unit i is due (i + 1) / speed after typing began. The units due by the frame are all
+        // shown in that frame, so the speed holds whatever the frame rate is.
+        const double perSecond = ReadingSettings::UnitsPerSecond();
+        const double unitDelay = perSecond > 0 ? 1.0 / perSecond : 0.0;
+        Utf16Typing typing(shown);
+        const double begin = world().time().time;
+        size_t i = 0;
+        while (i < typing.units() && !hurry_) {
+            if (unitDelay > 0) {
+                double next = begin + unitDelay * double(i + 1);
+                co_await Wait(next - world().time().time);
+            }
+            label = text.get();
+            if (!label || hurry_) break;
+            double since = world().time().time - begin;
+            size_t due = unitDelay > 0 ? std::min(typing.units(), static_cast<size_t>(since / unitDelay + 1e-6))
+                                       : typing.units();
+            for (; i < due; ++i) {
+                label->text = typing.Append(i);
+                // Instant text voices its line once, not once per sixth unit in the same frame.
+                if (i % kSoundEvery == 0 && cangetsound && (unitDelay > 0 || i == 0)) {
+                    if (isGirl) PlayTalk("GERL_TALK");
+                    else if (boyVoid == 0) PlayTalk("Boy_TALK");
+                    else if (boyVoid == 1) PlayTalk("Boy_TALK1");
+                }
             }
         }
+        if (!hurry_) {
+            LowerFlag();
+            typing_ = false;
+            wholeSince_ = world().time().time;
+        }
+        if (part_ + 1 >= parts_.size()) break;
+        // The next part comes when this one has been read (or tapped); with nothing holding,
+        // the parts share what is left of the bubble's time.
+        const double share = std::max(0.4, (clipSeconds - (world().time().time - begin)) / double(parts_.size() - part_));
+        while (true) {
+            double whole = world().time().time - wholeSince_;
+            ReadingMode mode = ReadingSettings::Mode();
+            if (tapped_) break;
+            if (mode == ReadingMode::Auto && whole >= ReadingSettings::ReadingSeconds(typing.units())) break;
+            if (mode == ReadingMode::Fast && whole >= share) break;
+            co_await NextFrame();
+        }
     }
-    LowerFlag();
-    typing_ = false;
+    if (part_ >= parts_.size() && !parts_.empty()) part_ = parts_.size() - 1;
 }
 
 void TextEffct::Speak() {

@@ -4,6 +4,7 @@
 // raises the girl's or the man's talking flag while it types.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -31,6 +32,37 @@ public:
     bool isUIwOLD() const { return isUIwOLD_; }
     bool typing() const { return typing_; }
 
+    // Reading at the player's pace. A line may come in parts (a line too long for one bubble);
+    // `splitWidth` > 0 splits it to that label width at `splitFontSize`. `term` names the line
+    // for the seen-lines record ("" for none). `clipSeconds` is how long the timeline shows
+    // the bubble (parts share it when nothing holds).
+    float splitWidth = 0;
+    float splitFontSize = 28;
+    int splitLines = 3;
+    std::string term;
+    std::string speakerName;  // for the backlog
+    double clipSeconds = 0;
+    // Shows the part being typed whole at once; no more talking sounds, the flag goes down.
+    // False when nothing was typing.
+    bool Hurry();
+    // A tap on a whole part: the next part, or the line counts as read. False when the line was
+    // not showing whole.
+    bool TapWhole();
+    // Whether the line has been read: every part shown, the last one tapped or whole for its
+    // reading time (auto), tapped (tap), or at once (fast).
+    bool IsRead() const;
+    bool showing() const { return showing_; }  // typing or showing a part whole
+    size_t partIndex() const { return part_; }
+    size_t partCount() const { return parts_.size(); }
+    const std::string& partText() const;
+    size_t partUnits() const;
+    // Whether the current part has been whole for at least `seconds`.
+    bool wholeFor(double seconds) const;
+    // Every live bubble enabled now, in enabling order.
+    static std::vector<TextEffct*> Enabled();
+    // The whole line's text as shown (all parts).
+    const std::string& lineText() const { return strSave; }
+
     void SetAvatar();
     void Load();
     void MakeText();
@@ -51,6 +83,12 @@ private:
 
     bool isUIwOLD_ = true;
     bool typing_ = false;
+    bool showing_ = false;
+    bool hurry_ = false;
+    bool tapped_ = false;   // the current part was tapped once whole
+    double wholeSince_ = 0;
+    size_t part_ = 0;
+    std::vector<std::string> parts_;
     enum class Flag { None, Girl, Man } raised_ = Flag::None;
 };
 

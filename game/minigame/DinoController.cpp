@@ -39,7 +39,7 @@ void DinoController::CheckGround() {
 void DinoController::Update() {
     CheckGround();
     InputState& in = world().input();
-    if (in.GetKeyDown(Key::Space) || in.GetPointerDown()) JumpInput();
+    if (in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::Up) || in.GetPointerDown()) JumpInput();
 }
 
 void DinoController::JumpInput() {

@@ -185,14 +185,10 @@ void MiniGameManager::OnGameOver() {
 void MiniGameManager::PlayReaction(const std::string& name) {
     PlayableDirector* d = director.get();
     if (!d || !d->playableAsset) return;
-    auto groups = d->playableAsset->GroupTracks();
-    auto found = std::find_if(groups.begin(), groups.end(), [&](TrackAsset* g) { return g->name == name; });
-    if (found == groups.end()) {
+    if (!d->playableAsset->SoloGroup(name)) {
         Log::Warning("Group không tồn tại: " + name);
         return;
     }
-    for (TrackAsset* g : groups)
-        for (auto& child : g->children()) child->muted = g != *found;
     d->Stop();
     d->Play();
     Log::Info("Đã bật group: " + name + " và tắt toàn bộ group khác!");

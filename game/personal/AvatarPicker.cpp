@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/core/DataDir.h"
+#include "engine/core/PersistentStorage.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/services/FileDialog.h"
@@ -60,6 +61,7 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>
         fs::remove(tmp, ec);
         return false;
     }
+    PersistentStorage::Flush();
     return true;
 }
 

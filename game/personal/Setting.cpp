@@ -14,24 +14,31 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Theme.h"
 #include "game/menu/GirlSetup.h"
+#include "game/menu/GirObject.h"
 #include "game/menu/MainMenu.h"
 #include "game/personal/AvatarBillboard.h"
 #include "game/personal/AvatarPicker.h"
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/GetName.h"
+#include "game/personal/TextLook.h"
 #include "game/progress/AvatarSlots.h"
 #include "game/progress/GirlKeys.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/OwnedSprite.h"
 #include "game/sound/SoundManager.h"
+#include "game/sound/SoundVolumes.h"
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
 
 namespace kemora {
 
 Ref<Setting> Setting::instance;
+bool Setting::devTools = false;
+int Setting::fullscreenRequest = -1;
 
 namespace {
 
@@ -77,8 +84,72 @@ void Setting::Start() {
 }
 
 void Setting::Update() {
-    if (world().input().GetKeyDown(Key::Escape) && world().activeSceneName() == "MainMenu")
+    const InputState& in = world().input();
+    // Escape closes the panel on top, one step at a time; only with nothing of ours open does it
+    // ask to quit (in the main menu).
+    if (ConfirmOpen()) {
+        if (in.GetKeyDown(Key::Escape) || in.GetKeyDown(Key::Return)) ConfirmCancel();
+        return;
+    }
+    if (!in.GetKeyDown(Key::Escape)) return;
+    if (exitPanel && exitPanel->activeSelf()) {
+        SetActive(exitPanel, false);
+    } else if (settingPanel && settingPanel->activeSelf()) {
+        SetActive(settingPanel, false);
+    } else if (world().activeSceneName() == "MainMenu") {
         SetActive(exitPanel, true);
+    }
+}
+
+bool Setting::ConfirmOpen() const { return confirmPanel && confirmPanel->activeSelf(); }
+
+namespace {
+void Say(const Ref<Text>& label, const std::string& term) {
+    if (label) LocalizedText::Apply(*label, term);
+}
+}  // namespace
+
+void Setting::AskReSetting() {
+    pending_ = Pending::Settings;
+    Say(confirmTitle, "Đặt lại cài đặt?");
+    Say(confirmBody, "Tên, mọi ảnh đã chọn và vị trí ảnh trên đầu sẽ bị xoá. Tiến độ câu chuyện được giữ nguyên.");
+    Say(confirmOkLabel, "Đặt lại");
+    SetActive(confirmPanel, true);
+}
+
+void Setting::AskReSettingAll() {
+    pending_ = Pending::All;
+    Say(confirmTitle, "Xoá toàn bộ?");
+    Say(confirmBody, "Tiến độ của cả ba câu chuyện, tim, tên, mọi ảnh và cài đặt sẽ bị xoá vĩnh viễn.");
+    Say(confirmOkLabel, "Xoá hết");
+    SetActive(confirmPanel, true);
+}
+
+void Setting::ConfirmCancel() {
+    pending_ = Pending::None;
+    SetActive(confirmPanel, false);
+}
+
+void Setting::ConfirmOk() {
+    const Pending what = pending_;
+    ConfirmCancel();
+    if (what == Pending::Settings) {
+        OnReSetting();
+        ShowNotice("Đã đặt lại cài đặt. Tiến độ câu chuyện vẫn còn.");
+    } else if (what == Pending::All) {
+        OnReSettingAll();
+        ShowNotice("Đã xoá toàn bộ dữ liệu.");
+    }
+}
+
+void Setting::ShowNotice(const std::string& term) {
+    Say(noticeText, term);
+    SetActive(noticePanel, true);
+    const int serial = ++noticeSerial_;
+    StartCoroutine([](Setting* self, int serial) -> Routine {
+        co_await WaitRealtime(3.0);
+        if (self->noticeSerial_ == serial) SetActive(self->noticePanel, false);
+    }(this, serial));
 }
 
 void Setting::Quit() { world().RequestQuit(); }
@@ -87,12 +158,54 @@ void Setting::LoadSetup(bool isAvatarShow) {
     SetActive(settingPanel, true);
     if (toggleSound) toggleSound->SetIsOnWithoutNotify(KemoraData::IsSoundOn());
     if (toggleAvt) toggleAvt->SetIsOnWithoutNotify(KemoraData::IsAvatarShow());
+    if (toggleFullscreen) toggleFullscreen->SetIsOnWithoutNotify(Prefs::GetInt(kFullscreenKey) != 0);
     if (textNames) textNames->text = KemoraData::GetmyName();
     if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
     SetActive(seting, !isAvatarShow);
     SetActive(avatar, isAvatarShow);
+    SetActive(soundPage, false);
+    if (tabGeneral) tabGeneral->color = isAvatarShow ? theme::kSecondary : theme::kPrimary;
+    if (tabAvatar) tabAvatar->color = isAvatarShow ? theme::kPrimary : theme::kSecondary;
+    if (tabSound) tabSound->color = theme::kSecondary;
+    SetActive(devRow, devTools);
     const bool show = KemoraData::IsAvatarShow();
     for (auto& o : editAVT) SetActive(o, show);
+}
+
+void Setting::OpenSoundPage() {
+    LoadSetup(false);
+    SetActive(seting, false);
+    SetActive(soundPage, true);
+    if (tabGeneral) tabGeneral->color = theme::kSecondary;
+    if (tabSound) tabSound->color = theme::kPrimary;
+    if (sliderMusic) sliderMusic->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Music)));
+    if (sliderEffects) sliderEffects->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Effects)));
+    if (sliderVoices) sliderVoices->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Voices)));
+    if (toggleContrast) toggleContrast->SetIsOnWithoutNotify(textlook::HighContrast());
+    OnTextSize(0);
+}
+
+void Setting::OnTextSize(int percent) {
+    if (percent) textlook::SetSizePercent(percent);
+    static constexpr int kSizes[] = {100, 125, 150};
+    for (size_t i = 0; i < textSizeButtons.size() && i < 3; ++i)
+        if (textSizeButtons[i])
+            textSizeButtons[i]->color = kSizes[i] == textlook::SizePercent() ? theme::kPrimary : theme::kSecondary;
+}
+
+void Setting::OnHighContrast() { textlook::SetHighContrast(toggleContrast && toggleContrast->isOn()); }
+
+void Setting::OnVolumeChanged() {
+    auto store = [](const Ref<Slider>& s, VolumeKind k) {
+        if (s && int(s->value() + 0.5f) != SoundVolumes::Get(k)) SoundVolumes::Set(k, int(s->value() + 0.5f));
+    };
+    store(sliderMusic, VolumeKind::Music);
+    store(sliderEffects, VolumeKind::Effects);
+    store(sliderVoices, VolumeKind::Voices);
+}
+
+void Setting::OnFullscreen() {
+    if (toggleFullscreen) fullscreenRequest = toggleFullscreen->isOn() ? 1 : 0;
 }
 
 void Setting::SetupSound() {
@@ -109,13 +222,15 @@ void Setting::OnSetAvatarShow() {
 void Setting::OnReNames() {
     if (!namesCheck || namesCheck->text().empty()) return;
     KemoraData::SetmyName(namesCheck->text());
-    LoadSetup(true);
+    LoadSetup(avatar && avatar->activeSelf());
+    ShowNotice("Đã lưu tên.");
 }
 
 void Setting::OnReNamesGir() {
     if (!namesCheckGirl || namesCheckGirl->text().empty()) return;
     KemoraData::SetGetNameGirl(namesCheckGirl->text());
-    LoadSetup(true);
+    LoadSetup(avatar && avatar->activeSelf());
+    ShowNotice("Đã lưu tên.");
 }
 
 void Setting::ChanGeGirlAvata() {
@@ -131,6 +246,16 @@ void Setting::ChanGeGirlAvata() {
 void Setting::SetLanguage() {
     for (auto& b : Languages)
         if (b) b->LoadLand();
+    // Every open screen takes the new language at once: the themed labels, the girl cards and
+    // the name labels.
+    LocalizedText::RefreshAll(world());
+    if (MainMenu::instance)
+        for (auto& g : MainMenu::instance->girls)
+            if (g) g->LoadOnmAin();
+    for (GetName* g : world().FindObjectsOfType<GetName>(true))
+        if (g) g->SetNAme();
+    if (textNames) textNames->text = KemoraData::GetmyName();
+    if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
 }
 
 void Setting::LoadMyAvatar(Image* im) {
@@ -189,6 +314,7 @@ Routine Setting::ReSettingAll() {
     co_await Wait(0.5);
     Prefs::DeleteAll();
     Prefs::Save();
+    SoundVolumes::Apply();
     for (auto& p : avatarPickers)
         if (p) p->DeleteAvatar();
     Invoke(0.5, [this] { LoadScene(); });

@@ -22,8 +22,35 @@ class Slider;
 class Text;
 class Toggle;
 
+class Button;
+
 class Setting : public Component {
 public:
+    // The progress loader's row is a developer tool: shown only when the game runs with --dev.
+    static bool devTools;
+    // Fullscreen: the stored choice ("FULLSCREEN", 1 on) and the switch's request to the window
+    // loop (-1 none, 0 windowed, 1 fullscreen), which serves it and stores the outcome.
+    static constexpr const char* kFullscreenKey = "FULLSCREEN";
+    static int fullscreenRequest;
+    Ref<Toggle> toggleFullscreen;
+    Ref<GameObject> devRow;
+    // The two page tabs: the open page's tab shows the theme's selected colour.
+    Ref<Image> tabGeneral, tabAvatar, tabSound;
+    // The sound page: music, effects and voices volumes (0..100), stored and heard at once.
+    Ref<GameObject> soundPage;
+    Ref<Slider> sliderMusic, sliderEffects, sliderVoices;
+    // Reading: the 100 / 125 / 150 % buttons (the chosen one in the selected colour) and the
+    // high-contrast bubbles switch.
+    std::vector<Ref<Image>> textSizeButtons;
+    Ref<Toggle> toggleContrast;
+    // The confirm dialog in front of the resets: title, what will be lost, Cancel (the safe
+    // choice, taken by Enter and Escape too) and OK in the warning colour.
+    Ref<GameObject> confirmPanel;
+    Ref<Text> confirmTitle, confirmBody, confirmOkLabel;
+    // A short line that says what was just done (saved, reset, erased); hides itself.
+    Ref<GameObject> noticePanel;
+    Ref<Text> noticeText;
+
     std::vector<Ref<BtnLanguage>> Languages;
     static Ref<Setting> instance;
     Ref<Toggle> toggleSound;
@@ -60,6 +87,13 @@ public:
     int otherCrt = 0;
 
     void LoadSetup(bool isAvatarShow);
+    // Opens the panel on its sound page.
+    void OpenSoundPage();
+    // A volume slider moved.
+    void OnVolumeChanged();
+    void OnFullscreen();
+    void OnTextSize(int percent);
+    void OnHighContrast();
     void SetupSound();
     void OnSetAvatarShow();
     void OnReNames();
@@ -73,6 +107,15 @@ public:
     void LoadScene();
     void Quit();
     void Load();
+
+    // Ask before a reset; ConfirmOk runs the reset asked for, ConfirmCancel changes nothing.
+    void AskReSetting();
+    void AskReSettingAll();
+    void ConfirmOk();
+    void ConfirmCancel();
+    bool ConfirmOpen() const;
+    // Shows a term's text in the notice line for a few seconds.
+    void ShowNotice(const std::string& term);
 
     void OnLoadAvatarSetup(GetName* getName);
     void OnSetopAvataScale();
@@ -88,6 +131,8 @@ protected:
 
 private:
     Routine ReSettingAll();
+    enum class Pending { None, Settings, All } pending_ = Pending::None;
+    int noticeSerial_ = 0;
 };
 
 }  // namespace kemora

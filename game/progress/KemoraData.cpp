@@ -55,7 +55,18 @@ int32_t KemoraData::GetGirType() {
     return static_cast<int32_t>(GirlTypeFromStored(Prefs::GetInt("GIRL_TYPE")));
 }
 
-int32_t KemoraData::GetLevel() { return ReadInt(&GirlKeys::level); }
+int32_t KemoraData::GetLevel() {
+    // A hand-written level outside the story (below 0, beyond the finished 34) plays from the
+    // start; the stored value stays as it is until the player's own play writes a new one.
+    int32_t lv = ReadInt(&GirlKeys::level);
+    if (lv < 0 || lv > 34) {
+        static int32_t warned = 0;
+        if (warned != lv) Log::Warning("PREFS: stored level " + std::to_string(lv) + " lies outside 0..34; played from level 0");
+        warned = lv;
+        return 0;
+    }
+    return lv;
+}
 
 void KemoraData::SetLevel(int32_t lv) {
     if (const GirlKeys* k = Keys()) Prefs::SetInt(k->level, lv);

@@ -1,8 +1,10 @@
 // The pool, the named plays and the music switch of the sound manager.
 #include "game/sound/SoundManager.h"
 
+#include "engine/audio/Mixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "game/sound/SoundVolumes.h"
 
 namespace kemora {
 
@@ -18,6 +20,8 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::Start() {
+    if (AudioSource* bg = audioSourceBG.get()) bg->bus = kBusMusic;
+    SoundVolumes::Apply();
     AudioSource* tpl = audioSourceData.get();
     GameObject* parent = audiTranform.get();
     if (!tpl) {
@@ -68,11 +72,11 @@ void SoundManager::PlayNamed(const std::vector<Sound>& list, const std::string& 
     std::string label;
     if (kind != Kind::UI && post)
         label = post->transform().root()->gameObject().name + "Play " + found->name;
-    PlayOnSlot(found->clip, kind, kind == Kind::Positional, label);
+    PlayOnSlot(found->clip, kind, kind == Kind::Positional, label, SoundVolumes::BusOf(name));
 }
 
 void SoundManager::PlayOnSlot(const std::shared_ptr<AudioClip>& clip, Kind kind, bool timePitch,
-                              const std::string& label) {
+                              const std::string& label, int bus) {
     if (listSoundData.empty()) return;  // the pool is made when the manager starts
     if (index < 0 || index >= int(listSoundData.size())) index = 0;
     AudioSource* player = listSoundData[size_t(index)].get();
@@ -80,6 +84,7 @@ void SoundManager::PlayOnSlot(const std::shared_ptr<AudioClip>& clip, Kind kind,
         player->clip = clip;
         player->SetEnabled(true);
         player->spatialBlend = kind == Kind::UI ? 0.0f : 1.0f;
+        player->bus = bus;
         if (timePitch) player->SetPitch(world().time().timeScale != 1.0f ? 0.5f : 1.0f);
         player->PlayOneShot(clip);
         if (!label.empty()) player->gameObject().name = label;

@@ -51,7 +51,7 @@ private:
                    GameObject* post);
     // Steps 3-8 of a play on the current slot.
     void PlayOnSlot(const std::shared_ptr<AudioClip>& clip, Kind kind, bool timePitch,
-                    const std::string& label);
+                    const std::string& label, int bus = 0);
     int index = 0;
 };
 

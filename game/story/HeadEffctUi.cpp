@@ -11,8 +11,6 @@
 #include "game/ads/AdmobManager.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
-#include "game/story/Services.h"
-#include "game/story/StoryConstants.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
 #include "game/story/StoryConstants.h"

@@ -11,7 +11,9 @@ class GameObject;
 class Slider;
 class Text;
 
-// The heart particles' settings for a presentation (drawn by the renderer when it has them).
+// The heart-gain presentation's particle settings (count and rate follow the hearts gained).
+// Only the settings are kept: nothing draws particles; the gain shows as the moving heart and
+// its count.
 struct HeartParticles {
     int maxParticles = 0;
     float rateOverTime = 0;

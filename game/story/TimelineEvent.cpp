@@ -3,6 +3,7 @@
 #include "game/story/TimelineEvent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "engine/animation/Animator.h"
@@ -361,26 +362,21 @@ void TimelineEvent::TetMainTimeLine(int index) {
 
 void TimelineEvent::SetOnlyGroupActive(const std::string& groupName) {
     if (!director || !director->playableAsset) return;
-    std::vector<TrackAsset*> groups = director->playableAsset->GroupTracks();
-    auto found = std::find_if(groups.begin(), groups.end(), [&](TrackAsset* g) { return g->name == groupName; });
-    if (found == groups.end()) {
+    if (!director->playableAsset->SoloGroup(groupName)) {
         Log::Warning("Group không tồn tại: " + groupName);
         return;
     }
-    for (TrackAsset* g : groups)
-        for (auto& child : g->children()) child->muted = g != *found;
     Log::Info("Đã bật group: " + groupName + " và tắt toàn bộ group khác!");
 }
 
 void TimelineEvent::SetGroupActives(const std::string& groupName, bool active) {
     if (!director || !director->playableAsset) return;
-    std::vector<TrackAsset*> groups = director->playableAsset->GroupTracks();
-    auto found = std::find_if(groups.begin(), groups.end(), [&](TrackAsset* g) { return g->name == groupName; });
-    if (found == groups.end()) {
+    TrackAsset* group = director->playableAsset->FindGroup(groupName);
+    if (!group) {
         Log::Warning("Group không tồn tại: " + groupName);
         return;
     }
-    for (auto& child : (*found)->children()) child->muted = !active;
+    for (auto& child : group->children()) child->muted = !active;
     Log::Info(std::string("Đã ") + (active ? "BẬT" : "TẮT") + " group: " + groupName);
 }
 
@@ -403,6 +399,13 @@ void TimelineEvent::OnWrong() {
 
 // The one table of what a marker may call: the content checker looks names up in it and the
 // markers dispatch through it, so an operation is listed and callable in one line.
+namespace {
+// Arguments come from content: a number outside the int range counts as 0, never a wild cast.
+int WholeArgument(double n) {
+    return std::isfinite(n) && n > -2147483648.0 && n < 2147483648.0 ? static_cast<int>(n) : 0;
+}
+}  // namespace
+
 const std::vector<TimelineEvent::MarkerOperation>& TimelineEvent::MarkerOperations() {
     using A = MarkerArgument;
     static const std::vector<MarkerOperation> ops = {
@@ -412,7 +415,7 @@ const std::vector<TimelineEvent::MarkerOperation>& TimelineEvent::MarkerOperatio
         {"ShowMenu", [](TimelineEvent& t, const A&) { t.ShowMenu(); }},
         {"StopFall", [](TimelineEvent& t, const A&) { t.StopFall(); }},
         {"BackStory", [](TimelineEvent& t, const A&) { t.BackStory(); }},
-        {"NeckTimeLine", [](TimelineEvent& t, const A& a) { t.NeckTimeLine(static_cast<int>(a.number)); }},
+        {"NeckTimeLine", [](TimelineEvent& t, const A& a) { t.NeckTimeLine(WholeArgument(a.number)); }},
         {"EndingStop", [](TimelineEvent& t, const A&) { t.EndingStop(); }},
         {"Fade", [](TimelineEvent& t, const A& a) { t.Fade(static_cast<float>(a.number)); }},
         {"CameraSake", [](TimelineEvent& t, const A&) { t.CameraSake(); }},
@@ -421,7 +424,7 @@ const std::vector<TimelineEvent::MarkerOperation>& TimelineEvent::MarkerOperatio
         {"JumpTime", [](TimelineEvent& t, const A& a) { t.JumpTime(static_cast<float>(a.number)); }},
         {"JumEnding", [](TimelineEvent& t, const A&) { t.JumEnding(); }},
         {"PlayTimeLine", [](TimelineEvent& t, const A& a) { t.PlayTimeLine(a.text); }},
-        {"TetMainTimeLine", [](TimelineEvent& t, const A& a) { t.TetMainTimeLine(static_cast<int>(a.number)); }},
+        {"TetMainTimeLine", [](TimelineEvent& t, const A& a) { t.TetMainTimeLine(WholeArgument(a.number)); }},
         {"SetOnlyGroupActive", [](TimelineEvent& t, const A& a) { t.SetOnlyGroupActive(a.text); }},
         {"OnCorrect", [](TimelineEvent& t, const A&) { t.OnCorrect(); }},
         {"OnWrong", [](TimelineEvent& t, const A&) { t.OnWrong(); }},

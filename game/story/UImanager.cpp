@@ -1,6 +1,8 @@
 // Level UI: question open, reveal, closing, fade, pause and leave.
 #include "game/story/UImanager.h"
 
+#include "game/dialogue/ReadingPace.h"
+
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
@@ -67,7 +69,9 @@ void UImanager::Start() {
 }
 
 void UImanager::Update() {
-    if (world().input().GetKeyDown(Key::Escape)) OnExit();
+    // Escape closes the backlog first when it is open.
+    ReadingPace* pace = ReadingPace::current();
+    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) OnExit();
     if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 

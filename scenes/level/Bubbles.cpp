@@ -2,14 +2,18 @@
 #include "scenes/level/Bubbles.h"
 
 #include "game/dialogue/NameTokens.h"
+#include "game/personal/TextLook.h"
 
 #include "engine/core/Localization.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
+#include "game/dialogue/LineFit.h"
+#include "game/dialogue/ReadingSettings.h"
 #include "game/dialogue/TextEffct.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/EndGame.h"
@@ -53,7 +57,25 @@ struct BubbleLook {
     float offsetX;      // sideways from the holder's bottom centre
     float cornerRadius;
     float labelInsetY;  // the text is 36 units narrower than the bubble and this much shorter
+    float fontSize = 28;
+    float offsetY = 0;  // up from the holder's bottom (room for the tail)
 };
+
+constexpr float kLabelPadX = 36.0f;
+constexpr float kLineHeight = 1.18f;  // of the font size
+
+// The bubble's size for its text: as wide as its widest wrapped line, as tall as its lines.
+glm::vec2 FitSize(const std::string& text, const BubbleFit& fit, float padY) {
+    int lines = 1;
+    float width = fit.fontSize * 4.0f;
+    for (const std::string& part : SplitForBubbles(text, fit)) {
+        auto wrapped = WrapLines(part, fit.fontSize, fit.maxWidth);
+        lines = std::max(lines, std::min(fit.maxLines, static_cast<int>(wrapped.size())));
+        for (const std::string& l : wrapped) width = std::max(width, std::min(fit.maxWidth, EstimateTextWidth(l, fit.fontSize)));
+    }
+    // Slack over the measured width: the renderer wraps at whole pixels of a rounded font size.
+    return {width * 1.1f + kLabelPadX + 12.0f, static_cast<float>(lines) * fit.fontSize * kLineHeight + padY + 12.0f};
+}
 
 // The bubble under `holder` and its typing label: the speaker's colour, the line's text and the
 // typing effect that voices it.
@@ -62,7 +84,7 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     World& w = holder.gameObject().world();
     const bool man = speaker == "man";
     GameObject* bubble = w.CreateObject("Bubble", &holder);
-    Rect(*bubble, look.size, {0.5f, 0.0f}, {look.offsetX, 0.0f}, {0.5f, 0.0f});
+    Rect(*bubble, look.size, {0.5f, 0.0f}, {look.offsetX, look.offsetY}, {0.5f, 0.0f});
     auto* img = bubble->AddComponent<Image>();
     img->color = man ? glm::vec4(1.0f) : kOtherBubble;
     img->cornerRadius = look.cornerRadius;
@@ -72,16 +94,53 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     GameObject* label = w.CreateObject("Label", &bubble->transform());
     Rect(*label, look.size - glm::vec2(36.0f, look.labelInsetY));
     auto* text = label->AddComponent<Text>();
-    text->fontSize = 28;
+    text->fontSize = look.fontSize;
     text->color = theme::kText;
     text->text = ResolveNameTokens(Localization::Get(term));
     auto* fx = label->AddComponent<TextEffct>();
     fx->text = text;
+    fx->term = term;
+    fx->speakerName = SpeakerName(speaker);
     fx->isGirl = speaker == "girl";
     fx->isAloneMAN = speaker == "AlonMan";
     fx->boyVoid = man ? 0 : (speaker == "PaPa" || speaker == "AlonMan" || speaker == "CoupleMan") ? 1 : 2;
     return fx;
 }
+
+// Keeps a world bubble inside the screen's safe area: when the speaker stands near an edge the
+// bubble slides sideways (its tail stays over the speaker).
+class BubbleSafeArea : public Component {
+public:
+    Ref<RectTransform> slide, name;  // the bubble and the speaker's name, moved in canvas units
+    float halfWidth = 0;       // the bubble's half width, canvas units
+    float top = 0;             // the top of the name over the bubble, canvas units above the canvas bottom
+    float bottom = 0;          // the canvas bottom below the object (a world canvas is centred on it)
+    glm::vec2 restBubble{0.0f}, restName{0.0f};
+protected:
+    void LateUpdate() override {
+        Camera* cam = Camera::main();
+        RectTransform* rt = slide.get();
+        if (!cam || !rt || !cam->orthographic) return;
+        constexpr float kUnit = 0.01f;     // world units per canvas unit
+        constexpr float kMargin = 0.04f;   // of the view, on each side
+        constexpr float kBeside = 0.45f;   // world units between the head and a bubble beside it
+        const float halfView = cam->orthographicSize * cam->aspect();
+        const glm::vec3 c = cam->transform().position();
+        const glm::vec3 p = transform().position();
+        const float lo = c.x - halfView * (1.0f - 2.0f * kMargin), hi = c.x + halfView * (1.0f - 2.0f * kMargin);
+        const float roof = c.y + cam->orthographicSize * (1.0f - 2.0f * kMargin);
+        const float half = halfWidth * kUnit;
+        // No room above the head: the bubble comes down beside it, on the side toward the middle.
+        float drop = std::max(0.0f, p.y + (bottom + top) * kUnit - roof);
+        float x = p.x;
+        if (drop > 0) x += (p.x < c.x ? 1.0f : -1.0f) * (half + kBeside);
+        float shift = x - p.x;
+        if (x - half < lo) shift += lo - (x - half);
+        else if (x + half > hi) shift += hi - (x + half);
+        rt->anchoredPosition = {shift / kUnit, restBubble.y - drop / kUnit};
+        if (RectTransform* n = name.get()) n->anchoredPosition = {shift / kUnit, restName.y - drop / kUnit};
+    }
+};
 
 struct NamePlace {
     glm::vec2 size, anchor, position, pivot;
@@ -109,8 +168,37 @@ std::string SpeakerName(const std::string& speaker) {
     return Localization::Get("CAST_" + speaker);
 }
 
+namespace {
+// The bubble image's rect above a typing label.
+RectTransform* bubbleRect(TextEffct* fx) {
+    Transform* b = fx->transform().parent();
+    return b ? b->gameObject().GetComponent<RectTransform>() : nullptr;
+}
+}  // namespace
+
+BubbleFit BubbleFitFor(bool screenSpace, float scale) {
+    return {28.0f * scale, (screenSpace ? 504.0f : 440.0f) * scale, 3};
+}
+
 void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::string& term,
-                       bool screenSpace, Transform* stageRoot) {
+                       bool screenSpace, Transform* stageRoot, double seconds, bool echo) {
+    // A run that keeps the seed scene draws no bubbles: the width estimate serves it, without
+    // opening a font.
+    if (!ReadingSettings::KeepsSeedScene()) UseRealTextMeasure();
+    const float scale = textlook::Scale();
+    const BubbleFit fit = BubbleFitFor(screenSpace, scale);
+    const std::string line = echo ? std::string() : Localization::Get(term);
+    auto dress = [&](TextEffct* fx) {
+        fx->splitWidth = fit.maxWidth;
+        fx->splitFontSize = fit.fontSize;
+        fx->splitLines = fit.maxLines;
+        fx->clipSeconds = seconds;
+        if (echo) {
+            fx->getTextOnUi = true;
+            fx->term.clear();
+            fx->GetComponent<Text>()->text = " ";
+        }
+    };
     World& w = say.world();
     const bool girl = speaker == "girl";
     const bool man = speaker == "man";
@@ -125,29 +213,69 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         GameObject* holder = &say;
         Rect(*holder, {560.0f, 150.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -40.0f : 40.0f, 150.0f},
              {man ? 1.0f : 0.0f, 0.0f});
-        bubbleSize = {540.0f, 104.0f};
-        BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 26.0f, 16.0f});
+        bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 104.0f * scale) : FitSize(line, fit, 16.0f);
+        dress(BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 26.0f, 16.0f, fit.fontSize}));
         Text* nt = NameLabel(holder->transform(), speaker,
                              {{300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f},
                               {man ? -20.0f : 20.0f, bubbleSize.y + 4.0f}, {man ? 1.0f : 0.0f, 0.0f}});
         nt->alignment = man ? TextAlign::Right : TextAlign::Left;
         return;
     }
-    // World space: the say object is the canvas, 0.01 world units per canvas unit.
+    // World space: the say object is the canvas, 0.01 world units per canvas unit, its bottom
+    // edge above the speaker's head so the bubble never covers the face; the tail points down
+    // to the speaker.
+    bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f) : FitSize(line, fit, 14.0f);
+    const float tail = 34.0f * scale;
+    // The avatar picture sits on the bubble's top right corner: the text keeps clear of it.
+    const bool pictured = man || girl || speaker == "AlonMan";
+    const float pictureRoom = pictured ? 72.0f * scale : 0.0f;
+    bubbleSize.x += pictureRoom;
+    const glm::vec2 canvasSize{std::max(500.0f, bubbleSize.x + 60.0f), bubbleSize.y + tail + 48.0f * scale};
     auto* canvas = say.AddComponent<Canvas>();
     canvas->renderMode = RenderMode::WorldSpace;
-    canvas->worldSize = {5.0f, 1.7f};
-    Rect(say, {500.0f, 170.0f});
+    canvas->worldSize = canvasSize * 0.01f;
+    Rect(say, canvasSize, glm::vec2(0.5f), glm::vec2(0.0f), {0.5f, 0.0f});
     say.transform().localScale = glm::vec3(0.01f);
     GameObject* holder = w.CreateObject("Holder", &say.transform());
-    Rect(*holder, {500.0f, 170.0f});
-    TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 30.0f, 30.0f, 14.0f});
+    Rect(*holder, canvasSize);
+    TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 30.0f, 14.0f, fit.fontSize, tail});
+    dress(fx);
+    BubbleSafeArea* safe = nullptr;
+    if (!ReadingSettings::KeepsSeedScene()) {
+        safe = say.AddComponent<BubbleSafeArea>();
+        safe->slide = bubbleRect(fx);
+        safe->halfWidth = bubbleSize.x * 0.5f;
+    }
+    if (auto* labelRect = fx->GetComponent<RectTransform>()) {
+        labelRect->sizeDelta.x -= pictureRoom;
+        labelRect->anchoredPosition.x = -pictureRoom * 0.5f;
+    }
+    // The tail: two dots stepping down toward the speaker (left out with fast reading, which
+    // keeps the story's own scene objects).
+    for (int i = 0; i < 2 && !ReadingSettings::KeepsSeedScene(); ++i) {
+        GameObject* dot = w.CreateObject("Tail", &holder->transform());
+        float d = (i == 0 ? 30.0f : 18.0f) * scale;
+        Rect(*dot, {d, d}, {0.5f, 0.0f}, {-8.0f * scale - 12.0f * scale * float(i), i == 0 ? tail - d * 0.55f : 0.0f}, {0.5f, 0.0f});
+        auto* img = dot->AddComponent<Image>();
+        img->circle = true;
+        img->color = speaker == "man" ? glm::vec4(1.0f) : kOtherBubble;
+        img->outlineColor = theme::kPanelBorder;
+        img->outlineWidth = theme::kBorderWidth;
+        img->raycastTarget = false;
+    }
     // Only the player and the girl have avatar pictures beside their bubbles; the others' names say
     // who speaks.
     fx->cangetAvatar = man || girl || speaker == "AlonMan";
     Text* nt = NameLabel(holder->transform(), speaker,
-                         {{260.0f, 40.0f}, {0.5f, 0.0f}, {30.0f, bubbleSize.y + 2.0f}, {0.5f, 0.0f}});
+                         {{260.0f, 40.0f}, {0.5f, 0.0f}, {0.0f, tail + bubbleSize.y + 2.0f}, {0.5f, 0.0f}});
     nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);
+    if (safe) {
+        safe->name = nt->rectTransform();
+        safe->restBubble = safe->slide ? safe->slide->anchoredPosition : glm::vec2(0.0f);
+        safe->restName = nt->rectTransform()->anchoredPosition;
+        safe->top = tail + bubbleSize.y + 2.0f + 40.0f;
+        safe->bottom = -canvasSize.y * 0.5f;
+    }
 }
 
 bool BuildEndingObject(GameObject& o, const std::string& kind) {

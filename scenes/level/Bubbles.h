@@ -15,8 +15,18 @@ class Transform;
 // Turns the activation-bound object `say` into a typing bubble of `speaker` saying the line
 // `term`. World space: `say` becomes the bubble's world canvas, riding on the speaker.
 // Screen space: `say` is moved under `screenCanvas` (the stage's message canvas).
+// `seconds` is how long its clip shows it; an `echo` bubble speaks the player's chosen answer.
+// The bubble sizes itself to its text (at most three lines at the reference resolution, scaled
+// by ReadingSettings::BubbleScale()); a longer line comes in successive parts.
 void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::string& term,
-                       bool screenSpace, Transform* stageRoot);
+                       bool screenSpace, Transform* stageRoot, double seconds = 0, bool echo = false);
+
+// Bubble sizes from the real font's widths (once per process; the estimate when no font).
+void UseRealTextMeasure();
+
+// The label width and font of a bubble (world or screen space) at a scale.
+struct BubbleFit;
+BubbleFit BubbleFitFor(bool screenSpace, float scale);
 
 // The reveal and the closing panel on the activation-bound objects of the last level; false
 // when the kind is neither.

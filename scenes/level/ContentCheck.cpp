@@ -3,15 +3,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/core/ContentFile.h"
 #include "engine/core/Localization.h"
+#include "game/dialogue/LineFit.h"
+#include "game/characters/CharacterDesc.h"
+#include "game/characters/StageSets.h"
 #include "game/dialogue/NameTokens.h"
 #include "game/story/StoryConstants.h"
+#include "scenes/level/MiniGameStage.h"
 #include "game/story/TimelineEvent.h"
+#include "scenes/level/Bubbles.h"
 #include "scenes/level/LevelTimeline.h"
 
 namespace kemora {
+
+namespace {
+constexpr int kStoryLevelCount = 34;  // levels 0 to 33 make the story
+}
 
 std::string ContentReport::Summary() const {
     return "content ok: " + std::to_string(levels) + " levels, " + std::to_string(questions) + " questions, " +
@@ -30,6 +42,34 @@ void CheckBeats(const LevelData& l, const std::vector<Beat>& beats, std::set<std
             out.push_back({l.file, b.place, "calls \"" + b.target + "\", which the director does not have"});
         if (b.target == "StopAndShowMenu" && !l.question.present)
             out.push_back({l.file, b.place, "a question marker, but the level has no question record"});
+    }
+}
+
+// Every character description must parse, and every sound must pass the checks it meets before
+// the mixer gets it.
+void CheckCharactersAndSounds(const std::string& contentDir, std::vector<ContentIssue>& out) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::directory_iterator(contentDir + "/characters", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".json") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& p : files) {
+        std::string name = "characters/" + p.filename().string(), text, why;
+        if (!ReadWholeFile(p.string(), text, why)) {
+            out.push_back({name, "", why});
+            continue;
+        }
+        ReadCharacterDesc(text, name, out);
+    }
+    files.clear();
+    for (auto it = fs::directory_iterator(contentDir + "/sounds", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".wav" || it->path().extension() == ".ogg") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& p : files) {
+        std::string name = "sounds/" + p.filename().string(), bytes, why;
+        if (!ReadWholeFile(p.string(), bytes, why) || !AudioClip::Decode(p.stem().string(), bytes, 48000, why))
+            out.push_back({name, "", why});
     }
 }
 
@@ -151,16 +191,64 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
 
 }  // namespace
 
+void CheckLineLengths(const std::vector<LevelData>& levels, std::vector<ContentIssue>& out) {
+    constexpr size_t kMostBubbles = 2;
+    UseRealTextMeasure();
+    for (const auto& lang : Localization::languages()) {
+        const auto* table = Localization::Table(lang.name);
+        if (!table) continue;
+        auto check = [&](const LevelData& l, const std::string& term, const std::string& place, bool screen) {
+            auto it = table->find(term);
+            if (it == table->end()) return;
+            size_t n = SplitForBubbles(it->second, BubbleFitFor(screen, 1.0f)).size();
+            if (n > kMostBubbles)
+                out.push_back({l.file, place, "line " + term + " needs " + std::to_string(n) + " bubbles in " + lang.name +
+                                                  " (at most " + std::to_string(kMostBubbles) + ")"});
+        };
+        for (const LevelData& l : levels) {
+            auto beats = [&](const std::vector<Beat>& bs) {
+                for (const Beat& b : bs)
+                    if (b.kind == BeatKind::say) check(l, b.text, b.place, IsMessageBubble(l, b));
+            };
+            beats(l.script);
+            for (auto& [name, bs] : l.groups) beats(bs);
+            for (const AnswerData& a : l.question.answers) check(l, a.text, a.place + ".text", IsMessageBubble(l, Beat{}));
+        }
+    }
+}
+
 ContentReport CheckContent(const std::string& contentDir) {
     ContentReport r;
-    Localization::Load(contentDir + "/loc");
+    // The same readers the game uses, so whatever the game refuses is reported here.
+    Localization::Load(contentDir + "/loc", r.issues);
     std::vector<LevelData> levels = LoadAllLevels(contentDir + "/levels", r.issues);
+    CheckMiniGameCaptions(contentDir, r.issues);
+    CheckCharactersAndSounds(contentDir, r.issues);
+    {
+        std::set<int> present;
+        for (const LevelData& l : levels) present.insert(l.index);
+        for (int i = 0; i < kStoryLevelCount; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "level_%02d.json", i);
+            if (!present.count(i) && !std::any_of(r.issues.begin(), r.issues.end(), [&](const ContentIssue& x) { return x.file == name; }))
+                r.issues.push_back({name, "", "missing: the story needs every level 0 .. 33"});
+        }
+    }
+    std::set<std::string> placesChecked;
     std::set<int> seen;
     std::set<std::string> allTerms;
     for (const LevelData& l : levels) {
         ++r.levels;
         if (!seen.insert(l.index).second)
             r.issues.push_back({l.file, "index", "level " + std::to_string(l.index) + " is defined twice"});
+        if (!l.place.empty() && placesChecked.insert(l.place).second) {
+            std::vector<ContentFault> placeFaults;
+            LoadStageSet(l.place, placeFaults, contentDir);
+            for (ContentFault& f : placeFaults) {
+                f.message += " (the place of " + l.file + ")";
+                r.issues.push_back(std::move(f));
+            }
+        }
         std::set<std::string> groups;
         for (auto& [name, beats] : l.groups) groups.insert(name);
         r.groups += static_cast<int>(groups.size());
@@ -217,6 +305,7 @@ ContentReport CheckContent(const std::string& contentDir) {
                     r.issues.push_back({l.file, "term " + t, "missing from the " + lang.name + " table (loc/" + lang.code + ".json)"});
         }
     }
+    CheckLineLengths(levels, r.issues);
     if (Localization::languages().empty()) r.issues.push_back({"loc", "", "no language table found"});
     if (levels.empty()) r.issues.push_back({"levels", "", "no level files found"});
     r.terms = static_cast<int>(allTerms.size());

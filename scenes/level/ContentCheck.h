@@ -16,6 +16,10 @@ struct ContentReport {
     std::string Summary() const;
 };
 
+// The line rule: every line (and every answer, which the man speaks back) that needs more than
+// two bubbles in some language, with its file, place and language.
+void CheckLineLengths(const std::vector<LevelData>& levels, std::vector<ContentIssue>& out);
+
 // Reads contentDir/levels and contentDir/loc (the tables are loaded into Localization).
 ContentReport CheckContent(const std::string& contentDir);
 

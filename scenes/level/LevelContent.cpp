@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "engine/core/ContentFile.h"
+
 namespace kemora {
 
 const char* const kGirlKeys[3] = {"dreamy", "humorous", "mature"};
@@ -35,41 +37,46 @@ constexpr BeatKind kBeatKinds[] = {BeatKind::camera, BeatKind::say,  BeatKind::a
 
 using nlohmann::json;
 
-struct Reader {
-    std::string file;
+// Limits of what a level may say: times within the level's length, positions and sizes within
+// what a stage can show, call arguments within what the director's operations take.
+constexpr double kMaxLevelSeconds = 3600;
+constexpr double kMaxCoordinate = 1e4;
+constexpr double kMaxArgument = 1e6;
+
+struct Reader : JsonReader {
+    double maxTime = kMaxLevelSeconds;  // the level's duration once read
+
+    std::string file;                     // for the readers of the extra members
     std::vector<ContentIssue>& issues;
-    void Issue(const std::string& place, const std::string& msg) { issues.push_back({file, place, msg}); }
+
+    Reader(const std::string& f, std::vector<ContentIssue>& list) : JsonReader(f, list), file(f), issues(list) {}
+    void Issue(const std::string& place, const std::string& msg) { Fault(place, msg); }
 
     std::string Str(const json& o, const char* key, const std::string& place, bool required = false) {
-        auto it = o.find(key);
-        if (it == o.end()) {
-            if (required) Issue(place, std::string("missing \"") + key + "\"");
-            return "";
-        }
-        if (!it->is_string()) {
-            Issue(place, std::string("\"") + key + "\" must be a text");
-            return "";
-        }
-        return it->get<std::string>();
+        return Text(o, key, place, required).value_or("");
     }
-    double Num(const json& o, const char* key, const std::string& place, bool required, double def = 0) {
-        auto it = o.find(key);
-        if (it == o.end()) {
-            if (required) Issue(place, std::string("missing \"") + key + "\"");
-            return def;
-        }
-        if (!it->is_number()) {
-            Issue(place, std::string("\"") + key + "\" must be a number");
-            return def;
-        }
-        return it->get<double>();
+    // A finite number within [lo, hi]; `def` when absent or refused.
+    double Num(const json& o, const char* key, const std::string& place, bool required, double def = 0,
+               double lo = -kMaxCoordinate, double hi = kMaxCoordinate) {
+        return Number(o, key, place, required, lo, hi).value_or(def);
+    }
+    double Time(const json& o, const char* key, const std::string& place, bool required, double def = 0) {
+        return Num(o, key, place, required, def, 0, maxTime);
     }
     std::optional<glm::vec2> Pair(const json& v, const std::string& place, const char* key) {
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+        if (!v.is_array() || v.size() != 2) {
             Issue(place, std::string("\"") + key + "\" must be two numbers");
             return std::nullopt;
         }
-        return glm::vec2(v[0].get<float>(), v[1].get<float>());
+        auto x = NumberValue(v[0], place, std::string("\"") + key + "\"", -kMaxCoordinate, kMaxCoordinate);
+        auto y = NumberValue(v[1], place, std::string("\"") + key + "\"", -kMaxCoordinate, kMaxCoordinate);
+        if (!x || !y) return std::nullopt;
+        return glm::vec2(static_cast<float>(*x), static_cast<float>(*y));
+    }
+    // A member as a pair of numbers, when present.
+    std::optional<glm::vec2> PairAt(const json& o, const char* key, const std::string& place) {
+        const json* v = Member(o, key);
+        return v ? Pair(*v, place, key) : std::nullopt;
     }
 
     std::vector<Beat> Beats(const json& arr, const std::string& where) {
@@ -87,7 +94,7 @@ struct Reader {
             }
             Beat beat;
             beat.place = place;
-            beat.at = Num(b, "at", place, true);
+            beat.at = Time(b, "at", place, true);
             std::optional<BeatKind> kind;
             for (BeatKind k : kBeatKinds)
                 if (b.contains(BeatKindName(k))) {
@@ -103,10 +110,10 @@ struct Reader {
                 continue;
             }
             beat.kind = *kind;
-            beat.dur = Num(b, "dur", place, false);
+            beat.dur = Time(b, "dur", place, false);
             if (beat.kind == BeatKind::camera) {
-                beat.to = Pair(b["camera"], place, "camera");
-                if (b.contains("size")) beat.size = static_cast<float>(Num(b, "size", place, false, 4));
+                beat.to = PairAt(b, "camera", place);
+                if (b.contains("size")) beat.size = static_cast<float>(Num(b, "size", place, false, 4, 0.01, 1000));
             } else {
                 beat.target = Str(b, BeatKindName(beat.kind), place, true);
             }
@@ -115,14 +122,16 @@ struct Reader {
                 case BeatKind::emoji: beat.text = Str(b, "kind", place, true); break;
                 case BeatKind::anim: beat.state = Str(b, "state", place, true); break;
                 case BeatKind::move:
-                    if (b.contains("to")) beat.to = Pair(b["to"], place, "to");
+                    if (b.contains("to")) beat.to = PairAt(b, "to", place);
                     else Issue(place, "missing \"to\"");
                     break;
                 case BeatKind::call:
                     if (b.contains("arg")) {
-                        const json& a = b["arg"];
-                        if (a.is_number()) beat.arg = MarkerArgument::Number(a.get<double>());
-                        else if (a.is_string()) beat.arg = MarkerArgument::Text(a.get<std::string>());
+                        const json& a = *Member(b, "arg");
+                        if (a.is_number()) {
+                            if (auto n = NumberValue(a, place, "\"arg\"", -kMaxArgument, kMaxArgument))
+                                beat.arg = MarkerArgument::Number(*n);
+                        } else if (a.is_string()) beat.arg = MarkerArgument::Text(a.get<std::string>());
                         else Issue(place, "\"arg\" must be a number or a text");
                     }
                     break;
@@ -141,29 +150,52 @@ struct Reader {
 
 }  // namespace
 
+// "echo": false leaves the spoken answer out; {"at": s, "dur": s} places it (either optional).
+template <class R>
+void ReadEcho(R& r, const json& q, EchoData& echo) {
+    if (!q.contains("echo")) return;
+    const json& e = q["echo"];
+    if (e.is_boolean()) {
+        echo.on = e.get<bool>();
+    } else if (e.is_object()) {
+        if (e.contains("at")) echo.at = r.Time(e, "at", "question.echo", false);
+        if (e.contains("dur")) echo.dur = r.Time(e, "dur", "question.echo", false);
+    } else {
+        r.Issue("question.echo", "must be true, false or an object with \"at\" and \"dur\"");
+    }
+}
+
 bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentIssue>& issues) {
     std::string file = std::filesystem::path(path).filename().string();
+    std::string text, why;
+    if (!ReadWholeFile(path, text, why)) {
+        out = LevelData{};
+        out.file = file;
+        issues.push_back({file, "", why});
+        return false;
+    }
+    return ReadLevelText(text, file, out, issues);
+}
+
+bool ReadLevelText(const std::string& text, const std::string& file, LevelData& out, std::vector<ContentIssue>& issues) {
     Reader r{file, issues};
+    const size_t before = r.faultCount();
     out = LevelData{};
     out.file = file;
-    std::ifstream in(path);
-    if (!in) {
-        r.Issue("", "cannot be read");
-        return false;
-    }
-    json doc = json::parse(in, nullptr, false, true);
-    if (doc.is_discarded() || !doc.is_object()) {
-        r.Issue("", "is not a JSON object");
-        return false;
-    }
-    out.index = static_cast<int>(r.Num(doc, "index", "index", true, -1));
+    std::optional<json> parsed = r.ParseObject(text);
+    if (!parsed) return false;
+    const json& doc = *parsed;
+    out.index = r.Int(doc, "index", "index", true, 0, kMaxLevelIndex).value_or(-1);
     out.place = r.Str(doc, "place", "place", false);
-    out.duration = r.Num(doc, "duration", "duration", true);
-    if (doc.contains("cast") && doc["cast"].is_object())
-        for (auto& [name, v] : doc["cast"].items())
+    if (auto duration = r.Number(doc, "duration", "duration", true, 0, kMaxLevelSeconds)) {
+        out.duration = *duration;
+        r.maxTime = *duration;
+    }
+    if (const json* cast = r.Object(doc, "cast", "cast"))
+        for (auto& [name, v] : cast->items())
             if (auto p = r.Pair(v, "cast." + name, name.c_str())) out.cast.emplace_back(name, *p);
-    if (doc.contains("props") && doc["props"].is_array()) {
-        const json& props = doc["props"];
+    if (const json* propsList = r.Array(doc, "props", "props")) {
+        const json& props = *propsList;
         for (size_t i = 0; i < props.size(); ++i) {
             std::string place = "props[" + std::to_string(i) + "]";
             if (!props[i].is_object()) {
@@ -173,27 +205,27 @@ bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentI
             PropData p;
             p.id = r.Str(props[i], "id", place, true);
             p.kind = r.Str(props[i], "kind", place, false);
-            if (props[i].contains("at"))
-                if (auto at = r.Pair(props[i]["at"], place, "at")) p.at = *at;
+            if (auto at = r.PairAt(props[i], "at", place)) p.at = *at;
             out.props.push_back(p);
         }
     }
-    if (doc.contains("fallPoint")) out.fallPoint = r.Num(doc, "fallPoint", "fallPoint", false);
-    if (doc.contains("script")) out.script = r.Beats(doc["script"], "script");
-    if (doc.contains("question")) {
-        const json& q = doc["question"];
+    if (doc.contains("fallPoint")) out.fallPoint = r.Time(doc, "fallPoint", "fallPoint", false);
+    if (const json* script = r.Member(doc, "script")) out.script = r.Beats(*script, "script");
+    if (const json* question = r.Member(doc, "question")) {
+        const json& q = *question;
         QuestionData& qd = out.question;
         if (!q.is_object()) {
             r.Issue("question", "must be an object");
         } else {
             qd.present = true;
-            qd.at = r.Num(q, "at", "question", true);
+            qd.at = r.Time(q, "at", "question", true);
             qd.text = r.Str(q, "text", "question", true);
-            if (q.contains("pose") && q["pose"].is_object())
-                for (auto& [actor, st] : q["pose"].items())
-                    if (st.is_string()) qd.pose.emplace_back(actor, st.get<std::string>());
-            if (q.contains("answers") && q["answers"].is_array()) {
-                const json& as = q["answers"];
+            if (const json* pose = r.Object(q, "pose", "question"))
+                for (auto& [actor, st] : pose->items())
+                    if (auto state = r.Text(*pose, actor.c_str(), "question.pose")) qd.pose.emplace_back(actor, *state);
+            ReadEcho(r, q, qd.echo);
+            if (const json* answers = r.Array(q, "answers", "question", true)) {
+                const json& as = *answers;
                 for (size_t i = 0; i < as.size(); ++i) {
                     std::string place = "question.answers[" + std::to_string(i) + "]";
                     if (!as[i].is_object()) {
@@ -206,44 +238,42 @@ bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentI
                     a.EndingName = r.Str(as[i], "EndingName", place, false);
                     ReadAnswerTone(as[i], a, file, issues);
                     for (int g = 0; g < 3; ++g) {
-                        auto it = as[i].find(kGirlKeys[g]);
-                        if (it == as[i].end() || !it->is_object()) continue;
+                        const json* it = r.Object(as[i], kGirlKeys[g], place);
+                        if (!it) continue;
                         a.girls[g].present = true;
                         a.girls[g].ending = r.Str(*it, "ending", place + "." + kGirlKeys[g], false);
-                        auto best = it->find("best");
-                        a.girls[g].best = best != it->end() && best->is_boolean() && best->get<bool>();
+                        a.girls[g].best = r.Bool(*it, "best", place + "." + kGirlKeys[g]).value_or(false);
                     }
                     qd.answers.push_back(std::move(a));
                 }
-            } else {
-                r.Issue("question", "missing \"answers\"");
             }
-            if (q.contains("girls") && q["girls"].is_object()) {
+            if (const json* girls = r.Object(q, "girls", "question")) {
                 for (int g = 0; g < 3; ++g) {
-                    auto it = q["girls"].find(kGirlKeys[g]);
-                    if (it == q["girls"].end() || !it->is_object()) continue;
+                    const json* it = r.Object(*girls, kGirlKeys[g], "question.girls");
+                    if (!it) continue;
                     std::string place = std::string("question.girls.") + kGirlKeys[g];
                     GirlData& gd = qd.girls[g];
                     gd.present = true;
                     gd.endingStory = r.Str(*it, "endingStory", place, false);
                     gd.falseStory = r.Str(*it, "falseStory", place, false);
-                    if (it->contains("liked") && (*it)["liked"].is_array())
-                        for (auto& v : (*it)["liked"])
-                            if (v.is_number_integer()) gd.liked.push_back(v.get<int>());
+                    if (const json* liked = r.Array(*it, "liked", place))
+                        for (auto& v : *liked)
+                            if (auto n = r.IntValue(v, place + ".liked", "an answer number", 0, kMaxAnswers)) gd.liked.push_back(*n);
                 }
             }
         }
     }
-    if (doc.contains("groups")) {
-        if (!doc["groups"].is_object()) {
+    if (const json* groups = r.Member(doc, "groups")) {
+        if (!groups->is_object()) {
             r.Issue("groups", "must be an object of named beat lists");
         } else {
-            for (auto& [name, beats] : doc["groups"].items())
+            for (auto& [name, beats] : groups->items())
                 out.groups.emplace_back(name, r.Beats(beats, "groups." + name));
         }
     }
     ReadLevelExtras(doc, out, issues);
-    return true;
+    // Any fault refuses the whole file: a level is played as written or not at all.
+    return r.faultCount() == before;
 }
 
 std::vector<LevelData> LoadAllLevels(const std::string& dir, std::vector<ContentIssue>& issues) {
@@ -256,12 +286,23 @@ std::vector<LevelData> LoadAllLevels(const std::string& dir, std::vector<Content
     if (ec) issues.push_back({dir, "", "the level folder cannot be read"});
     std::sort(paths.begin(), paths.end());
     for (auto& p : paths) {
-        LevelData d;
-        if (!LoadLevelFile(p, d, issues)) continue;
         std::smatch m;
         std::string name = std::filesystem::path(p).filename().string();
-        if (std::regex_match(name, m, kName) && std::stoi(m[1]) != d.index)
+        std::regex_match(name, m, kName);
+        std::optional<int> fromName = ParseIntInRange(m[1].str(), 0, kMaxLevelIndex);
+        if (!fromName) {
+            issues.push_back({name, "", "the level number in the file name lies outside 0 .. " + std::to_string(kMaxLevelIndex)});
+            continue;
+        }
+        LevelData d;
+        if (!LoadLevelFile(p, d, issues)) {
+            if (d.index < 0) continue;
+            d.refused = true;
+        }
+        if (*fromName != d.index) {
             issues.push_back({d.file, "index", "says " + std::to_string(d.index) + " but the file name says " + m[1].str()});
+            continue;
+        }
         levels.push_back(std::move(d));
     }
     std::sort(levels.begin(), levels.end(), [](const LevelData& a, const LevelData& b) { return a.index < b.index; });

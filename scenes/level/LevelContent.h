@@ -9,16 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/ContentFile.h"
 #include "engine/timeline/TimelineAsset.h"
 
 namespace kemora {
 
-struct ContentIssue {
-    std::string file;
-    std::string place;
-    std::string message;
-    std::string Line() const { return file + ": " + (place.empty() ? "" : place + ": ") + message; }
-};
+using ContentIssue = ContentFault;
+
+// Level numbers run from 0 to kMaxLevelIndex; an answer list holds at most kMaxAnswers.
+inline constexpr int kMaxLevelIndex = 999;
+inline constexpr int kMaxAnswers = 64;
 
 // The key word of a beat, read once from the file: every use switches on it, so the compiler
 // names any kind a switch leaves out.
@@ -67,8 +67,15 @@ struct GirlData {
     bool present = false;
 };
 
+// Where the man speaks the chosen answer back: on by default at the branch start.
+struct EchoData {
+    bool on = true;
+    std::optional<double> at, dur;
+};
+
 struct QuestionData {
     bool present = false;
+    EchoData echo;
     double at = 0;
     std::string text;
     std::vector<std::pair<std::string, std::string>> pose;  // actor -> state
@@ -91,6 +98,7 @@ struct ChapterData {
 
 struct LevelData {
     std::string file;
+    bool refused = false;  // the reader found a fault: the game never plays it (the checker still looks at it)
     int index = -1;
     std::string place;
     double duration = 0;
@@ -121,9 +129,14 @@ void ReadBeatConditions(const nlohmann::json& b, Beat& beat, const std::string& 
 void ReadAnswerTone(const nlohmann::json& a, AnswerData& answer, const std::string& file, std::vector<ContentIssue>& issues);
 void ReadLevelExtras(const nlohmann::json& doc, LevelData& out, std::vector<ContentIssue>& issues);
 
-// Reads one level file. Returns false when the file cannot be used at all.
+// Reads one level file into memory, then as ReadLevelText. Returns false when the file is
+// refused: it cannot be read, or any member is missing, of the wrong type or out of range (each
+// fault is one issue with file and place).
 bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentIssue>& issues);
-// Every content/levels/level_NN.json in index order.
+bool ReadLevelText(const std::string& text, const std::string& file, LevelData& out, std::vector<ContentIssue>& issues);
+// Every content/levels/level_NN.json in index order. A file that read into a level with a valid
+// index but had faults is kept with `refused` set (the checker still cross-checks it; the game
+// never plays it); a file that gave no level at all is left out. The issues say why.
 std::vector<LevelData> LoadAllLevels(const std::string& dir, std::vector<ContentIssue>& issues);
 
 }  // namespace kemora

@@ -158,7 +158,7 @@ void LevelStage::Build() {
         GameObject* o = w.CreateObject(s.name, parent, s.startsActive);
         o->transform().localPosition = s.position;
         if (s.kind == StageObject::Kind::Bubble) {
-            BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform());
+            BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform(), s.duration, s.echo);
         } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {
             // the last level's score reveal or closing panel
         } else if (s.kind == StageObject::Kind::Prop) {

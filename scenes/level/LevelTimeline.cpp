@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <map>
 
+#include "game/dialogue/ReadingSettings.h"
 #include "scenes/level/Bubbles.h"
 
 namespace kemora {
 
 const char* const kLevelCameraName = "Main Camera";
 const char* const kJumpSwitchName = "JumpTimeLine";
+
+const char* const kEchoState = "echo";
 
 namespace {
 
@@ -107,6 +110,8 @@ struct Compiler {
         s.position = glm::vec3(0.0f, 2.3f, 0.0f);
         s.term = b.text;
         s.screenSpace = IsMessageBubble(level, b);
+        s.duration = b.dur;
+        s.echo = b.state == kEchoState;
         s.startsActive = false;
         out.stage.push_back(s);
         sec.Track(TrackType::Activation, s.name).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
@@ -182,6 +187,28 @@ struct Compiler {
 
 }  // namespace
 
+// The man speaks the chosen answer back at the start of every branch, before the girl's
+// reaction: a bubble from the restart time to the first beat after it (the hold keeps it until
+// it has been read). The question's "echo" member moves or suppresses it; fast reading leaves
+// it out (the story's own timing, objects and keys).
+std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beats, const PlayFor& who) {
+    const QuestionData& q = level.question;
+    if (!q.present || !q.echo.on || ReadingSettings::Mode() == ReadingMode::Fast) return beats;
+    Beat e;
+    e.kind = BeatKind::say;
+    e.target = "man";
+    e.state = kEchoState;
+    e.at = q.echo.at ? *q.echo.at : q.at + static_cast<double>(0.1f) + 0.001;
+    double next = e.at + 0.4;
+    for (const Beat& b : beats)
+        if (b.kind == BeatKind::say && b.at > e.at && BeatPlays(b, who)) next = std::min(next, b.at);
+    e.dur = q.echo.dur ? *q.echo.dur : std::max(0.05, next - e.at);
+    e.place = "question.echo";
+    std::vector<Beat> out{e};
+    out.insert(out.end(), beats.begin(), beats.end());
+    return out;
+}
+
 CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     Compiler c{level, who, {}, {}};
     c.out.asset = std::make_shared<TimelineAsset>();
@@ -207,7 +234,7 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     for (auto& [groupName, beats] : level.groups) {
         TrackAsset& g = asset.AddTrack(TrackType::Group, groupName);
         Section sec{asset, &g, groupName, {}};
-        c.Compile(sec, beats);
+        c.Compile(sec, WithEcho(level, beats, who));
         // An empty group still has a child, so selecting it mutes and unmutes something.
         if (g.children().empty()) g.AddChild(TrackType::Marker, groupName + " markers");
     }

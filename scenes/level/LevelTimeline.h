@@ -15,6 +15,12 @@ namespace kemora {
 extern const char* const kLevelCameraName;
 // The level-33 heart-score jump switch: `"call": "JumpTimeLine"` activates it.
 extern const char* const kJumpSwitchName;
+// The state word of the say beat that speaks the player's chosen answer.
+extern const char* const kEchoState;
+
+// The branch's beats with the man's echo of the chosen answer in front.
+// Lines that do not play for `who` (another girl, another score) are not waited for.
+std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beats, const PlayFor& who = {});
 
 struct StageObject {
     enum class Kind { Actor, Prop, Bubble, Emoji, Think, Switch };
@@ -27,6 +33,8 @@ struct StageObject {
     bool startsActive = true;
     float number = 0;  // Switch: its jump time
     bool screenSpace = false;  // Bubble: a message on the screen rather than over the speaker
+    double duration = 0;       // Bubble: how long its clip shows it
+    bool echo = false;         // Bubble: speaks the player's chosen answer
 };
 
 struct CompiledLevel {

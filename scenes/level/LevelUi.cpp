@@ -3,6 +3,8 @@
 // before the widgets they frame, so the objects the game code reaches keep their places.
 #include "scenes/level/LevelUi.h"
 
+#include "scenes/level/BacklogPanel.h"
+
 #include "engine/core/Localization.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
@@ -376,6 +378,7 @@ void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui,
     // Pause button, pause panel (a centred card on a scrim), and the black fade on top of everything.
     Button* pause = RoundButton(root, "PauseButton", art->Get(HudIcon::Pause),
                                 {.anchor = {0, 1}, .position = {60 + kHudSize + 16, kHudTop}, .size = {kHudSize, kHudSize}});
+    BuildReadingHud(w, *root, -(184 + 210 / 2 + 16), kHudTop, kHudSize);  // backlog, skip: left of the hearts
     GameObject* exitPanel = Full(w, root, "ExitPanel", false);
     exitPanel->AddComponent<Image>()->color = theme::kScrim;
     Image* pauseCard = Named(ui::MakePanel(exitPanel->transform(), {.position = {0, -6}, .size = {560, 480}}), "Card");

@@ -3,6 +3,8 @@
 // the per-girl captions, the proposal level's scripted run and the reaction timeline.
 #include "scenes/level/MiniGameStage.h"
 
+#include "engine/core/ContentFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -202,28 +204,68 @@ std::string Term(const std::string& term, const std::string& fallback) {
 }
 
 // --- captions from content/levels/minigame_captions.json --------------------------------------
+constexpr const char* kCaptionsFile = "levels/minigame_captions.json";
+
 struct Captions {
     std::vector<std::pair<int, std::array<std::string, 3>>> levels;
     std::vector<std::pair<float, std::string>> level33;
 };
 
-Captions LoadCaptions() {
+Captions ReadCaptions(const std::string& text, std::vector<ContentFault>& faults, bool& ok) {
     Captions c;
-    std::ifstream in(ContentDir::File("levels/minigame_captions.json"));
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        Log::Warning("CONTENT: levels/minigame_captions.json unreadable; the runner shows no captions");
-        return c;
-    }
-    if (doc.contains("levels") && doc["levels"].is_object())
-        for (auto& [key, v] : doc["levels"].items()) {
+    JsonReader r(kCaptionsFile, faults);
+    const size_t before = r.faultCount();
+    ok = false;
+    std::optional<nlohmann::json> parsed = r.ParseObject(text);
+    if (!parsed) return c;
+    const nlohmann::json& doc = *parsed;
+    if (const auto* levels = r.Object(doc, "levels", "levels"))
+        for (auto& [key, v] : levels->items()) {
+            std::string where = "levels." + key;
+            std::optional<int> level = ParseIntInRange(key, 0, kMaxLevelIndex);
+            if (!level) {
+                r.Fault(where, "the key must be a level number 0 .. " + std::to_string(kMaxLevelIndex));
+                continue;
+            }
+            if (!v.is_object()) {
+                r.Fault(where, "must be an object of the three girls' terms");
+                continue;
+            }
             std::array<std::string, 3> g;
-            const char* names[3] = {"dreamy", "humorous", "mature"};
-            for (int i = 0; i < 3; ++i) g[i] = v.value(names[i], std::string());
-            c.levels.emplace_back(std::atoi(key.c_str()), g);
+            for (int i = 0; i < 3; ++i) g[static_cast<size_t>(i)] = r.Text(v, kGirlKeys[i], where).value_or("");
+            c.levels.emplace_back(*level, g);
         }
-    if (doc.contains("level33") && doc["level33"].is_array())
-        for (auto& e : doc["level33"]) c.level33.emplace_back(e.value("at", 0.0f), e.value("text", std::string()));
+    if (const auto* l33 = r.Array(doc, "level33", "level33"))
+        for (size_t i = 0; i < l33->size(); ++i) {
+            const auto& e = (*l33)[i];
+            std::string where = "level33[" + std::to_string(i) + "]";
+            if (!e.is_object()) {
+                r.Fault(where, "must be an object");
+                continue;
+            }
+            auto at = r.Number(e, "at", where, false, 0, 3600);
+            auto term = r.Text(e, "text", where, false);
+            c.level33.emplace_back(static_cast<float>(at.value_or(0.0)), term.value_or(""));
+        }
+    ok = r.faultCount() == before;
+    if (!ok) c = Captions{};
+    return c;
+}
+
+Captions LoadCaptions(std::vector<ContentFault>& faults, const std::string& root) {
+    std::string text, why;
+    if (!ReadContentFile(root, kCaptionsFile, text, why)) {
+        faults.push_back({kCaptionsFile, "", why});
+        return {};
+    }
+    bool ok = false;
+    return ReadCaptions(text, faults, ok);
+}
+
+Captions LoadCaptions() {
+    std::vector<ContentFault> faults;
+    Captions c = LoadCaptions(faults, ContentDir::Path());
+    for (const ContentFault& f : faults) Log::Warning("CONTENT: " + f.Line() + "; the runner shows no captions");
     return c;
 }
 
@@ -650,5 +692,13 @@ void AttachMiniGame(TimelineEvent& te, GameObject* runner, const std::vector<con
         track.markers.push_back({*l->fallPoint, "StopFall", {}});
     }
 }
+
+bool ReadMiniGameCaptions(const std::string& text, std::vector<ContentFault>& faults) {
+    bool ok = false;
+    ReadCaptions(text, faults, ok);
+    return ok;
+}
+
+void CheckMiniGameCaptions(const std::string& root, std::vector<ContentFault>& faults) { LoadCaptions(faults, root); }
 
 }  // namespace kemora

@@ -5,6 +5,8 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/ContentFile.h"
+
 namespace kemora {
 
 class GameObject;
@@ -37,5 +39,11 @@ GameObject* BuildOfflineRunner(World& world);
 // Wires the story's runner into the level: its root becomes the director's `miniGame`, and
 // every level with a fall point gets its StopFall marker.
 void AttachMiniGame(TimelineEvent& te, GameObject* runner, const std::vector<const LevelData*>& levels);
+
+// The runner's captions (content/levels/minigame_captions.json), read with checked members:
+// false (and the faults) when the file is refused; the runner then shows no captions.
+bool ReadMiniGameCaptions(const std::string& text, std::vector<ContentFault>& faults);
+// Reads the shipped file and adds its faults (for --check-content).
+void CheckMiniGameCaptions(const std::string& root, std::vector<ContentFault>& faults);
 
 }  // namespace kemora

@@ -311,11 +311,19 @@ const MenuArt::Pixels& MenuArt::Paint(ArtPiece piece) {
 void MenuArt::PaintAll() {
     // Each piece writes only its own cache slot; the round faces are cut from the girls'
     // portraits, so they follow once those are done.
+    // The browser build has no threads: there they paint one after another.
+#ifdef __EMSCRIPTEN__
+    constexpr bool kSideBySide = false;
+#else
+    constexpr bool kSideBySide = true;
+#endif
     std::vector<std::thread> painters;
     for (ArtPiece piece : {ArtPiece::PortraitDreamy, ArtPiece::PortraitHumorous,
                            ArtPiece::PortraitMature, ArtPiece::Background, ArtPiece::Heart,
-                           ArtPiece::Glow, ArtPiece::FaceMan, ArtPiece::FaceAlonMan})
-        painters.emplace_back([piece] { Paint(piece); });
+                           ArtPiece::Glow, ArtPiece::FaceMan, ArtPiece::FaceAlonMan}) {
+        if (kSideBySide) painters.emplace_back([piece] { Paint(piece); });
+        else Paint(piece);
+    }
     for (std::thread& t : painters) t.join();
     for (ArtPiece piece : {ArtPiece::FaceDreamy, ArtPiece::FaceHumorous, ArtPiece::FaceMature})
         Paint(piece);

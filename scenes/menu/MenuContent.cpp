@@ -28,7 +28,6 @@ using ui::Place;
 // Portraits keep this muted tint until level 13 unlocks them in full colour.
 constexpr glm::vec4 kLockedTint{0.82f, 0.76f, 0.8f, 1.0f};
 
-std::string T(const char* term) { return Localization::Get(term); }
 
 GameObject* Named(Component* c, const std::string& name) {
     c->gameObject().name = name;
@@ -171,7 +170,7 @@ MainMenu* AddMenuContent(World& world) {
     Text* title = ui::MakeLabel(bg->transform(), "Kemora", {.anchor = {0, 1}, .position = {470, -52}, .size = {600, 80}},
                                 64, theme::kPrimaryDark);
     title->bold = true;
-    Text* sub = ui::MakeLabel(bg->transform(), T("MMN_Chọn người ấy"),
+    Text* sub = ui::MakeLabel(bg->transform(), ("MMN_Chọn người ấy"),
                               {.anchor = {0, 1}, .position = {470, -106}, .size = {800, 40}}, 30, theme::kText);
     sub->wrap = false;
 
@@ -183,7 +182,7 @@ MainMenu* AddMenuContent(World& world) {
     for (int i = 0; i < 3; ++i) menu->girls.push_back(MakeCard(girlPanel->transform(), *art, i, 170.0f + 300.0f * i));
 
     Ref<MainMenu> m = menu;
-    Button* play = ui::MakeButton(girlPanel->transform(), T("MMN_Chơi"), {.anchor = {0, 0}, .position = {470, 64}, .size = {340, 80}},
+    Button* play = ui::MakeButton(girlPanel->transform(), ("MMN_Chơi"), {.anchor = {0, 0}, .position = {470, 64}, .size = {340, 80}},
                                   [m] { if (m) m->OnPlay(); });
     Named(play, "Play");
     if (Text* label = play->gameObject().GetComponentInChildren<Text>(true)) label->fontSize = 40;
@@ -191,37 +190,37 @@ MainMenu* AddMenuContent(World& world) {
     // Replay asks first: it wipes the chosen girl's story.
     GameObject* confirm = Overlay(root, "PanelReplay", theme::kScrim);
     Image* box = ui::MakePanel(confirm->transform(), {.size = {720, 330}});
-    ui::MakeLabel(box->transform(), T("MMN_Chơi lại từ đầu?"), {.anchor = {0.5f, 1}, .position = {0, -60}, .size = {660, 60}},
+    ui::MakeLabel(box->transform(), ("MMN_Chơi lại từ đầu?"), {.anchor = {0.5f, 1}, .position = {0, -60}, .size = {660, 60}},
                   theme::kTitleSize, theme::kPrimaryDark)->bold = true;
-    ui::MakeLabel(box->transform(), T("MMN_Mất tiến trình"), {.position = {0, 20}, .size = {640, 90}}, 30, theme::kText);
+    ui::MakeLabel(box->transform(), ("MMN_Mất tiến trình"), {.position = {0, 20}, .size = {640, 90}}, 30, theme::kText);
     Ref<GameObject> confirmRef = confirm;
-    ui::MakeButton(box->transform(), T("MMN_Chơi lại"), {.anchor = {0.5f, 0}, .position = {-150, 70}, .size = {260, 70}},
+    ui::MakeButton(box->transform(), ("MMN_Chơi lại"), {.anchor = {0.5f, 0}, .position = {-150, 70}, .size = {260, 70}},
                    [m] { if (m) m->RePlayAGame(); });
-    ui::MakeButton(box->transform(), T("MMN_Huỷ"), {.anchor = {0.5f, 0}, .position = {150, 70}, .size = {260, 70}},
+    ui::MakeButton(box->transform(), ("MMN_Huỷ"), {.anchor = {0.5f, 0}, .position = {150, 70}, .size = {260, 70}},
                    [confirmRef] { if (confirmRef) confirmRef->SetActive(false); }, ui::ButtonStyle::Secondary);
     confirm->SetActive(false);
-    Button* replay = ui::MakeButton(girlPanel->transform(), T("MMN_Chơi lại"), {.anchor = {0, 0}, .position = {790, 64}, .size = {200, 64}},
+    Button* replay = ui::MakeButton(girlPanel->transform(), ("MMN_Chơi lại"), {.anchor = {0, 0}, .position = {790, 64}, .size = {200, 64}},
                                     [confirmRef] { if (confirmRef) confirmRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     Named(replay, "Replay");
 
     // The finish panel: the story is over, or the last level needs 1000 hearts.
     GameObject* finish = Overlay(root, "PanelFinist", theme::kScrim);
     Image* fbox = ui::MakePanel(finish->transform(), {.size = {820, 560}});
-    ui::MakeLabel(fbox->transform(), T("MMN_Cuối hành trình"), {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {760, 60}},
+    ui::MakeLabel(fbox->transform(), ("MMN_Cuối hành trình"), {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {760, 60}},
                   theme::kTitleSize, theme::kPrimaryDark)->bold = true;
     AvataSetup* ok = MakePortraitGroup(fbox->transform(), *art, "AvatarOK",
                                        {.anchor = {0.5f, 1}, .position = {-120, -200}, .size = {190, 190}}, true, false);
     AvataSetup* bad = MakePortraitGroup(fbox->transform(), *art, "AvatarFALSE",
                                         {.anchor = {0.5f, 1}, .position = {120, -200}, .size = {190, 190}}, false, true);
-    Text* okText = ui::MakeLabel(fbox->transform(), T("MMN_Kết thúc đẹp"), {.position = {0, -100}, .size = {760, 90}}, 30, theme::kText);
-    Text* falseText = ui::MakeLabel(fbox->transform(), T("MMN_Chưa đủ tim"), {.position = {0, -100}, .size = {760, 90}}, 30, theme::kText);
+    Text* okText = ui::MakeLabel(fbox->transform(), ("MMN_Kết thúc đẹp"), {.position = {0, -100}, .size = {760, 90}}, 30, theme::kText);
+    Text* falseText = ui::MakeLabel(fbox->transform(), ("MMN_Chưa đủ tim"), {.position = {0, -100}, .size = {760, 90}}, 30, theme::kText);
     Ref<GameObject> finishRef = finish;
-    Named(ui::MakeButton(fbox->transform(), T("MMN_Xem kết thúc"), {.anchor = {0.5f, 0}, .position = {-260, 60}, .size = {230, 68}},
+    Named(ui::MakeButton(fbox->transform(), ("MMN_Xem kết thúc"), {.anchor = {0.5f, 0}, .position = {-260, 60}, .size = {230, 68}},
                          [m] { if (m) m->ShowEnding(); }),
           "ShowEnding");
-    ui::MakeButton(fbox->transform(), T("MMN_Chơi lại"), {.anchor = {0.5f, 0}, .position = {0, 60}, .size = {230, 68}},
+    ui::MakeButton(fbox->transform(), ("MMN_Chơi lại"), {.anchor = {0.5f, 0}, .position = {0, 60}, .size = {230, 68}},
                    [m] { if (m) m->RePlayAGame(); }, ui::ButtonStyle::Secondary);
-    ui::MakeButton(fbox->transform(), T("MMN_Đóng"), {.anchor = {0.5f, 0}, .position = {260, 60}, .size = {230, 68}},
+    ui::MakeButton(fbox->transform(), ("MMN_Đóng"), {.anchor = {0.5f, 0}, .position = {260, 60}, .size = {230, 68}},
                    [finishRef] { if (finishRef) finishRef->SetActive(false); }, ui::ButtonStyle::Secondary);
     finish->SetActive(false);
 
@@ -231,12 +230,12 @@ MainMenu* AddMenuContent(World& world) {
     wash2->rectTransform()->Stretch();
     wash2->raycastTarget = false;
     MakePortraitGroup(loading->transform(), *art, "LoadingAvatar", {.position = {0, 110}, .size = {250, 250}}, false, true);
-    ui::MakeLabel(loading->transform(), T("MMN_Đang tải"), {.position = {0, -60}, .size = {800, 60}}, 40, theme::kPrimaryDark)->bold = true;
+    ui::MakeLabel(loading->transform(), ("MMN_Đang tải"), {.position = {0, -60}, .size = {800, 60}}, 40, theme::kPrimaryDark)->bold = true;
     Slider* bar = ui::MakeSlider(loading->transform(), {.position = {0, -140}, .size = {700, 40}}, 0.0f);
     bar->interactable = false;
     if (bar->handleRect) bar->handleRect->gameObject().SetActive(false);
     Named(bar, "LoadingBar");
-    ui::MakeLabel(loading->transform(), T("MMN_Câu chuyện sắp bắt đầu"), {.position = {0, -210}, .size = {900, 50}}, 30, theme::kTextMuted);
+    ui::MakeLabel(loading->transform(), ("MMN_Câu chuyện sắp bắt đầu"), {.position = {0, -210}, .size = {900, 50}}, 30, theme::kTextMuted);
     RectTransform* fx = ui::MakeRect(loading->transform(), "FxLoad", {.position = {360, -140}, .size = {150, 150}});
     Image* glow = ui::MakeImage(fx->transform(), art->Get(ArtPiece::Glow), {.size = {170, 170}});
     glow->color = theme::Rgb(0xFFE3A3);

@@ -13,6 +13,12 @@ const char* const kGameSoundNames[12] = {
     "SHOW_SCORE_VOTAY",   "SHOW_SCORE_FALSE", "MINIGAME_FALL", "MINIGAME_GET_POINT",
     "GERL_TALK",          "Boy_TALK",   "Boy_TALK1"};
 
+namespace {
+constexpr const char* kMenuMusic = "menu_music";
+}  // namespace
+
+void PreloadMenuMusic() { AudioSystem::Preload(kMenuMusic); }
+
 SoundManager* AddSoundManager(World& world) {
     GameObject* root = world.CreateObject("SoundManager");
     auto* manager = root->AddComponent<SoundManager>();
@@ -24,7 +30,7 @@ SoundManager* AddSoundManager(World& world) {
 
     GameObject* bgObject = world.CreateObject("AudioSourceBG", &root->transform());
     auto* bg = bgObject->AddComponent<AudioSource>();
-    bg->SetClip("menu_music");
+    bg->SetClip(kMenuMusic);
     bg->loop = true;
     bg->SetVolume(0.6f);
     // Only the first manager plays music at start: a later copy gives way to the live one (and

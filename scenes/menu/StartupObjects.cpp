@@ -1,5 +1,6 @@
 // Start-up objects of the menu: AdmobManager with its unit ids, FirebaseInit, DiscordEvent.
 #include "scenes/menu/StartupObjects.h"
+#include "scenes/ui/SaveFailedNotice.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,7 @@ AD_ID AdIds(const ServicesConfig& c, const std::string& kind, const std::string&
 
 void AddStartupObjects(World& world, const Options& options) {
     (void)options;  // the platform reaches the components through the build settings
+    AddSaveFailedNotice(world);
     const ServicesConfig& c = ServicesConfig::Get();
     if (!c.productionInterstitialId.empty()) AD_ID::productionInterstitialId = c.productionInterstitialId;
 

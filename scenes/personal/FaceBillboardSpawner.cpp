@@ -2,6 +2,7 @@
 // Player's own head object, the body root is the character's root.
 #include "scenes/personal/FaceBillboardSpawner.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/Time.h"
@@ -51,17 +52,50 @@ void FaceBillboardSpawner::Update() {
     AttachAll();
 }
 
+void FaceBillboardSpawner::CollectNew() {
+    auto fresh = world().ComponentsCreatedAfter(seenId_);
+    if (fresh.empty()) return;
+    seenId_ = fresh.back()->GetInstanceID();
+    for (Component* c : fresh) {
+        if (auto* p = dynamic_cast<Player*>(c)) {
+            // Kept in object order (the order a scene walk meets them): a player added to an
+            // older object goes before the players of newer objects.
+            const int at = p->gameObject().GetInstanceID();
+            auto pos = std::find_if(players_.begin(), players_.end(), [at](const Ref<Player>& q) {
+                return q && q->gameObject().GetInstanceID() > at;
+            });
+            players_.insert(pos, Ref<Player>(p));
+        } else if (auto* b = dynamic_cast<AvatarBillboard*>(c)) {
+            billboards_.push_back(b);
+        }
+    }
+}
+
+namespace {
+bool Live(const Component* c) { return c && !c->destroying() && !c->gameObject().destroyed(); }
+}  // namespace
+
 int FaceBillboardSpawner::AttachAll() {
-    int added = 0;
     World& w = world();
-    for (Player* p : w.FindObjectsOfType<Player>(true)) {
+    CollectNew();
+    std::erase_if(players_, [](const Ref<Player>& p) { return !p; });
+    std::erase_if(billboards_, [](const Ref<AvatarBillboard>& b) { return !b; });
+    int added = 0;
+    const std::vector<Ref<Player>> players = players_;  // attaching adds components
+    for (const Ref<Player>& ref : players) {
+        Player* p = ref.get();
+        if (!Live(p)) continue;
         GameObject& character = p->gameObject();
         Avatar slot;
         if (!SlotForActor(character.name, slot)) continue;
         if (!p->head || !p->head->transform().parent()) continue;
+        CollectNew();
         bool has = false;
-        for (AvatarBillboard* b : w.FindObjectsOfType<AvatarBillboard>(true))
-            if (b->Player.get() == &character || b->transform().parent() == &character.transform()) has = true;
+        for (const Ref<AvatarBillboard>& r : billboards_) {
+            AvatarBillboard* b = r.get();
+            if (Live(b) && (b->Player.get() == &character || b->transform().parent() == &character.transform()))
+                has = true;
+        }
         if (has) continue;
         FaceBillboardSpec spec;
         spec.slot = slot;

@@ -2,13 +2,16 @@
 // characters appear (a level's stage builds its actors when the level starts).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "game/progress/Avatar.h"
 
 namespace kemora {
 
+class AvatarBillboard;
 class GameObject;
+class Player;
 class World;
 struct FaceBillboardSpec;
 
@@ -17,7 +20,10 @@ void FitToHead(const GameObject& head, FaceBillboardSpec& spec);
 
 class FaceBillboardSpawner : public Component {
 public:
-    float interval = 0.1f;  // seconds between looks for new characters
+    // Seconds between looks for new characters. The look itself only reads the components
+    // created since the last one, so it costs next to nothing; the cadence stays because it
+    // sets the frame a character's billboard is built (and so the ids of what follows).
+    float interval = 0.1f;
     // The slot of an actor by its object name ("man", "girl", "AlonMan", "CoupleGirl", ...);
     // false when the actor has no slot.
     static bool SlotForActor(const std::string& name, Avatar& slot);
@@ -29,7 +35,13 @@ protected:
     void Update() override;
 
 private:
+    // Picks up the players and billboards created since the last look.
+    void CollectNew();
+
     float wait_ = 0;
+    int seenId_ = 0;                      // instance id of the newest component looked at
+    std::vector<Ref<Player>> players_;    // in the scene's object order
+    std::vector<Ref<AvatarBillboard>> billboards_;
 };
 
 }  // namespace kemora

@@ -20,6 +20,7 @@
 #include "game/story/Player.h"
 #include "game/story/UImanager.h"
 #include "scenes/personal/FaceBillboard.h"
+#include "scenes/personal/ReadingSettingsRow.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -27,6 +28,9 @@ namespace kemora {
 namespace {
 
 using ui::Place;
+
+// Names fit the name fields, the menu cards and the bubbles' name plates.
+constexpr int kNameLimit = 16;
 
 struct SlotInfo {
     Avatar slot;
@@ -101,13 +105,18 @@ Setting* BuildSettingsPanel(World& w) {
     s->settingPanel = panelRoot;
     Image* card = ui::MakePanel(panelRoot->transform(), {.size = {1180, 660}});
     Transform& c = card->transform();
-    ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-300, -44}, .size = {400, 60}}, theme::kTitleSize);
-    ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {40, -44}, .size = {170, 56}},
-                   [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
-    ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {230, -44}, .size = {170, 56}},
-                   [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
+    ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-370, -44}, .size = {380, 60}}, theme::kTitleSize);
+    Button* tabGeneral = ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {-70, -44}, .size = {170, 56}},
+                                        [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
+    Button* tabAvatar = ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {115, -44}, .size = {170, 56}},
+                                       [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
+    Button* tabSound = ui::MakeButton(c, "Âm thanh & chữ", {.anchor = {0.5f, 1}, .position = {320, -44}, .size = {220, 56}},
+                                      [self] { if (self) self->OpenSoundPage(); }, ui::ButtonStyle::Secondary);
+    s->tabSound = tabSound->gameObject().GetComponent<Image>();
+    s->tabGeneral = tabGeneral->gameObject().GetComponent<Image>();
+    s->tabAvatar = tabAvatar->gameObject().GetComponent<Image>();
     Ref<GameObject> panelRef = panelRoot;
-    ui::MakeButton(c, "X", {.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}},
+    ui::MakeButton(c, "✕", {.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}},
                    [panelRef] { if (panelRef) panelRef->SetActive(false); });
     RectTransform* body = ui::MakeRect(c, "Pages", {.position = {0, -40}, .size = {1140, 540}});
     Transform& b = body->transform();
@@ -120,14 +129,18 @@ Setting* BuildSettingsPanel(World& w) {
                                     [self](bool) { if (self) self->SetupSound(); });
     s->toggleAvt = ui::MakeToggle(g, "Ảnh trên đầu", {.anchor = {0, 1}, .position = {520, -30}, .size = {330, 56}}, false,
                                   [self](bool) { if (self) self->OnSetAvatarShow(); });
+    s->toggleFullscreen = ui::MakeToggle(g, "Toàn màn hình", {.anchor = {0, 1}, .position = {880, -30}, .size = {320, 56}}, false,
+                                         [self](bool) { if (self) self->OnFullscreen(); });
     s->textNames = ui::MakeLabel(g, "Me", {.anchor = {0, 1}, .position = {170, -100}, .size = {300, 50}}, theme::kBodySize,
                                  theme::kText, TextAlign::Left);
     s->namesCheck = ui::MakeInput(g, "Tên của bạn", {.anchor = {0, 1}, .position = {500, -100}, .size = {340, 56}});
+    s->namesCheck->characterLimit = kNameLimit;
     ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -100}, .size = {180, 56}},
                    [self] { if (self) self->OnReNames(); });
     s->textNamesYourGirl = ui::MakeLabel(g, "", {.anchor = {0, 1}, .position = {170, -170}, .size = {300, 50}},
                                          theme::kBodySize, theme::kText, TextAlign::Left);
     s->namesCheckGirl = ui::MakeInput(g, "Tên người ấy", {.anchor = {0, 1}, .position = {500, -170}, .size = {340, 56}});
+    s->namesCheckGirl->characterLimit = kNameLimit;
     ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -170}, .size = {180, 56}},
                    [self] { if (self) self->OnReNamesGir(); });
 
@@ -142,21 +155,60 @@ Setting* BuildSettingsPanel(World& w) {
         btn->gameObject().name = lang.name;  // the button's name is the language's name
         auto* bl = btn->gameObject().AddComponent<BtnLanguage>();
         bl->background = btn->gameObject().GetComponent<Image>();
+        bl->normalColor = theme::kSecondary;  // the theme's idle and selected button faces
+        bl->selectedColor = theme::kPrimary;
         Ref<BtnLanguage> blRef = bl;
         btn->onClick.AddListener([blRef] { if (blRef) blRef->SetLanguage(); });
         lx += 280;
     }
 
-    ui::MakeLabel(g, "Tiến độ", {.anchor = {0, 1}, .position = {120, -320}, .size = {200, 50}}, theme::kBodySize,
+    // The progress loader: a developer tool, shown only with --dev.
+    GameObject* devRow = Page(w, g, "DevTools", Setting::devTools);
+    s->devRow = devRow;
+    Transform& dv = devRow->transform();
+    ui::MakeLabel(dv, "Tiến độ", {.anchor = {0, 1}, .position = {120, -320}, .size = {200, 50}}, theme::kBodySize,
                   theme::kText, TextAlign::Left);
-    s->head = ui::MakeInput(g, "Tim", {.anchor = {0, 1}, .position = {360, -320}, .size = {200, 56}});
-    s->level = ui::MakeInput(g, "Màn", {.anchor = {0, 1}, .position = {580, -320}, .size = {200, 56}});
-    ui::MakeButton(g, "Tải", {.anchor = {0, 1}, .position = {780, -320}, .size = {160, 56}},
+    s->head = ui::MakeInput(dv, "Tim", {.anchor = {0, 1}, .position = {360, -320}, .size = {200, 56}});
+    s->level = ui::MakeInput(dv, "Màn", {.anchor = {0, 1}, .position = {580, -320}, .size = {200, 56}});
+    ui::MakeButton(dv, "Tải", {.anchor = {0, 1}, .position = {780, -320}, .size = {160, 56}},
                    [self] { if (self) self->Load(); });
     ui::MakeButton(g, "Đặt lại cài đặt", {.anchor = {0, 1}, .position = {260, -420}, .size = {380, 64}},
-                   [self] { if (self) self->OnReSetting(); }, ui::ButtonStyle::Secondary);
-    ui::MakeButton(g, "Xoá toàn bộ", {.anchor = {0, 1}, .position = {680, -420}, .size = {380, 64}},
-                   [self] { if (self) self->OnReSettingAll(); });
+                   [self] { if (self) self->AskReSetting(); }, ui::ButtonStyle::Secondary);
+    Button* wipe = ui::MakeButton(g, "Xoá toàn bộ", {.anchor = {0, 1}, .position = {680, -420}, .size = {380, 64}},
+                                  [self] { if (self) self->AskReSettingAll(); }, ui::ButtonStyle::Secondary);
+    wipe->gameObject().GetComponentInChildren<Text>(true)->color = theme::kWarning;
+    BuildReadingSettingsRow(g);  // reading mode and text speed
+
+    // --- sound page: one volume slider per group ---------------------------------------------
+    GameObject* soundPage = Page(w, b, "Sound", false);
+    s->soundPage = soundPage;
+    auto volume = [&](const char* caption, float y) {
+        ui::MakeLabel(soundPage->transform(), caption, {.anchor = {0, 1}, .position = {220, y}, .size = {300, 50}},
+                      theme::kBodySize, theme::kText, TextAlign::Left);
+        Slider* sl = ui::MakeSlider(soundPage->transform(), {.anchor = {0, 1}, .position = {700, y}, .size = {560, 50}}, 100);
+        sl->minValue = 0;
+        sl->maxValue = 100;
+        sl->SetValueWithoutNotify(100);
+        sl->onValueChanged.AddListener([self](float) { if (self) self->OnVolumeChanged(); });
+        return sl;
+    };
+    s->sliderMusic = volume("Nhạc nền", -60);
+    s->sliderEffects = volume("Hiệu ứng", -140);
+    s->sliderVoices = volume("Giọng nói", -220);
+    // Reading: text size and high-contrast bubbles.
+    ui::MakeLabel(soundPage->transform(), "Cỡ chữ", {.anchor = {0, 1}, .position = {220, -310}, .size = {300, 50}},
+                  theme::kBodySize, theme::kText, TextAlign::Left);
+    float tx = 520;
+    for (int percent : {100, 125, 150}) {
+        Button* sizeButton = ui::MakeButton(soundPage->transform(), std::to_string(percent) + " %",
+                                            {.anchor = {0, 1}, .position = {tx, -310}, .size = {150, 56}},
+                                            [self, percent] { if (self) self->OnTextSize(percent); }, ui::ButtonStyle::Secondary);
+        s->textSizeButtons.push_back(sizeButton->gameObject().GetComponent<Image>());
+        tx += 170;
+    }
+    s->toggleContrast = ui::MakeToggle(soundPage->transform(), "Bong bóng tương phản cao",
+                                       {.anchor = {0, 1}, .position = {420, -390}, .size = {620, 56}}, false,
+                                       [self](bool) { if (self) self->OnHighContrast(); });
 
     // --- photo page ---------------------------------------------------------------------
     GameObject* photos = Page(w, b, "Avatar", false);
@@ -266,6 +318,34 @@ Setting* BuildSettingsPanel(World& w) {
     Ref<GameObject> exitRef = exitPanel;
     ui::MakeButton(box->transform(), "Ở lại", {.position = {130, -70}, .size = {220, 64}},
                    [exitRef] { if (exitRef) exitRef->SetActive(false); }, ui::ButtonStyle::Secondary);
+
+    // The confirm dialog in front of the resets: Cancel is the safe default, OK in the warning colour.
+    GameObject* confirm = Page(w, top->transform(), "ConfirmPanel", false);
+    confirm->AddComponent<Image>()->color = theme::kScrim;
+    s->confirmPanel = confirm;
+    Image* cbox = ui::MakePanel(confirm->transform(), {.size = {720, 380}});
+    s->confirmTitle = ui::MakeLabel(cbox->transform(), "", {.position = {0, 120}, .size = {660, 70}}, theme::kTitleSize);
+    s->confirmBody = ui::MakeLabel(cbox->transform(), "", {.position = {0, 20}, .size = {640, 130}}, theme::kBodySize);
+    Button* ok = ui::MakeButton(cbox->transform(), "", {.position = {-150, -120}, .size = {260, 64}},
+                                [self] { if (self) self->ConfirmOk(); });
+    ok->gameObject().name = "Button ConfirmOk";
+    ok->gameObject().GetComponent<Image>()->color = theme::kWarning;
+    s->confirmOkLabel = ok->gameObject().GetComponentInChildren<Text>(true);
+    Button* cancel = ui::MakeButton(cbox->transform(), "Huỷ", {.position = {150, -120}, .size = {260, 64}},
+                                    [self] { if (self) self->ConfirmCancel(); }, ui::ButtonStyle::Secondary);
+    cancel->gameObject().name = "Button ConfirmCancel";
+    cancel->defaultFocus = true;  // the first key lands on the safe choice
+    cancel->gameObject().GetComponent<Image>()->outlineColor = theme::kPrimaryDark;  // the default choice
+    cancel->gameObject().GetComponent<Image>()->outlineWidth = 4.0f;
+
+    // The notice line: what was just done.
+    Image* noticeBox = ui::MakePanel(top->transform(), {.anchor = {0.5f, 0}, .position = {0, 70}, .size = {900, 72}},
+                                     theme::Rgb(0x4A2433, 0.92f), false);
+    noticeBox->raycastTarget = false;
+    noticeBox->gameObject().name = "Notice";
+    s->noticeText = ui::MakeLabel(noticeBox->transform(), "", {.size = {870, 64}}, theme::kBodySize, theme::kTextOnPrimary);
+    s->noticePanel = &noticeBox->gameObject();
+    noticeBox->gameObject().SetActive(false);
 
     GameObject* overlay = Page(w, top->transform(), "FaldOnDelete", false);
     overlay->AddComponent<Image>()->color = {0.05f, 0.02f, 0.04f, 0.9f};

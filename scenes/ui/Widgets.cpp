@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
+#include "engine/ui/LocalizedText.h"
 
 namespace kemora::ui {
 namespace {
@@ -62,7 +63,7 @@ Image* MakePanel(Transform& parent, const Place& place, glm::vec4 color, bool bo
 Text* MakeLabel(Transform& parent, const std::string& text, const Place& place, float size,
                 glm::vec4 color, TextAlign align) {
     auto* t = MakeObject(parent, "Label", place)->AddComponent<Text>();
-    t->text = text;
+    LocalizedText::Apply(*t, text);
     t->fontSize = std::max(size, theme::kMinTextSize);
     t->color = color;
     t->alignment = align;
@@ -83,7 +84,7 @@ Button* MakeButton(Transform& parent, const std::string& text, const Place& plac
     button->targetGraphic = bg;
     if (onClick) button->onClick.AddListener(std::move(onClick));
     auto* label = MakeStretched(o->transform(), "Text", {12, 0})->AddComponent<Text>();
-    label->text = text;
+    LocalizedText::Apply(*label, text);
     label->fontSize = theme::kButtonTextSize;
     label->bold = true;
     label->wrap = false;
@@ -152,7 +153,7 @@ Toggle* MakeToggle(Transform& parent, const std::string& label, const Place& pla
                             {.anchor = {0, 0.5f}, .position = {box + 14, 0},
                              .size = {place.size.x - box - 14, place.size.y}, .pivot = {0, 0.5f}})
                      ->AddComponent<Text>();
-    text->text = label;
+    LocalizedText::Apply(*text, label);
     text->fontSize = theme::kBodySize;
     text->color = theme::kText;
     text->alignment = TextAlign::Left;
@@ -186,6 +187,7 @@ InputField* MakeInput(Transform& parent, const std::string& placeholder, const P
         return t;
     };
     Text* hint = makeText("Placeholder", placeholder, theme::kTextMuted);
+    LocalizedText::Apply(*hint, placeholder);
     Text* value = makeText("Text", "", theme::kText);
     auto* field = o->AddComponent<InputField>();
     Tints(*field);

@@ -36,7 +36,8 @@ TEST(CheckContent, NamesFileAndPlaceOfEveryBrokenReference) {
              "level_02.json: question.answers[0]: has no Ending record for \"mature\"",
              "level_03.json: groups.wrong[0]: calls \"DanceNow\", which the director does not have",
              "level_04.json: question.girls.mature.falseStory: the record names group \"sad_missing\"",
-             "level_04.json: term T_ONLY_VI: missing from the English table"})
+             "level_04.json: term T_ONLY_VI: missing from the English table",
+             "level_03.json: script[1]: line T_LONG needs"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -64,6 +65,30 @@ TEST(Autoplay, WrongAnswersEarnNothing) {
     EXPECT_EQ(p.value("LEVEL_2", -1), 6);
     EXPECT_EQ(p.value("HEAD_SUM_2", -1), 0);
     std::filesystem::remove_all(dir);
+}
+
+TEST(Autoplay, ReadsAsTheReadingFlagSays) {
+    struct Case {
+        const char* mode;
+        const char* logged;  // a line the run logs, or nullptr
+        const char* absent;  // a line it must not log
+    } cases[] = {{"auto", "READING: hold at ", "AUTOPLAY: tap after reading"},
+                 {"tap", "AUTOPLAY: tap after reading", nullptr},
+                 {"fast", nullptr, "READING: hold at "}};
+    for (const Case& c : cases) {
+        std::string dir = TempDir();
+        ProcessResult r = RunKemora("--headless --data-dir " + dir + " --girl 2 --autoplay best --until-level 1 --seed 3 --reading " + c.mode);
+        EXPECT_EQ(r.status, 0) << c.mode << "\n" << r.out;
+        if (c.logged) {
+            EXPECT_NE(r.out.find(c.logged), std::string::npos) << c.mode;
+        }
+        if (c.absent) {
+            EXPECT_EQ(r.out.find(c.absent), std::string::npos) << c.mode;
+        }
+        EXPECT_TRUE(std::filesystem::exists(dir + "/seen_lines.txt")) << c.mode;
+        std::filesystem::remove_all(dir);
+    }
+    EXPECT_EQ(RunKemora("--headless --autoplay best --reading slowly").status, 2);
 }
 
 TEST(Autoplay, RejectsAnUnknownStrategyOrGirl) {

@@ -21,6 +21,7 @@ public:
     ~TestWorld();
 
     World& world() { return *world_; }
+    EventSystem& events() { return *eventSystem_; }
     const std::string& dataDir() const { return dataDir_; }
 
     // Steps whole frames of 1/60 s (or the given step) until `seconds` of real time passed.

@@ -6,6 +6,13 @@
 #include <fstream>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/core/DataDir.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace kemora {
 namespace {
@@ -83,6 +90,25 @@ TEST(AudioClip, EveryGameSoundDecodes) {
         EXPECT_GT(peak, 0.1f) << e.name << " is audible";
         EXPECT_LE(peak, 1.0f) << e.name;
     }
+}
+
+// Preloading decodes on a worker: the clip handed out at once ends up with exactly the samples
+// a load on the main thread gives.
+TEST(AudioClip, APreloadedClipGetsTheSameSamplesAsALoad) {
+    NullAudioDevice device(44100);
+    AudioSystem::SetDevice(&device);
+    AudioSystem::ClearClips();
+    AudioSystem::Preload("SHOW_SCORE_VOTAY");
+    auto clip = AudioSystem::Clip("SHOW_SCORE_VOTAY");
+    ASSERT_NE(clip, nullptr);
+    for (int i = 0; i < 1000 && !clip->ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(clip->ready());
+    auto direct = AudioClip::Load(ContentDir::File("sounds/SHOW_SCORE_VOTAY.wav"), 44100);
+    ASSERT_NE(direct, nullptr);
+    ASSERT_EQ(clip->frames(), direct->frames());
+    EXPECT_TRUE(std::equal(direct->data(), direct->data() + direct->frames(), clip->data()));
+    AudioSystem::ClearClips();
+    AudioSystem::SetDevice(nullptr);
 }
 
 }  // namespace

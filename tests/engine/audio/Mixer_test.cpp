@@ -59,6 +59,23 @@ TEST_F(MixerTest, LoopKeepsPlayingAndOneShotEndsWithItsClip) {
     EXPECT_FLOAT_EQ(device_.lastPeak(), 0.25f);
 }
 
+// The menu music is decoded on a worker at start-up and handed to its player at once: its
+// voice keeps silent (and alive) until the samples are in, then plays them from the start.
+TEST_F(MixerTest, AClipStillDecodingIsSilentUntilItsSamplesArrive) {
+    auto pending = AudioClip::Pending("menu_music", kRate);
+    EXPECT_EQ(pending->frames(), 0u);
+    VoiceId v = mixer_.Play(pending, {.loop = true});
+    ASSERT_NE(v, 0u);
+    device_.Update(0.1);
+    EXPECT_EQ(device_.lastPeak(), 0.0f);
+    EXPECT_TRUE(mixer_.IsPlaying(v));
+    pending->Fill(*Constant("decoded", 0.2));
+    EXPECT_EQ(pending->frames(), size_t(0.2 * kRate));
+    device_.Update(0.1);
+    EXPECT_FLOAT_EQ(device_.lastPeak(), 0.25f);
+    EXPECT_TRUE(mixer_.IsPlaying(v));
+}
+
 TEST_F(MixerTest, PitchChangesHowLongAClipPlays) {
     struct Case {
         float pitch;
@@ -96,6 +113,19 @@ TEST_F(MixerTest, MasterVolumeScalesEverything) {
     mixer_.SetMasterVolume(0.0f);
     device_.Update(0.05);
     EXPECT_EQ(device_.lastPeak(), 0.0f);
+}
+
+TEST_F(MixerTest, EachGroupsVolumeReachesOnlyItsOwnVoicesAtOnce) {
+    for (int bus : {kBusEffects, kBusMusic, kBusVoices}) {
+        mixer_.StopAll();
+        for (int b = 0; b < kBusCount; ++b) mixer_.SetBusVolume(b, b == bus ? 0.5f : 0.0f);
+        mixer_.Play(Constant("a", 1.0, 0.4f), {.bus = bus});
+        device_.Update(0.05);
+        EXPECT_FLOAT_EQ(device_.lastPeak(), 0.2f) << "group " << bus;
+        mixer_.SetBusVolume(bus, 0.0f);  // what already sounds follows
+        device_.Update(0.05);
+        EXPECT_EQ(device_.lastPeak(), 0.0f) << "group " << bus;
+    }
 }
 
 }  // namespace

@@ -172,6 +172,80 @@ TEST(RoutineTest, WaitsLastAtLeastOneFrameAndResumeOnTheFrameTheyAreDue) {
     EXPECT_EQ(w->steps, 3);
 }
 
+// A routine started from Update that waits a frame resumes on the next frame, not later in
+// the frame it was started in (the routine phase comes after Update).
+class FrameNoter : public Component {
+public:
+    std::vector<uint64_t> frames;  // started, resumed
+    bool started = false;
+    Routine NoteNextFrame() {
+        frames.push_back(Time::frameCount());
+        co_await NextFrame();
+        frames.push_back(Time::frameCount());
+    }
+    void Update() override {
+        if (started) return;
+        started = true;
+        StartCoroutine(NoteNextFrame());
+    }
+};
+
+TEST(RoutineTest, ANextFrameWaitBegunInUpdateResumesOnTheFollowingFrame) {
+    TestWorld tw;
+    auto* n = tw.world().CreateObject("n")->AddComponent<FrameNoter>();
+    tw.Frames(1);
+    ASSERT_EQ(n->frames.size(), 1u) << "resumed in the frame it began";
+    tw.Frames(1);
+    ASSERT_EQ(n->frames.size(), 2u);
+    EXPECT_EQ(n->frames[1], n->frames[0] + 1);
+}
+
+// Components switched on or off by another one during the Update pass: what comes later in
+// creation order and is enabled by then updates this frame; what is switched off does not;
+// one that turns itself off does not make the pass skip its neighbour.
+class Switcher : public Component {
+public:
+    std::string tag;
+    std::vector<Component*> enable, disable;
+    bool offSelf = false;
+    bool done = false;
+    explicit Switcher(std::string t) : tag(std::move(t)) {}
+    void Update() override {
+        if (g_trace) g_trace->push_back(tag);
+        if (done) return;
+        done = true;
+        for (Component* c : enable) c->SetEnabled(true);
+        for (Component* c : disable) c->SetEnabled(false);
+        if (offSelf) SetEnabled(false);
+    }
+};
+
+TEST_F(LifecycleTest, SwitchingComponentsDuringTheUpdatePassTakesEffectAtOnceInCreationOrder) {
+    World& w = tw.world();
+    auto* a = w.CreateObject("a")->AddComponent<Switcher>("a");
+    auto* b = w.CreateObject("b")->AddComponent<Switcher>("b");
+    auto* c = w.CreateObject("c")->AddComponent<Switcher>("c");
+    auto* d = w.CreateObject("d")->AddComponent<Switcher>("d");
+    auto* e = w.CreateObject("e")->AddComponent<Switcher>("e");
+    tw.Frames(1);  // every one starts and updates once, switching nothing
+    trace.clear();
+    for (auto* s : {a, b, c, d, e}) s->done = false;
+    c->enable = {a};   // earlier: already passed this frame
+    c->disable = {d};  // later: skipped this frame
+    b->offSelf = true; // c still updates after b leaves
+    a->SetEnabled(false);
+    tw.Frames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"b", "c", "e"}));
+    trace.clear();
+    tw.Frames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a", "c", "e"}));
+    d->SetEnabled(true);
+    b->SetEnabled(true);
+    trace.clear();
+    tw.Frames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
 TEST(RoutineTest, AwaitingARoutineRunsItToItsEnd) {
     TestWorld tw;
     auto* w = tw.world().CreateObject("a")->AddComponent<Waiter>();
@@ -193,6 +267,18 @@ TEST(RoutineTest, DelayedCallsRunWhileInactiveAndAreDroppedWithTheirComponent) {
     int fired = 0;
     w->Invoke(0.5, [&] { fired++; });
     tw.world().Destroy(o);
+    tw.Step(1.0);
+    EXPECT_EQ(fired, 0);
+    // Calls that already ran or were cancelled do not hide a pending one from destruction.
+    auto* v = tw.world().CreateObject("v")->AddComponent<Waiter>();
+    v->Invoke(0.1, [v] { v->steps++; });
+    v->Invoke(0.1, [&] { fired++; });
+    v->CancelInvoke();
+    v->Invoke(0.1, [v] { v->steps++; });
+    tw.Step(0.2);
+    EXPECT_EQ(v->steps, 1);
+    v->Invoke(0.5, [&] { fired++; });
+    tw.world().Destroy(&v->gameObject());
     tw.Step(1.0);
     EXPECT_EQ(fired, 0);
 }

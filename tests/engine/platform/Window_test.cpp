@@ -76,5 +76,55 @@ TEST(Window, PumpTurnsSdlEventsIntoFrameEvents) {
     EXPECT_FALSE(window->events().quit);
 }
 
+// A game controller's buttons and left stick arrive as the keys the menus and the runner read.
+TEST(Window, PadButtonsAndStickBecomeKeys) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    auto window = Window::Create({.hidden = true});
+    ASSERT_NE(window, nullptr);
+    window->PumpEvents();
+    struct PadCase {
+        Uint8 button;
+        Key key;
+    };
+    const PadCase buttons[] = {{SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
+                               {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+                               {SDL_CONTROLLER_BUTTON_A, Key::Space},        {SDL_CONTROLLER_BUTTON_B, Key::Escape},
+                               {SDL_CONTROLLER_BUTTON_START, Key::Escape}};
+    for (const PadCase& c : buttons) {
+        for (Uint32 type : {Uint32(SDL_CONTROLLERBUTTONDOWN), Uint32(SDL_CONTROLLERBUTTONUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.cbutton.button = c.button;
+            SDL_PushEvent(&e);
+        }
+        window->PumpEvents();
+        const auto& keys = window->events().keys;
+        ASSERT_EQ(keys.size(), 2u) << int(c.button);
+        EXPECT_EQ(keys[0].key, c.key);
+        EXPECT_TRUE(keys[0].down);
+        EXPECT_EQ(keys[1].key, c.key);
+        EXPECT_FALSE(keys[1].down);
+    }
+    // The stick: past the threshold presses once, held stays quiet, back to centre releases.
+    auto axis = [](Uint8 a, Sint16 v) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = a;
+        e.caxis.value = v;
+        SDL_PushEvent(&e);
+    };
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 30000);
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 28000);
+    window->PumpEvents();
+    ASSERT_EQ(window->events().keys.size(), 1u);
+    EXPECT_EQ(window->events().keys[0].key, Key::Down);
+    EXPECT_TRUE(window->events().keys[0].down);
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    window->PumpEvents();
+    ASSERT_EQ(window->events().keys.size(), 1u);
+    EXPECT_EQ(window->events().keys[0].key, Key::Down);
+    EXPECT_FALSE(window->events().keys[0].down);
+}
+
 }  // namespace
 }  // namespace kemora

@@ -205,7 +205,7 @@ TEST_F(SceneRendererTest, TextLandsInItsBoxAndTheFocusedFieldShowsACaret) {
 
     const DrawList& f = Frame();
     ASSERT_EQ(f.ui.size(), 2u);  // field, text
-    const Rect& tr = f.ui[1].quad.rect;
+    const Rect tr = f.ui[1].quad.rect;  // a copy: the next frame rebuilds the draw list
     EXPECT_NE(f.ui[1].quad.texture, 0u);
     EXPECT_EQ(tr.x, 100);
     EXPECT_GT(tr.y, 720 - 164);

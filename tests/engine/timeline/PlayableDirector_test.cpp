@@ -53,6 +53,39 @@ TEST(PlayableDirector, MarkersFireOncePerPassInTimeOrderAndNotWhenMuted) {
     EXPECT_EQ(r.fired.back(), "grouped");
 }
 
+TEST(PlayableDirector, AMarkerExactlyOnAFrameBoundaryFiresOnce) {
+    DirectorRig r;
+    r.Markers(nullptr, {{0.5, "edge"}, {1.0, "later"}});
+    r.d->Play();
+    const double step = 1.0 / 16.0;  // exact in binary: the eighth frame ends at 0.5 exactly
+    r.tw.Frames(8, step);
+    EXPECT_EQ(r.fired, (std::vector<std::string>{"edge"}));
+    r.tw.Frames(1, step);  // the next pass starts on the marker: it does not fire again
+    EXPECT_EQ(r.fired, (std::vector<std::string>{"edge"}));
+    r.tw.Frames(8, step);
+    EXPECT_EQ(r.fired, (std::vector<std::string>{"edge", "later"}));
+}
+
+TEST(PlayableDirector, SoloGroupPlaysOnlyThatGroupOnceTheGraphIsBuilt) {
+    DirectorRig r;
+    TrackAsset& one = r.asset->AddTrack(TrackType::Group, "one");
+    TrackAsset& two = r.asset->AddTrack(TrackType::Group, "two");
+    r.Markers(&one, {{0.5, "one"}});
+    r.Markers(&two, {{0.5, "two"}});
+    r.Markers(nullptr, {{0.5, "always"}});
+    EXPECT_FALSE(r.asset->SoloGroup("three"));
+    EXPECT_FALSE(one.children()[0]->muted);  // an unknown group changes nothing
+    ASSERT_TRUE(r.asset->SoloGroup("two"));
+    r.d->Play();
+    r.tw.Step(1.0);
+    EXPECT_EQ(r.fired, (std::vector<std::string>{"two", "always"}));
+    ASSERT_TRUE(r.asset->SoloGroup("one"));
+    r.d->Stop();
+    r.d->Play();
+    r.tw.Step(1.0);
+    EXPECT_EQ(r.fired, (std::vector<std::string>{"two", "always", "one", "always"}));
+}
+
 TEST(PlayableDirector, JumpsSkipMarkersAndTheEndHoldsTheLastFrame) {
     DirectorRig r;
     r.Markers(nullptr, {{1.0, "a"}, {5.0, "b"}, {9.99, "end"}});

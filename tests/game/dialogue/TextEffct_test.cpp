@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "engine/core/Prefs.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Theme.h"
 #include "game/dialogue/Utf16Typing.h"
+#include "game/personal/TextLook.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
 #include "tests/support/SoundRig.h"
@@ -252,6 +255,37 @@ TEST_F(TextEffctTest, ColoursAndFontSizesBySpeaker) {
         }
         panel->SetActive(false);
     }
+}
+
+// WCAG contrast of two opaque colours.
+double Contrast(glm::vec4 a, glm::vec4 b) {
+    auto lum = [](glm::vec4 c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+    };
+    double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(TextEffctTest, HighContrastBubblesReadAtFourAndAHalfToOne) {
+    for (bool contrast : {false, true}) {
+        textlook::SetHighContrast(contrast);
+        for (bool girl : {true, false}) {
+            Bubble b = Make(RenderMode::ScreenSpaceOverlay, "Hi", [&](TextEffct& e) {
+                e.isGirl = girl;
+                e.text->color = theme::kText;
+            });
+            tw.Step(0.2);
+            const double ratio = Contrast(b.text->color, b.bubble->GetComponent<Image>()->color);
+            if (contrast) {
+                EXPECT_GE(ratio, 4.5) << (girl ? "girl" : "man");
+            } else if (girl) {
+                EXPECT_LT(ratio, 4.5) << "the girl's usual white on pink";
+            }
+            b.canvas->SetActive(false);
+        }
+    }
+    textlook::SetHighContrast(false);
 }
 
 TEST_F(TextEffctTest, VietnameseAndEmojiTypeWholeCharacters) {

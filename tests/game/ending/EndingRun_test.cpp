@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "game/personal/LanguageChoice.h"
 #include "tests/support/KemoraProcess.h"
 
 namespace {
@@ -83,9 +84,11 @@ TEST(EndingRun, TheEndingShownIsTheOneTheStoreKeeps) {
 }
 
 TEST(EndingRun, HomeOnTheClosingPanelLeavesAFinishedStoryTheCardShows) {
-    nlohmann::json vi = nlohmann::json::parse(std::ifstream(std::string(KEMORA_TEST_DIR) + "/../content/loc/vi.json"),
-                                              nullptr, false);
-    const std::string finished = vi.value("MMN_Đã yêu", std::string("?"));
+    // A fresh store: the game speaks the system locale's language.
+    const std::string table = kemora::LanguageForLocale(kemora::SystemLocale()) == "Vietnamese" ? "vi" : "en";
+    nlohmann::json loc = nlohmann::json::parse(
+        std::ifstream(std::string(KEMORA_TEST_DIR) + "/../content/loc/" + table + ".json"), nullptr, false);
+    const std::string finished = loc.value("MMN_Đã yêu", std::string("?"));
     std::string dir = Store(1, 33, 1100);
     ProcessResult r = kemora::RunKemora("--headless --data-dir " + dir +
                                         " --girl 1 --autoplay best --until-ending --autoplay-ending home");

@@ -167,5 +167,22 @@ TEST_F(KemoraDataTest, TheCachedAvatarStaysAfterItsFileIsDeleted) {
     EXPECT_EQ(other->sprite.get(), im->sprite.get());
 }
 
+// A hand-written level outside the story plays from the start, and the stored value is kept
+// until the player's own play writes a new one.
+TEST_F(KemoraDataTest, AStoredLevelOutsideTheStoryPlaysFromTheStartAndIsKept) {
+    for (int stored : {-1, 35, 2147483647}) {
+        SCOPED_TRACE(stored);
+        Prefs::SetInt("GIRL_TYPE", 2);
+        Prefs::SetInt("LEVEL_2", stored);
+        EXPECT_EQ(KemoraData::GetLevel(), 0);
+        EXPECT_TRUE(tw.LoggedContaining("stored level " + std::to_string(stored) + " lies outside 0..34"));
+        EXPECT_EQ(Prefs::GetInt("LEVEL_2"), stored);
+    }
+    Prefs::SetInt("LEVEL_2", 34);
+    EXPECT_EQ(KemoraData::GetLevel(), 34);
+    KemoraData::SetLevel(3);
+    EXPECT_EQ(Prefs::GetInt("LEVEL_2"), 3);
+}
+
 }  // namespace
 }  // namespace kemora

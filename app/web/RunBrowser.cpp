@@ -1,0 +1,178 @@
+// The browser's frame loop: the browser calls Frame() on every animation frame
+// (requestAnimationFrame through emscripten_set_main_loop), so nothing blocks. Each frame feeds
+// the SDL events (mouse and touch as one pointer stream) to the world, steps it by real time,
+// lets its render hook draw into the WebGL 2 canvas, and mixes sound. While the page is hidden
+// the frame skips stepping and the sound is paused. Text typed on a phone's on-screen keyboard
+// arrives through the page (kemora_web_text).
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "app/App.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/SdlAudioDevice.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/platform/GLRenderer.h"
+#include "engine/platform/TextRenderer.h"
+#include "engine/platform/Window.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Selectable.h"
+
+namespace {
+bool g_hidden = false;
+std::string g_typed;
+}  // namespace
+
+extern "C" {
+void kemora_web_audio_deps();  // web/kemora-lib.js
+EMSCRIPTEN_KEEPALIVE void kemora_web_set_hidden(int hidden) { g_hidden = hidden != 0; }
+EMSCRIPTEN_KEEPALIVE void kemora_web_text(const char* text) {
+    if (text) g_typed += text;
+}
+}
+
+namespace kemora {
+
+namespace {
+
+void FeedInput(const FrameEvents& ev, InputState& in) {
+    for (const KeyEvent& k : ev.keys) {
+        if (k.repeat) continue;
+        if (k.down) in.PressKey(k.key); else in.ReleaseKey(k.key);
+    }
+    for (const PointerEvent& p : ev.pointers) {
+        glm::vec2 pos(p.x, p.y);
+        switch (p.phase) {
+            case PointerPhase::Down: in.PointerDown(pos); break;
+            case PointerPhase::Up: in.PointerUp(pos); break;
+            case PointerPhase::Move: in.PointerMove(pos); break;
+        }
+    }
+    std::string text = ev.text + g_typed;
+    g_typed.clear();
+    if (!text.empty()) in.TypeText(text);
+}
+
+// A focused text field raises the phone's on-screen keyboard (the page focuses a hidden input
+// placed over the field); losing the focus lowers it.
+void FollowTextFocus(Window& window, const SceneRenderer& scene) {
+    InputField* field = InputField::focused();
+    if (field && !window.textInputActive()) {
+        window.StartTextInput();
+        Rect r{};
+        if (Text* t = field->textComponent.get()) scene.PixelRect(*t, r);
+        float k = window.pixelScale();
+        EM_ASM({ if (Module.kemoraKeyboard) Module.kemoraKeyboard(1, $0, $1, $2, $3); },
+               r.x / k, r.y / k, r.w / k, r.h / k);
+    } else if (!field && window.textInputActive()) {
+        window.StopTextInput();
+        EM_ASM({ if (Module.kemoraKeyboard) Module.kemoraKeyboard(0, 0, 0, 0, 0); });
+    }
+}
+
+struct BrowserLoop {
+    App* app = nullptr;
+    World* world = nullptr;
+    AudioDevice* audio = nullptr;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GLRenderer> renderer;
+    std::unique_ptr<TextRenderer> text;
+    std::unique_ptr<SceneRenderer> scene;
+    std::chrono::steady_clock::time_point last;
+    bool firstFrame = true;
+    bool wasHidden = false;
+    bool ended = false;
+};
+
+}  // namespace
+
+void App::OpenAudio() {
+    if (!audio_) audio_ = std::make_unique<NullAudioDevice>(options_.headless ? 8000 : 44100);
+    AudioSystem::SetDevice(audio_.get());
+}
+
+void App::OpenSoundCard() {
+    // SDL's Web Audio backend; the page resumes its audio context on the first touch or click.
+    if (!audio_ || !audio_->IsNull()) return;
+    kemora_web_audio_deps();
+    if (auto card = SdlAudioDevice::OpenTakingOver(*audio_)) {
+        audio_ = std::move(card);
+        AudioSystem::SetDevice(audio_.get());
+    }
+}
+
+int App::RunWindowed() {
+    auto* loop = new BrowserLoop();  // lives as long as the page
+    loop->app = this;
+    loop->world = world_.get();
+    loop->window = Window::Create({});
+    if (!loop->window) {
+        Log::Error("APP: the page has no WebGL 2 canvas");
+        return 1;
+    }
+    loop->renderer = GLRenderer::Create(loop->window->isGles());
+    if (!loop->renderer) {
+        Log::Error("APP: the WebGL 2 renderer could not start");
+        return 1;
+    }
+    loop->text = TextRenderer::Create(*loop->renderer);
+    loop->scene = std::make_unique<SceneRenderer>(*world_, *loop->renderer, loop->text.get());
+    ScreenCapture::SetWriter([r = loop->renderer.get()](const std::string& path) { return r->CaptureToPng(path); });
+    loop->last = std::chrono::steady_clock::now();
+    Screen::SetSize(loop->window->windowWidth(), loop->window->windowHeight());
+
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* l = static_cast<BrowserLoop*>(arg);
+            l->app->BrowserFrame(l);
+        },
+        loop, 0, 0);
+    return 0;
+}
+
+void App::BrowserFrame(void* state) {
+    auto* l = static_cast<BrowserLoop*>(state);
+    auto now = std::chrono::steady_clock::now();
+    double dt = std::chrono::duration<double>(now - l->last).count();
+    l->last = now;
+    if (g_hidden != l->wasHidden) {
+        l->wasHidden = g_hidden;
+        if (!audio_->IsNull()) SDL_PauseAudio(g_hidden ? 1 : 0);
+        Log::Info(g_hidden ? "APP: page hidden, game paused" : "APP: page visible, game resumed");
+    }
+    if (g_hidden) return;
+    Window& window = *l->window;
+    window.PumpEvents();
+    const FrameEvents& ev = window.events();
+    Screen::SetSize(window.windowWidth(), window.windowHeight());
+    l->scene->SetDrawable(window.drawableWidth(), window.drawableHeight(), window.pixelScale());
+    l->scene->SetComposition(ev.composition);
+    FeedInput(ev, world_->input());
+    world_->Step(dt);
+    audio_->Update(dt);
+    FollowTextFocus(window, *l->scene);
+    ScreenCapture::Serve();
+    double workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count();
+    EM_ASM({ if (Module.kemoraFrameMs) Module.kemoraFrameMs($0); }, workMs);
+    if (l->firstFrame) {
+        l->firstFrame = false;
+        EM_ASM({ if (Module.kemoraFirstFrame) Module.kemoraFirstFrame(); });
+        Log::Info("APP: first frame drawn");
+        OpenSoundCard();
+    }
+    if (!l->ended && (CheckWatchers() || world_->quitRequested())) {
+        // A run mode finished (the automated player reached its level): the page is told, and
+        // the game stays on screen.
+        l->ended = true;
+        EM_ASM({ if (Module.kemoraRunEnded) Module.kemoraRunEnded($0); }, exitStatus_);
+    }
+}
+
+}  // namespace kemora

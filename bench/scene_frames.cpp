@@ -1,0 +1,185 @@
+// The game's real scenes in a 1280x720 window (xvfb-run here: Mesa llvmpipe, a software
+// renderer): the menu, level 0, level 33 (the proposal level, cast of nine) and its runner.
+// Each scene runs in a child process through the kemora app itself (the automated player
+// drives the story) with fixed 1/60 s steps and no frame pacing, so every run replays the
+// same frames. Per scene: frame time median and 99th percentile over the measured frames
+// (event pump, world step with the scene walk and GL submission, present), CPU time per frame
+// across all threads (llvmpipe rasterises on many), fragments shaded per frame where the
+// driver counts them (GL_ARB_pipeline_statistics_query), and the child's peak resident memory.
+//
+// Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_scene_frames
+// KEMORA_SHOTS=DIR also saves a PNG of each scene's first measured frame into DIR.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/StoryRunModes.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "scenes/Options.h"
+
+namespace kemora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Scene {
+    const char* name;
+    const char* prefs;      // the stored progress the run starts from ("" = a first start)
+    bool autoplay;          // the automated player drives the story
+    int skipFrames;         // frames before measuring (start-up, the way into the scene)
+    double skipStep;        // seconds a frame while skipping
+    int frames;             // frames measured, 1/60 s each
+};
+
+// The levels start after the loading screen (a few seconds); level 33's story stage plays
+// for about 100 s of game time before its runner, which is reached in coarser steps.
+const Scene kScenes[] = {
+    {"menu", "", false, 120, 1.0 / 60.0, 600},
+    {"level0", "", true, 720, 1.0 / 60.0, 600},
+    {"level33", R"({"LEVEL_1": 33, "GIRL_TYPE": 1})", true, 720, 1.0 / 60.0, 600},
+    {"runner", R"({"LEVEL_1": 33, "GIRL_TYPE": 1})", true, 2200, 1.0 / 20.0, 600},
+};
+
+struct Result {
+    double median = 0, p99 = 0, cpu = 0, fragments = -1;
+    int frames = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// In the child: run the scene, write the result to `out`.
+int RunScene(const Scene& scene, const std::string& dir, int out) {
+    Log::SetConsole(false);
+    if (*scene.prefs) std::ofstream(dir + "/prefs.json") << scene.prefs;
+    std::vector<std::string> args = {"--data-dir", dir, "--seed", "3"};
+    if (scene.autoplay) args.insert(args.end(), {"--girl", "1", "--autoplay", "best"});
+    if (const char* shots = std::getenv("KEMORA_SHOTS"))
+        args.insert(args.end(), {"--screenshot-after", std::to_string((scene.skipFrames - 0.5) * scene.skipStep),
+                                 std::string(shots) + "/" + scene.name + ".png"});
+    ParseResult parsed = ParseOptions(args);
+    if (!parsed.ok) return 2;
+    App app(parsed.options);
+    app.Boot();
+    if (StartStoryRunModes(app) >= 0) return 3;
+    app.UseFixedStep(scene.skipStep);
+    Application::vSyncCount = 0;
+
+    std::vector<double> ms;
+    int frame = 0;
+    Clock::time_point last;
+    double cpu0 = 0;
+    bool stats = false;
+    GLuint query = 0;
+    double fragments = 0;
+    app.AddFrameWatcher([&]() -> int {
+        ++frame;
+        Clock::time_point now = Clock::now();
+        if (frame == scene.skipFrames) {
+            app.UseFixedStep(1.0 / 60.0);
+            cpu0 = CpuSeconds();
+            stats = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+            if (stats) {
+                glGenQueries(1, &query);
+                glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
+            }
+        } else if (frame > scene.skipFrames) {
+            ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            if (frame == scene.skipFrames + scene.frames) {
+                Result r;
+                r.cpu = (CpuSeconds() - cpu0) * 1000.0 / scene.frames;
+                if (stats) {
+                    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+                    GLuint64 n = 0;
+                    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &n);
+                    fragments = double(n) / scene.frames;
+                    r.fragments = fragments;
+                }
+                r.median = Percentile(ms, 0.5);
+                r.p99 = Percentile(ms, 0.99);
+                r.frames = int(ms.size());
+                if (write(out, &r, sizeof r) != ssize_t(sizeof r)) return 4;
+                return 0;
+            }
+        }
+        last = Clock::now();
+        return -1;
+    });
+    return app.Run();
+}
+
+void BM_SceneFrames(benchmark::State& state) {
+    const Scene& scene = kScenes[state.range(0)];
+    state.SetLabel(scene.name);
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no DISPLAY; run under xvfb-run -s '-screen 0 1280x720x24'");
+        return;
+    }
+    Result r;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        char tmpl[] = "/tmp/kemora-scene-XXXXXX";
+        const std::string dir = mkdtemp(tmpl);
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            _exit(RunScene(scene, dir, fds[1]));
+        }
+        close(fds[1]);
+        ssize_t got = read(fds[0], &r, sizeof r);
+        close(fds[0]);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        peakKiB = usage.ru_maxrss;
+        std::filesystem::remove_all(dir);
+        if (got != ssize_t(sizeof r)) {
+            state.SkipWithError(("the scene run ended early (status " + std::to_string(status) + ")").c_str());
+            return;
+        }
+    }
+    state.counters["median_ms"] = r.median;
+    state.counters["p99_ms"] = r.p99;
+    state.counters["cpu_ms_per_frame"] = r.cpu;
+    if (r.fragments >= 0) {
+        state.counters["fragments_M"] = r.fragments / 1e6;
+        state.counters["fragments_x_screen"] = r.fragments / (1280.0 * 720.0);
+    }
+    state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
+    state.counters["frames"] = r.frames;
+}
+BENCHMARK(BM_SceneFrames)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kemora
+
+BENCHMARK_MAIN();

@@ -1,0 +1,15 @@
+// Photos through the game's own decode path (PNG and JPEG, size-limited): any bytes give an
+// image with consistent pixels or nothing.
+#include "engine/services/ImageCodec.h"
+#include "tools/fuzz/FuzzCommon.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kemora;
+    fuzz::Text(nullptr, 0);
+    auto bmp = ImageCodec::Decode(std::span<const std::uint8_t>(data, size), 1024);
+    if (bmp) {
+        fuzz::Require(bmp->width > 0 && bmp->height > 0);
+        fuzz::Require(bmp->rgba.size() == size_t(bmp->width) * size_t(bmp->height) * 4);
+    }
+    return 0;
+}
