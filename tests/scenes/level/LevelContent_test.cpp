@@ -12,16 +12,19 @@
 namespace kemora {
 namespace {
 
-LevelData Read(const std::string& script, std::vector<ContentIssue>& issues) {
+// Reads a level whose script is `script`; `accepted` is what the reader answered.
+LevelData Read(const std::string& script, std::vector<ContentIssue>& issues, bool* accepted = nullptr) {
     const std::string path = TempDir("levelcontent") + "/level_07.json";
     std::ofstream(path) << R"({"index": 7, "place": "bus_stop", "duration": 20.0, "script": )" << script << "}";
     LevelData level;
-    EXPECT_TRUE(LoadLevelFile(path, level, issues));
+    const bool ok = LoadLevelFile(path, level, issues);
+    if (accepted) *accepted = ok;
     return level;
 }
 
 TEST(LevelContent, EveryBeatKindIsReadWithItsOwnFields) {
     std::vector<ContentIssue> issues;
+    bool accepted = false;
     LevelData l = Read(R"([
         {"at": 0.5, "camera": [1, 2], "size": 3, "dur": 1},
         {"at": 1, "say": "girl", "text": "T_HI"},
@@ -32,7 +35,8 @@ TEST(LevelContent, EveryBeatKindIsReadWithItsOwnFields) {
         {"at": 6, "show": "umbrella"},
         {"at": 7, "emoji": "girl", "kind": "heart"},
         {"at": 8, "think": "man"}])",
-                       issues);
+                       issues, &accepted);
+    EXPECT_TRUE(accepted);
     EXPECT_TRUE(issues.empty()) << issues.front().Line();
     ASSERT_EQ(l.script.size(), 9u);
     const BeatKind kinds[] = {BeatKind::camera, BeatKind::say,  BeatKind::anim,  BeatKind::move, BeatKind::sound,
@@ -54,7 +58,10 @@ TEST(LevelContent, EveryBeatKindIsReadWithItsOwnFields) {
 
 TEST(LevelContent, ABeatWithNoKindOrTwoIsReportedWithItsPlace) {
     std::vector<ContentIssue> issues;
-    LevelData l = Read(R"([{"at": 1, "dur": 2}, {"at": 2, "say": "girl", "text": "T", "anim": "man", "state": "sit"}])", issues);
+    bool accepted = true;
+    LevelData l = Read(R"([{"at": 1, "dur": 2}, {"at": 2, "say": "girl", "text": "T", "anim": "man", "state": "sit"}])", issues,
+                       &accepted);
+    EXPECT_FALSE(accepted) << "a level with faults is refused";
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].place, "script[0]");
     EXPECT_EQ(issues[0].message, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think");
