@@ -133,17 +133,6 @@ void MeshBuilder::Box(glm::vec3 centre, glm::vec3 half, glm::vec4 colour, glm::m
     }
 }
 
-void MeshBuilder::DropTrianglesBelow(float y) {
-    std::vector<std::uint32_t> kept;
-    kept.reserve(data_.indices.size());
-    for (size_t t = 0; t + 2 < data_.indices.size(); t += 3) {
-        const std::uint32_t* tri = &data_.indices[t];
-        if (data_.positions[tri[0]].y < y && data_.positions[tri[1]].y < y && data_.positions[tri[2]].y < y) continue;
-        kept.insert(kept.end(), tri, tri + 3);
-    }
-    data_.indices = std::move(kept);
-}
-
 std::shared_ptr<const MeshData> MeshBuilder::Finish() {
     // The renderer lights back faces with flipped normals, so every triangle must wind
     // counter-clockwise seen from outside: turn round any whose face normal disagrees with its

@@ -31,8 +31,6 @@ public:
         for (size_t i = fromVertex; i < data_.positions.size(); ++i) fn(data_.positions[i], data_.normals[i]);
     }
     size_t vertexCount() const { return data_.positions.size(); }
-    // Drops the triangles lying wholly below height y (a part something in front always hides).
-    void DropTrianglesBelow(float y);
 
     std::shared_ptr<const MeshData> Finish();
     MeshData& data() { return data_; }

@@ -331,7 +331,6 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
                 for (int i = 0; i < 7; ++i)
                     b.Ellipsoid({-21.0f + 7.0f * static_cast<float>(i), 0.0f, 25.0f}, {5.0f, 2.2f + 0.6f * static_cast<float>(i % 3), 2.0f},
                                 HexColour(tones[i % 3]), 8, 16);
-                b.DropTrianglesBelow(-0.25f);  // the hills' feet, behind the verge
                 // The field and the verge show only their tops: the pavement and the earth hide
                 // their fronts, and the sky's foot, in the run's view.
                 b.Box({0, -0.25f, 20.0f}, {30.0f, 0.25f, 4.0f}, HexColour("#B9C98E"));  // the far field

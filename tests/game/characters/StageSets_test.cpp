@@ -10,7 +10,6 @@
 #include "engine/core/DataDir.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/characters/MeshBuilder.h"
 #include "game/characters/StageSets.h"
 #include "tests/support/TestWorld.h"
 
@@ -62,30 +61,6 @@ TEST(StageSetsTest, APlaceWithoutADescriptionBuildsNothing) {
     EXPECT_FALSE(BuildStageSet(holder->transform(), std::string("no_such_place")));
     EXPECT_EQ(holder->transform().childCount(), 0);
     EXPECT_TRUE(tw.LoggedContaining("places/no_such_place.json missing"));
-}
-
-// Trimming a hidden foot off a shape: only triangles wholly under the cut go, a triangle
-// crossing it stays whole, and the vertices are left as they were.
-TEST(MeshBuilderTest, DropTrianglesBelowKeepsEveryTriangleThatReachesTheCut) {
-    MeshBuilder mb;
-    mb.Box({0, 0, 0}, {1, 1, 1}, glm::vec4(1));          // crosses the cut: all kept
-    mb.Box({0, -5, 0}, {1, 1, 1}, glm::vec4(1));         // wholly below: dropped
-    mb.Box({0, -1.5f, 0}, {1, 0.5f, 1}, glm::vec4(1));   // its top touches y = -1 exactly: kept
-    const size_t perBox = mb.data().indices.size() / 3 / 3;  // triangles of one box
-    const size_t vertices = mb.vertexCount();
-    mb.DropTrianglesBelow(-1.0f);
-    const MeshData& d = mb.data();
-    EXPECT_EQ(vertices, mb.vertexCount());
-    ASSERT_EQ(d.indices.size() % 3, 0u);
-    size_t reachingTheCut = 0;
-    for (size_t t = 0; t < d.indices.size(); t += 3) {
-        float top = -1e9f;
-        for (size_t k = 0; k < 3; ++k) top = std::max(top, d.positions[d.indices[t + k]].y);
-        EXPECT_GE(top, -1.0f);
-        ++reachingTheCut;
-    }
-    // The first box whole; of the third, all but its bottom face (two triangles at y = -2).
-    EXPECT_EQ(2 * perBox - 2, reachingTheCut);
 }
 
 }  // namespace
