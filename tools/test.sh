@@ -27,7 +27,7 @@ if [ "${KEMORA_CLANG:-1}" != "0" ]; then
     # The suite's leak check stays off: the GL driver is unloaded before the check runs, so its
     # own allocations show as leaks of an unknown module and cannot be told from ours. The fuzz
     # targets and the story plays below run with it on.
-    ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS}" xvfb-run -a -s "-screen 0 1280x720x24" \
+    ASAN_OPTIONS="${ASAN_OPTIONS}:detect_leaks=0" xvfb-run -a -s "-screen 0 1280x720x24" \
         ctest --test-dir "$SAN_BUILD" --output-on-failure -j"$(nproc)" --timeout 600 "$@"
     KEMORA_FUZZ_DIR="$SAN_BUILD" KEMORA_FUZZ_SKIP_BUILD=1 JOBS=2 bash tools/fuzz.sh "${KEMORA_FUZZ_SECONDS:-30}"
     for girl in 1 2 3; do
