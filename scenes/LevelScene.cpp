@@ -34,6 +34,7 @@
 #include "scenes/personal/SettingsPanel.h"
 #include "scenes/ui/SaveFailedNotice.h"
 #include "scenes/level/LevelRefusedScreen.h"
+#include "scenes/level/MemoryRunBadge.h"
 
 #include <memory>
 
@@ -50,6 +51,7 @@ void BuildLevelScene(World& world, const Options& options) {
         setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
     }
     AddSaveFailedNotice(world);
+    AddMemoryRunBadge(world);
     // The camera rides in a holder that shakes, so the camera beats keep moving the camera.
     GameObject* camHolder = world.CreateObject("CameraHolder");
     GameObject* camObj = world.CreateObject(kLevelCameraName, &camHolder->transform());

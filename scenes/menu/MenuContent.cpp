@@ -16,6 +16,7 @@
 #include "game/progress/KemoraData.h"
 #include "scenes/menu/CardButton.h"
 #include "scenes/menu/MenuArt.h"
+#include "scenes/menu/MemoriesPanel.h"
 #include "scenes/menu/MenuGirl.h"
 #include "scenes/ui/Widgets.h"
 
@@ -202,6 +203,8 @@ MainMenu* AddMenuContent(World& world) {
     Button* replay = ui::MakeButton(girlPanel->transform(), ("MMN_Chơi lại"), {.anchor = {0, 0}, .position = {790, 64}, .size = {200, 64}},
                                     [confirmRef] { if (confirmRef) confirmRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     Named(replay, "Replay");
+
+    AddMemoriesPanel(root, girlPanel->transform(), menu);
 
     // The finish panel: the story is over, or the last level needs 1000 hearts.
     GameObject* finish = Overlay(root, "PanelFinist", theme::kScrim);
