@@ -15,6 +15,7 @@
 #include "game/dialogue/ReadingPace.h"
 #include "game/effects/CameraManager.h"
 #include "game/progress/MainSetup.h"
+#include "game/story/AnswerKeys.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"
 #include "game/story/HeadEffctUi.h"
@@ -79,6 +80,7 @@ void BuildLevelScene(World& world, const Options& options) {
     ReadingPace::Install(world, *te);  // taps, holds, skipping, the backlog
     GameObject* uiObj = world.CreateObject("UImanager");
     auto* ui = uiObj->AddComponent<UImanager>();
+    uiObj->AddComponent<AnswerKeys>();  // 1-3 press the answers
     auto* heads = uiObj->AddComponent<HeadEffctUi>();
     gm->headEffctUi = heads;
     BuildLevelUi(world, byIndex, *ui, *heads);

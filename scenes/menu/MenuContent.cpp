@@ -75,6 +75,7 @@ GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
     Text* name = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 144}, .size = {240, 50}}, 36, theme::kText);
     name->bold = true;
     name->wrap = false;
+    name->fit = true;  // a long name shrinks, then ends in "…"
     Named(name, "Name");
     Image* heart = ui::MakeImage(card, art.Get(ArtPiece::Heart), {.anchor = {0.5f, 0}, .position = {-44, 100}, .size = {36, 36}});
     heart->color = theme::kHeart;
