@@ -44,10 +44,10 @@ void App::Boot() {
     if (!options_.dataDir.empty()) DataDir::Override(options_.dataDir);
     Prefs::Open(DataDir::File("prefs.json"));
     // Everything the game reads comes from --content-dir when given, the text tables too.
-    if (auto dir = options_.Extra("content-dir")) ContentDir::Override(*dir);
+    if (auto dir = options_.Text("content-dir")) ContentDir::Override(*dir);
     Localization::Load(ContentDir::File("loc"));
     RestoreLanguage();
-    Setting::devTools = options_.Extra("dev").has_value();
+    Setting::devTools = options_.Has("dev");
     Random::Seed(options_.seed ? *options_.seed
                                : static_cast<uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -75,7 +75,7 @@ bool App::CheckWatchers() {
 }
 
 int App::Run() {
-    if (options_.Extra("showcase")) StartSceneIndex() = kShowcaseScene;
+    if (options_.Has("showcase")) StartSceneIndex() = kShowcaseScene;
     OpenAudio();
     if (!options_.headless) PreloadMenuMusic();  // headless, the 8 kHz conversion is quick
     world_->LoadSceneNow(StartSceneIndex());
@@ -83,7 +83,7 @@ int App::Run() {
 }
 
 int App::RunHeadless() {
-    if (options_.Extra("screenshot-after"))
+    if (options_.Has("screenshot-after"))
         Log::Info("APP: --screenshot-after needs a window; a headless run has none, no screenshot is taken");
     // No drawing headless: the scene state is the same, only nothing walks it to draw. Tests
     // that read draw lists put a SceneRenderer over a NullRenderer themselves.

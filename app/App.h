@@ -47,8 +47,9 @@ private:
     int RunWindowed();
     // One animation frame of the browser build's loop (app/web/RunBrowser.cpp).
     void BrowserFrame(void* loopState);
-    // The audio device of the run: SDL's windowed (the null device when there is none), the
-    // recording null device headless. Set as the current device before the first scene builds.
+    // The audio device of the run: a null device, set as the current device before the first
+    // scene builds. Windowed runs move to the sound card after the first frame (OpenSoundCard),
+    // keeping the null device when there is no output.
     void OpenAudio();
     void OpenSoundCard();
     bool CheckWatchers();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 #include "app/App.h"
 #include "app/StoryRunModes.h"
@@ -293,28 +294,10 @@ int Autoplay::TimeUp(World& world) {
     return Fail(world, "--seconds ran out");
 }
 
-void RegisterStoryRunModeFlags() {
-    RegisterFlag({"check-content", false, "check the level content and exit (status 1 on any problem)"});
-    RegisterFlag({"content-dir", true, "read all content (levels, places, characters, sounds, text tables) from DIR"});
-    RegisterFlag({"autoplay", true,
-                  "play the story automatically: best, right (the first right answer shown), wrong or random"});
-    RegisterFlag({"girl", true, "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)"});
-    RegisterFlag({"until-level", true, "with --autoplay: stop once the stored level reaches N"});
-    RegisterFlag({"autoplay-runner", true, "with --autoplay: play fall points by jumping (jump, default) or skip"});
-    RegisterFlag({"reading", true,
-                  "how lines are read: fast (no holds, the default headless), auto (holds until read), tap"});
-    RegisterFlag({"autoplay-ads", true,
-                  "with --autoplay on a phone build: watch rewarded offers to their reward (watch) or decline them (decline, default)"});
-    RegisterFlag({"autoplay-ending", true,
-                  "with --until-ending: stay at the closing panel (stay, default) or press its Home and stop in the menu (home)"});
-    RegisterFlag({"until-ending", false,
-                  "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"});
-}
-
 // --reading: the run's reading mode. Headless runs default to fast (the story's own timing),
 // windowed autoplay to auto; a windowed game without the flag reads the player's setting.
 static int ApplyReadingFlag(const Options& o) {
-    if (auto r = o.Extra("reading")) {
+    if (auto r = o.Text("reading")) {
         auto mode = ReadingSettings::ParseMode(*r);
         if (!mode) {
             std::cerr << "kemora: --reading takes fast, auto or tap\n";
@@ -323,7 +306,7 @@ static int ApplyReadingFlag(const Options& o) {
         ReadingSettings::Force(mode);
     } else if (o.headless) {
         ReadingSettings::Force(ReadingMode::Fast);
-    } else if (o.Extra("autoplay")) {
+    } else if (o.Has("autoplay")) {
         ReadingSettings::Force(ReadingMode::Auto);
     } else {
         ReadingSettings::SetDefault(ReadingMode::Auto);
@@ -334,9 +317,9 @@ static int ApplyReadingFlag(const Options& o) {
 int StartStoryRunModes(App& app) {
     const Options& o = app.options();
     if (int status = ApplyReadingFlag(o); status >= 0) return status;
-    if (auto dir = o.Extra("content-dir")) ContentDir::Override(*dir);
-    if (o.Extra("check-content")) return RunCheckContent();
-    auto name = o.Extra("autoplay");
+    if (auto dir = o.Text("content-dir")) ContentDir::Override(*dir);
+    if (o.Has("check-content")) return RunCheckContent();
+    auto name = o.Text("autoplay");
     if (!name) return -1;
     auto strategy = Autoplay::Parse(*name);
     if (!strategy) {
@@ -344,45 +327,29 @@ int StartStoryRunModes(App& app) {
         return 2;
     }
     int girl = 1;
-    if (auto g = o.Extra("girl")) {
-        try {
-            girl = std::stoi(*g);
-        } catch (...) {
-            girl = 0;
-        }
-        if (girl < 1 || girl > 3) {
+    if (auto g = o.Integer("girl")) {
+        girl = *g >= 1 && *g <= 3 ? static_cast<int>(*g) : 0;
+        if (girl == 0) {
             std::cerr << "kemora: --girl takes 1, 2 or 3\n";
             return 2;
         }
     }
     std::optional<int> until;
-    if (auto u = o.Extra("until-level")) {
-        try {
-            until = std::stoi(*u);
-        } catch (...) {
+    if (auto u = o.Integer("until-level")) {
+        if (*u < std::numeric_limits<int>::min() || *u > std::numeric_limits<int>::max()) {
             std::cerr << "kemora: --until-level takes a level number\n";
             return 2;
         }
+        until = static_cast<int>(*u);
     }
     Prefs::SetInt("GIRL_TYPE", girl);
     Prefs::Save();
     auto player = std::make_shared<Autoplay>(*strategy, girl, until);
-    player->SetUntilEnding(o.Extra("until-ending").has_value());
-    if (auto a = o.Extra("autoplay-ads")) {
-        if (*a != "watch" && *a != "decline") {
-            std::cerr << "kemora: --autoplay-ads takes watch or decline\n";
-            return 2;
-        }
-        player->SetWatchRewarded(*a == "watch");
-    }
-    if (auto e = o.Extra("autoplay-ending")) {
-        if (*e != "home" && *e != "stay") {
-            std::cerr << "kemora: --autoplay-ending takes home or stay\n";
-            return 2;
-        }
-        player->SetHomeAfterEnding(*e == "home");
-    }
-    if (auto r = o.Extra("autoplay-runner")) {
+    player->SetUntilEnding(o.Has("until-ending"));
+    // The parser has checked every choice against the flag table.
+    if (auto a = o.Text("autoplay-ads")) player->SetWatchRewarded(*a == "watch");
+    if (auto e = o.Text("autoplay-ending")) player->SetHomeAfterEnding(*e == "home");
+    if (auto r = o.Text("autoplay-runner")) {
         MiniGameAutoplay::Style style;
         if (!MiniGameAutoplay::Parse(*r, style)) {
             std::cerr << "kemora: --autoplay-runner takes jump or skip\n";

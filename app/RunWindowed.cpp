@@ -31,14 +31,6 @@ namespace {
 // Taken when the program is loaded: the reference for "time to the first frame".
 const auto kProcessStart = std::chrono::steady_clock::now();
 
-const bool kFlagsRegistered = [] {
-    RegisterFlag({"screenshot-after", true,
-                  "save a PNG of the window S seconds after start (needs a window)", 2, "S FILE"});
-    RegisterFlag({"window", true, "start with a window of this size, e.g. --window 1920x1080", 1, "WxH"});
-    RegisterFlag({"fullscreen", false, "start fullscreen (F11 or Alt+Enter toggles; stored)"});
-    return true;
-}();
-
 
 void FeedInput(const FrameEvents& ev, InputState& in) {
     for (const KeyEvent& k : ev.keys) {
@@ -81,11 +73,10 @@ struct Screenshot {
 
 Screenshot ParseScreenshot(const Options& options) {
     Screenshot s;
-    auto v = options.Extra("screenshot-after");
+    auto v = options.Pair("screenshot-after");
     if (!v) return s;
-    size_t nl = v->find('\n');
-    std::string seconds = v->substr(0, nl);
-    s.file = nl == std::string::npos ? "" : v->substr(nl + 1);
+    const std::string& seconds = v->first;
+    s.file = v->second;
     try {
         s.after = std::stod(seconds);
     } catch (...) {
@@ -136,16 +127,15 @@ void App::OpenSoundCard() {
 }
 
 int App::RunWindowed() {
-    (void)kFlagsRegistered;
     WindowConfig config;
-    if (auto size = options_.Extra("window")) {
+    if (auto size = options_.Text("window")) {
         if (!ParseWindowSize(*size, config.width, config.height)) {
             Log::Warning("APP: --window takes a size such as 1920x1080; opening at 1280x720");
             config.width = 1280;
             config.height = 720;
         }
     }
-    config.fullscreen = options_.Extra("fullscreen").has_value() || Prefs::GetInt(Setting::kFullscreenKey) != 0;
+    config.fullscreen = options_.Has("fullscreen") || Prefs::GetInt(Setting::kFullscreenKey) != 0;
     auto window = Window::Create(config);
     if (!window) {
         Log::Error("APP: no window could be opened; run with --headless on machines without a display");

@@ -34,8 +34,8 @@
 #include "engine/services/FileDialog.h"
 #include "engine/services/ImageCodec.h"
 #include "engine/ui/Graphic.h"
-#include "game/personal/AvatarCache.h"
 #include "game/personal/AvatarPicker.h"
+#include "game/progress/AvatarCache.h"
 #include "game/progress/MainSetup.h"
 
 extern char** environ;

@@ -29,7 +29,8 @@ struct Run {
         Log::SetConsole(false);
         KemoraData::SetLevel(33);
         world.CreateObject("GameManager")->AddComponent<GameManager>();
-        GameObject* root = BuildMiniGameStage(world, nullptr);
+        GameObject* root = BuildMiniGameStage(world);
+        BuildOfflineRunner(world);  // as the level scene builds them
         m = root->GetComponent<MiniGameManager>();
         world.Step(1.0 / 60.0);
         root->SetActive(true);

@@ -81,7 +81,6 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
     if (const char* shots = std::getenv("KEMORA_SHOTS"))
         args.insert(args.end(), {"--screenshot-after", std::to_string((scene.skipFrames - 0.5) * scene.skipStep),
                                  std::string(shots) + "/" + scene.name + ".png"});
-    RegisterStoryRunModeFlags();
     ParseResult parsed = ParseOptions(args);
     if (!parsed.ok) return 2;
     App app(parsed.options);

@@ -14,6 +14,7 @@
 #include "game/characters/StoryClips.h"
 #include "game/dialogue/ReadingPace.h"
 #include "game/effects/CameraManager.h"
+#include "game/minigame/MiniGameManager.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/AnswerKeys.h"
 #include "game/story/AnswerLevel.h"
@@ -141,7 +142,12 @@ void BuildLevelScene(World& world, const Options& options) {
     // Face billboards for the story characters as their stages appear; the settings panel's
     // avatar page and reload on continue.
     world.CreateObject("FaceBillboards")->AddComponent<FaceBillboardSpawner>();
-    AttachMiniGame(world, *te, ui, byIndex);  // the runner and the levels' fall points
+    // The story's runner with the level UI's skip buttons on its game-over panel, the offline
+    // runner, and the levels' fall points.
+    GameObject* runner = BuildMiniGameStage(world);
+    HandOverSkipButtons(world, *ui, *runner->GetComponent<MiniGameManager>());
+    BuildOfflineRunner(world);
+    AttachMiniGame(*te, runner, byIndex);
     ConnectSettingsToLevel();
 }
 

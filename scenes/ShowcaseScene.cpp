@@ -11,7 +11,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/sound/SoundManager.h"
-#include "scenes/Options.h"
 #include "scenes/menu/SoundSetup.h"
 #include "scenes/ui/Widgets.h"
 
@@ -20,11 +19,6 @@ namespace kemora {
 const char* const kShowcaseSceneName = "Showcase";
 
 namespace {
-
-const bool kFlag = [] {
-    RegisterFlag({"showcase", false, "start in the showcase scene (widgets, 3D, text, sounds)"});
-    return true;
-}();
 
 // Turns its object around a tilted axis: shows the lighting from every side.
 class Spin : public Component {
@@ -204,7 +198,6 @@ void BuildPanel(World& world) {
 }  // namespace
 
 void BuildShowcaseScene(World& world) {
-    (void)kFlag;
     AddSoundManager(world);
     BuildWorld(world);
     BuildPanel(world);

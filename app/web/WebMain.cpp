@@ -9,7 +9,6 @@
 
 int main(int argc, char** argv) {
     using namespace kemora;
-    RegisterStoryRunModeFlags();
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = ParseOptions(args);
     if (!parsed.ok) {

@@ -23,8 +23,10 @@ AudioDevice& FallbackDevice() {
 struct Library {
     int sampleRate = 0;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
+#ifndef __EMSCRIPTEN__
     std::vector<std::jthread> workers;  // preloads; joined when the library goes
     ~Library() { workers.clear(); }
+#endif
 };
 
 // The file of a content/sounds clip by base name, or "" (names never reach outside the folder).
@@ -74,6 +76,10 @@ std::shared_ptr<AudioClip> AudioSystem::Clip(const std::string& name) {
     return clip;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build runs without threads: the clip is decoded when it is first asked for.
+void AudioSystem::Preload(const std::string&) {}
+#else
 void AudioSystem::Preload(const std::string& name) {
     Library& lib = Clips();
     int rate = device().sampleRate();
@@ -90,10 +96,13 @@ void AudioSystem::Preload(const std::string& name) {
         if (auto decoded = AudioClip::Load(path, rate)) pending->Fill(*decoded);
     });
 }
+#endif
 
 void AudioSystem::ClearClips() {
     Library& lib = Clips();
+#ifndef __EMSCRIPTEN__
     lib.workers.clear();  // joins
+#endif
     lib.clips.clear();
 }
 

@@ -14,6 +14,7 @@
 #include "game/ads/FirebaseInit.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
+#include "game/progress/ProgressSources.h"
 #include "game/telemetry/DiscordEvent.h"
 
 namespace kemora {
@@ -24,7 +25,16 @@ namespace {
 bool Desktop() { return !MainSetup::IsPhoneBuild(); }
 }  // namespace
 
-AdmobManager::AdmobManager() = default;
+static_assert(AdmodSetup{}.canShowAvt == ProgressSources::kAvatarSwitchRecordDefault,
+              "the progress store's fallback for the avatar switch is the ad settings' default");
+
+AdmobManager::AdmobManager() {
+    // The progress store asks for the remote default of the avatar switch through this reader.
+    ProgressSources::avatarSwitchDefault = []() -> std::optional<bool> {
+        if (!instance) return std::nullopt;
+        return instance->admodSetup.canShowAvt;
+    };
+}
 AdmobManager::~AdmobManager() = default;
 
 void AdmobManager::Start() {

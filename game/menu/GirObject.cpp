@@ -7,29 +7,13 @@
 #include "engine/platform/Renderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/menu/MainMenu.h"
+#include "game/progress/GirlKeys.h"
 #include "game/sound/SoundManager.h"
 #include "game/story/StoryConstants.h"
 
 namespace kemora {
 
 namespace {
-
-struct CardKeys {
-    const char* heart;
-    const char* level;
-    const char* nameKey;
-    const char* defaultName;
-};
-
-const CardKeys* KeysFor(GirlType t) {
-    static const CardKeys kKeys[3] = {
-        {"HEAD_SUM_1", "LEVEL_1", "G1_NAME", "An Nhiên"},
-        {"HEAD_SUM_2", "LEVEL_2", "G2_NAME", "Diễm My"},
-        {"HEAD_SUM_3", "LEVEL_3", "G3_NAME", "Tuyết Nhi"},
-    };
-    int i = static_cast<int>(t);
-    return i >= 0 && i <= 2 ? &kKeys[i] : nullptr;
-}
 
 void PlayUi(const char* name) {
     if (SoundManager::instance) SoundManager::instance->PlaySFXUI(name);
@@ -68,7 +52,7 @@ void GirObject::Load() {
 }
 
 void GirObject::Fill(bool tintPortraits) {
-    const CardKeys* keys = KeysFor(girlType);
+    const GirlKeys* keys = KeysOf(girlType);
     int hearts = keys ? Prefs::GetInt(keys->heart) : 0;
     int level = keys ? Prefs::GetInt(keys->level) : 0;
 
@@ -86,7 +70,7 @@ void GirObject::Fill(bool tintPortraits) {
         if (!keys) {
             names->text.clear();
         } else {
-            std::string stored = Prefs::GetString(keys->nameKey);
+            std::string stored = Prefs::GetString(keys->name);
             names->text = stored.empty() ? Localization::Get(keys->defaultName) : stored;
         }
     }

@@ -7,7 +7,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/personal/AvatarSlots.h"
+#include "game/progress/AvatarSlots.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/GameManager.h"
 

@@ -14,10 +14,10 @@
 #include "engine/services/GalleryPicker.h"
 #include "engine/services/ImageCodec.h"
 #include "engine/ui/Graphic.h"
-#include "game/personal/AvatarCache.h"
-#include "game/personal/AvatarSlots.h"
-#include "game/personal/OwnedSprite.h"
+#include "game/progress/AvatarCache.h"
+#include "game/progress/AvatarSlots.h"
 #include "game/progress/MainSetup.h"
+#include "game/progress/OwnedSprite.h"
 
 namespace kemora {
 

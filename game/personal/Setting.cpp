@@ -22,12 +22,13 @@
 #include "game/menu/MainMenu.h"
 #include "game/personal/AvatarBillboard.h"
 #include "game/personal/AvatarPicker.h"
-#include "game/personal/AvatarSlots.h"
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/GetName.h"
-#include "game/personal/OwnedSprite.h"
 #include "game/personal/TextLook.h"
+#include "game/progress/AvatarSlots.h"
+#include "game/progress/GirlKeys.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/OwnedSprite.h"
 #include "game/sound/SoundManager.h"
 #include "game/sound/SoundVolumes.h"
 #include "game/story/GameManager.h"
@@ -288,7 +289,8 @@ void Setting::Load() {
 
 void Setting::OnReSetting() {
     KemoraData::SetSound(true);
-    for (const char* key : {"G1_NAME", "G2_NAME", "G3_NAME", "MY_NAME"}) Prefs::SetString(key, "");
+    for (const GirlKeys& k : kGirlPrefKeys) Prefs::SetString(k.name, "");
+    Prefs::SetString("MY_NAME", "");
     Prefs::SetInt("AVATAR_SHOW", 0);
     Prefs::Save();
     for (auto& p : avatarPickers)

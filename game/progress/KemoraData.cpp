@@ -1,5 +1,5 @@
-// Per-girl keys come from a four-entry table indexed by the stored "GIRL_TYPE"; a value outside
-// 0..3 selects no key (reads give 0 or "", writes write nothing but still flush).
+// Per-girl keys come from the girls' key table (GirlKeys.h) picked by the stored "GIRL_TYPE"; a
+// value outside 0..3 selects no key (reads give 0 or "", writes write nothing but still flush).
 #include "game/progress/KemoraData.h"
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 #include "engine/core/Prefs.h"
 #include "engine/services/ImageCodec.h"
 #include "engine/ui/Graphic.h"
-#include "game/ads/AdmobManager.h"
-#include "game/story/GameManager.h"
+#include "game/progress/GirlKeys.h"
+#include "game/progress/ProgressSources.h"
 
 namespace kemora {
 
@@ -25,24 +25,8 @@ std::unique_ptr<Sprite> KemoraData::GirlSpt;
 
 namespace {
 
-struct GirlKeys {
-    const char* level;
-    const char* heart;
-    const char* miniGame;
-    const char* name;
-    const char* defaultName;
-};
-
-constexpr GirlKeys kGirlKeys[4] = {
-    {"LEVEL_1", "HEAD_SUM_1", "GAME_PLAY_1", "G1_NAME", "An Nhiên"},
-    {"LEVEL_1", "HEAD_SUM_1", "GAME_PLAY_1", "G1_NAME", "An Nhiên"},
-    {"LEVEL_2", "HEAD_SUM_2", "GAME_PLAY_2", "G2_NAME", "Diễm My"},
-    {"LEVEL_3", "HEAD_SUM_3", "GAME_PLAY_3", "G3_NAME", "Tuyết Nhi"},
-};
-
 const GirlKeys* Keys() {
-    int32_t g = Prefs::GetInt("GIRL_TYPE");
-    return g >= 0 && g <= 3 ? &kGirlKeys[g] : nullptr;
+    return KeysOfStored(Prefs::GetInt("GIRL_TYPE"));
 }
 
 int32_t ReadInt(const char* GirlKeys::*field) {
@@ -135,11 +119,12 @@ void KemoraData::SetSound(bool isOn) {
 bool KemoraData::IsAvatarShow() {
     if (Prefs::HasKey("AVATAR_SHOW")) return Prefs::GetInt("AVATAR_SHOW") != 0;
     // Until the player touches the switch it follows the remote default at every call.
-    if (!AdmobManager::instance) {
+    std::optional<bool> remote = ProgressSources::AvatarSwitchDefault();
+    if (!remote) {
         Log::Warning("IsAvatarShow: no ad manager to read canShowAvt from; using the record default");
-        return AdmodSetup{}.canShowAvt;
+        return ProgressSources::kAvatarSwitchRecordDefault;
     }
-    return AdmobManager::instance->admodSetup.canShowAvt;
+    return *remote;
 }
 
 void KemoraData::SetAvatarShow(bool isOn) {
@@ -204,11 +189,12 @@ void KemoraData::LoadGirAvatar(Image* im) {
     }
     Log::Info("chưa có ảnh girl");
     // Chosen by the level state's girl, not by the stored choice.
-    if (!GameManager::instance) {
+    std::optional<GirlType> levelGirl = ProgressSources::LevelGirl();
+    if (!levelGirl) {
         Log::Warning("LoadGirAvatar: no level state to choose the girl's photo by");
         return;
     }
-    GirlType g = GameManager::instance->girlType;
+    GirlType g = *levelGirl;
     const char* file = g == GirlType::mature ? "G3Avatar.png"
                        : g == GirlType::humorousPersonality ? "G2Avatar.png"
                                                             : "G1Avatar.png";

@@ -7,17 +7,26 @@
 #include "engine/core/Prefs.h"
 #include "engine/ui/Graphic.h"
 #include "game/ads/AdmobManager.h"
-#include "game/personal/AvatarCache.h"
-#include "game/personal/AvatarSlots.h"
+#include "game/progress/AvatarCache.h"
+#include "game/progress/AvatarSlots.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
-#include "game/story/Services.h"
+#include "game/progress/ProgressSources.h"
 #include "game/story/HeadEffctUi.h"
+#include "game/story/Services.h"
 #include "game/story/TimelineEvent.h"
 
 namespace kemora {
 
 Ref<GameManager> GameManager::instance;
+
+GameManager::GameManager() {
+    // The progress store asks for the level's girl through this reader.
+    ProgressSources::levelGirl = []() -> std::optional<GirlType> {
+        if (!instance) return std::nullopt;
+        return instance->girlType;
+    };
+}
 
 void GameManager::Awake() {
     instance = this;

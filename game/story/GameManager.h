@@ -38,6 +38,7 @@ public:
     Ref<Sprite> manSpt;
     Ref<Sprite> GirlSpt;
 
+    GameManager();
     void LoadingGame();
     void LoadMyAvatar(Image* im);
     void LoadGirAvatar(Image* im);

@@ -35,8 +35,8 @@ namespace {
 void CheckBeats(const LevelData& l, const std::vector<Beat>& beats, std::set<std::string>& terms,
                 std::vector<ContentIssue>& out) {
     for (const Beat& b : beats) {
-        if (b.kind == "say") terms.insert(b.text);
-        if (b.kind != "call") continue;
+        if (b.kind == BeatKind::say) terms.insert(b.text);
+        if (b.kind != BeatKind::call) continue;
         if (b.target == kJumpSwitchName) continue;
         if (!TimelineEvent::HasMarkerOperation(b.target))
             out.push_back({l.file, b.place, "calls \"" + b.target + "\", which the director does not have"});
@@ -91,7 +91,7 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
         terms.insert(l.chapter.title);
         terms.insert(l.chapter.recap);
         for (const Beat& b : l.script)
-            if (b.kind == "say" && BeatPlays(b, {}) && b.at < l.chapter.dur)
+            if (b.kind == BeatKind::say && BeatPlays(b, {}) && b.at < l.chapter.dur)
                 out.push_back({l.file, b.place, "a line under the chapter card: start it at " +
                                                     std::to_string(l.chapter.dur).substr(0, 4) + " s or later"});
     }
@@ -104,21 +104,21 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
     auto conditional = [](const Beat& b) { return b.girls != 7 || b.heartsAtLeast || b.heartsBelow; };
     auto checkSection = [&](const std::vector<Beat>& beats) {
         for (const Beat& b : beats) {
-            if (b.kind == "call" && b.target == "NeckTimeLine" && conditional(b))
+            if (b.kind == BeatKind::call && b.target == "NeckTimeLine" && conditional(b))
                 out.push_back({l.file, b.place, "the level end plays for every girl and score: it takes no condition"});
-            if (b.kind == "call" && b.target == "StopFall" && conditional(b))
+            if (b.kind == BeatKind::call && b.target == "StopFall" && conditional(b))
                 out.push_back({l.file, b.place, "the mini-game point plays for every girl and score: it takes no condition"});
         }
     };
     checkSection(l.script);
     for (auto& [name, beats] : l.groups) {
         checkSection(beats);
-        auto is = [](const Beat& b, const char* kind, const char* target) { return b.kind == kind && b.target == target; };
-        if (std::none_of(beats.begin(), beats.end(), [&](const Beat& b) { return is(b, "call", "NeckTimeLine"); }))
+        auto is = [](const Beat& b, BeatKind kind, const char* target) { return b.kind == kind && b.target == target; };
+        if (std::none_of(beats.begin(), beats.end(), [&](const Beat& b) { return is(b, BeatKind::call, "NeckTimeLine"); }))
             out.push_back({l.file, "groups." + name, "never ends the level: add {\"call\": \"NeckTimeLine\"}"});
         // With the heart-score jump, what lies between the switch and the jump time is the
         // ending of the scores that do not jump: it must reveal, close and stop before the jump.
-        auto sw = std::find_if(beats.begin(), beats.end(), [&](const Beat& b) { return is(b, "call", kJumpSwitchName); });
+        auto sw = std::find_if(beats.begin(), beats.end(), [&](const Beat& b) { return is(b, BeatKind::call, kJumpSwitchName); });
         if (sw == beats.end()) continue;
         const double jumpTo = sw->arg.kind == MarkerArgument::Kind::Number ? sw->arg.number : 175.15;
         std::vector<const Beat*> tail;
@@ -126,10 +126,10 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
             if (b.at > sw->at && b.at < jumpTo) tail.push_back(&b);
         if (tail.empty()) continue;
         for (const char* need : {"EndingReveal", "EndPanel"})
-            if (std::none_of(tail.begin(), tail.end(), [&](const Beat* b) { return is(*b, "show", need); }))
+            if (std::none_of(tail.begin(), tail.end(), [&](const Beat* b) { return is(*b, BeatKind::show, need); }))
                 out.push_back({l.file, "groups." + name, std::string("the part before the jump time never shows ") + need});
         for (const char* need : {"NeckTimeLine", "Stop"})
-            if (std::none_of(tail.begin(), tail.end(), [&](const Beat* b) { return is(*b, "call", need); }))
+            if (std::none_of(tail.begin(), tail.end(), [&](const Beat* b) { return is(*b, BeatKind::call, need); }))
                 out.push_back({l.file, "groups." + name, std::string("the part before the jump time must call ") + need +
                                                               ", or it plays on into what follows the jump"});
     }
@@ -144,8 +144,8 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
                 double end = -1;
                 for (const Beat& b : beats) {
                     if (!BeatPlays(b, who)) continue;
-                    if (b.kind == "say" || b.kind == "think" || b.kind == "show") busy.emplace_back(b.at, b.at + b.dur);
-                    if (b.kind == "call" && (b.target == "NeckTimeLine" || b.target == "JumEnding") && (end < 0 || b.at < end))
+                    if (b.kind == BeatKind::say || b.kind == BeatKind::think || b.kind == BeatKind::show) busy.emplace_back(b.at, b.at + b.dur);
+                    if (b.kind == BeatKind::call && (b.target == "NeckTimeLine" || b.target == "JumEnding") && (end < 0 || b.at < end))
                         end = b.at;
                 }
                 if (end < 0) continue;
@@ -179,7 +179,7 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
     };
     auto sayTerms = [&](const std::vector<Beat>& beats) {
         for (const Beat& b : beats)
-            if (b.kind == "say") lineTerm(b.text, true, b.place);
+            if (b.kind == BeatKind::say) lineTerm(b.text, true, b.place);
     };
     sayTerms(l.script);
     for (auto& [name, beats] : l.groups) sayTerms(beats);
@@ -208,7 +208,7 @@ void CheckLineLengths(const std::vector<LevelData>& levels, std::vector<ContentI
         for (const LevelData& l : levels) {
             auto beats = [&](const std::vector<Beat>& bs) {
                 for (const Beat& b : bs)
-                    if (b.kind == "say") check(l, b.text, b.place, IsMessageBubble(l, b));
+                    if (b.kind == BeatKind::say) check(l, b.text, b.place, IsMessageBubble(l, b));
             };
             beats(l.script);
             for (auto& [name, bs] : l.groups) beats(bs);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -13,7 +14,26 @@ namespace kemora {
 
 const char* const kGirlKeys[3] = {"dreamy", "humorous", "mature"};
 
+const char* BeatKindName(BeatKind kind) {
+    switch (kind) {
+        case BeatKind::camera: return "camera";
+        case BeatKind::say: return "say";
+        case BeatKind::anim: return "anim";
+        case BeatKind::move: return "move";
+        case BeatKind::sound: return "sound";
+        case BeatKind::call: return "call";
+        case BeatKind::show: return "show";
+        case BeatKind::emoji: return "emoji";
+        case BeatKind::think: return "think";
+    }
+    return "";
+}
+
 namespace {
+
+// In the order a beat's key word is looked for.
+constexpr BeatKind kBeatKinds[] = {BeatKind::camera, BeatKind::say,  BeatKind::anim,  BeatKind::move, BeatKind::sound,
+                                   BeatKind::call,   BeatKind::show, BeatKind::emoji, BeatKind::think};
 
 using nlohmann::json;
 
@@ -65,7 +85,6 @@ struct Reader : JsonReader {
             Issue(where, "must be a list of beats");
             return out;
         }
-        static const char* const kKinds[] = {"camera", "say", "anim", "move", "sound", "call", "show", "emoji", "think"};
         for (size_t i = 0; i < arr.size(); ++i) {
             const json& b = arr[i];
             std::string place = where + "[" + std::to_string(i) + "]";
@@ -76,39 +95,50 @@ struct Reader : JsonReader {
             Beat beat;
             beat.place = place;
             beat.at = Time(b, "at", place, true);
-            for (const char* k : kKinds)
-                if (b.contains(k)) {
-                    if (!beat.kind.empty()) {
-                        Issue(place, "a beat has one kind, found \"" + beat.kind + "\" and \"" + k + "\"");
+            std::optional<BeatKind> kind;
+            for (BeatKind k : kBeatKinds)
+                if (b.contains(BeatKindName(k))) {
+                    if (kind) {
+                        Issue(place, std::string("a beat has one kind, found \"") + BeatKindName(*kind) + "\" and \"" +
+                                         BeatKindName(k) + "\"");
                         continue;
                     }
-                    beat.kind = k;
+                    kind = k;
                 }
-            if (beat.kind.empty()) {
+            if (!kind) {
                 Issue(place, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think");
                 continue;
             }
+            beat.kind = *kind;
             beat.dur = Time(b, "dur", place, false);
-            if (beat.kind == "camera") {
+            if (beat.kind == BeatKind::camera) {
                 beat.to = PairAt(b, "camera", place);
                 if (b.contains("size")) beat.size = static_cast<float>(Num(b, "size", place, false, 4, 0.01, 1000));
             } else {
-                beat.target = Str(b, beat.kind.c_str(), place, true);
+                beat.target = Str(b, BeatKindName(beat.kind), place, true);
             }
-            if (beat.kind == "say") beat.text = Str(b, "text", place, true);
-            if (beat.kind == "emoji") beat.text = Str(b, "kind", place, true);
-            if (beat.kind == "anim") beat.state = Str(b, "state", place, true);
-            if (beat.kind == "move") {
-                if (b.contains("to")) beat.to = PairAt(b, "to", place);
-                else Issue(place, "missing \"to\"");
-            }
-            if (beat.kind == "call" && b.contains("arg")) {
-                const json& a = *Member(b, "arg");
-                if (a.is_number()) {
-                    if (auto n = NumberValue(a, place, "\"arg\"", -kMaxArgument, kMaxArgument))
-                        beat.arg = MarkerArgument::Number(*n);
-                } else if (a.is_string()) beat.arg = MarkerArgument::Text(a.get<std::string>());
-                else Issue(place, "\"arg\" must be a number or a text");
+            switch (beat.kind) {
+                case BeatKind::say: beat.text = Str(b, "text", place, true); break;
+                case BeatKind::emoji: beat.text = Str(b, "kind", place, true); break;
+                case BeatKind::anim: beat.state = Str(b, "state", place, true); break;
+                case BeatKind::move:
+                    if (b.contains("to")) beat.to = PairAt(b, "to", place);
+                    else Issue(place, "missing \"to\"");
+                    break;
+                case BeatKind::call:
+                    if (b.contains("arg")) {
+                        const json& a = *Member(b, "arg");
+                        if (a.is_number()) {
+                            if (auto n = NumberValue(a, place, "\"arg\"", -kMaxArgument, kMaxArgument))
+                                beat.arg = MarkerArgument::Number(*n);
+                        } else if (a.is_string()) beat.arg = MarkerArgument::Text(a.get<std::string>());
+                        else Issue(place, "\"arg\" must be a number or a text");
+                    }
+                    break;
+                case BeatKind::camera:
+                case BeatKind::sound:
+                case BeatKind::show:
+                case BeatKind::think: break;
             }
             if (beat.at < 0) Issue(place, "\"at\" must not be negative");
             ReadBeatConditions(b, beat, file, issues);

@@ -20,11 +20,17 @@ using ContentIssue = ContentFault;
 inline constexpr int kMaxLevelIndex = 999;
 inline constexpr int kMaxAnswers = 64;
 
-// One scripted beat. `kind` is the beat's key word: camera, say, anim, move, sound, call,
-// show, emoji, think. `target` is the word's value (an actor, prop, sound or operation).
+// The key word of a beat, read once from the file: every use switches on it, so the compiler
+// names any kind a switch leaves out.
+enum class BeatKind { camera, say, anim, move, sound, call, show, emoji, think };
+// The key word as written in the level files ("camera" ... "think").
+const char* BeatKindName(BeatKind kind);
+
+// One scripted beat. `kind` is the beat's key word; `target` is the word's value (an actor,
+// prop, sound or operation).
 struct Beat {
     double at = 0;
-    std::string kind;
+    BeatKind kind = BeatKind::call;
     std::string target;
     std::string text;   // say: the line's term; emoji: the emoji kind
     std::string state;  // anim: the state

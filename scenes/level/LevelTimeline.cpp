@@ -71,83 +71,115 @@ struct Compiler {
         out.stage.push_back(s);
     }
 
+    void Camera(Section& sec, const Beat& b) {
+        TrackAsset& t = sec.Track(TrackType::Transform, kLevelCameraName);
+        TimelineClip c;
+        c.start = b.at;
+        c.duration = b.dur;
+        if (b.to) c.position = glm::vec3(b.to->x, b.to->y, kCameraZ);
+        c.size = b.size;
+        t.clips.push_back(c);
+    }
+
+    void Move(Section& sec, const Beat& b) {
+        EnsureActor(b.target);
+        TrackAsset& t = sec.Track(TrackType::Transform, b.target);
+        t.restPosition = castAt.count(b.target) ? castAt[b.target] : glm::vec3(0.0f);
+        TimelineClip c;
+        c.start = b.at;
+        c.duration = b.dur;
+        if (b.to) c.position = glm::vec3(b.to->x, 0.0f, b.to->y);
+        t.clips.push_back(c);
+    }
+
+    void Anim(Section& sec, const Beat& b) {
+        EnsureActor(b.target);
+        TimelineClip c;
+        c.start = b.at;
+        c.duration = b.dur;
+        c.state = b.state;
+        sec.Track(TrackType::Animation, b.target).clips.push_back(c);
+    }
+
+    void Say(Section& sec, const Beat& b, int n) {
+        EnsureActor(b.target);
+        StageObject s;
+        s.kind = StageObject::Kind::Bubble;
+        s.name = "say " + sec.label + " " + std::to_string(n);
+        s.parent = b.target;
+        s.position = glm::vec3(0.0f, 2.3f, 0.0f);
+        s.term = b.text;
+        s.screenSpace = IsMessageBubble(level, b);
+        s.duration = b.dur;
+        s.echo = b.state == kEchoState;
+        s.startsActive = false;
+        out.stage.push_back(s);
+        sec.Track(TrackType::Activation, s.name).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
+    }
+
+    // An emoji or a thought bubble over an actor: one stage object per actor (and emoji kind).
+    void Reaction(Section& sec, const Beat& b) {
+        EnsureActor(b.target);
+        const bool emoji = b.kind == BeatKind::emoji;
+        std::string name = BeatKindName(b.kind) + (" " + b.target) + (emoji ? " " + b.text : "");
+        if (!HasStage(name)) {
+            StageObject s;
+            s.kind = emoji ? StageObject::Kind::Emoji : StageObject::Kind::Think;
+            s.name = name;
+            s.parent = b.target;
+            s.position = glm::vec3(0.6f, 2.0f, 0.0f);
+            s.propKind = b.text;
+            s.startsActive = false;
+            out.stage.push_back(s);
+        }
+        sec.Track(TrackType::Activation, name).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
+    }
+
+    void Show(Section& sec, const Beat& b) {
+        EnsureShown(b.target);
+        sec.Track(TrackType::Activation, b.target).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
+    }
+
+    void Sound(Section& sec, const Beat& b) {
+        TimelineClip c;
+        c.start = b.at;
+        c.sound = b.target;
+        sec.Track(TrackType::Audio, "sounds").clips.push_back(c);
+    }
+
+    // A call of the jump switch becomes the switch object's activation; any other call is a
+    // marker for the director.
+    void Call(Section& sec, const Beat& b) {
+        if (b.target != kJumpSwitchName) {
+            sec.Track(TrackType::Marker, "director").markers.push_back({b.at, b.target, b.arg});
+            return;
+        }
+        if (!HasStage(kJumpSwitchName)) {
+            StageObject s;
+            s.kind = StageObject::Kind::Switch;
+            s.name = kJumpSwitchName;
+            s.startsActive = false;
+            s.number = b.arg.kind == MarkerArgument::Kind::Number ? static_cast<float>(b.arg.number) : 175.15f;
+            out.stage.push_back(s);
+        }
+        sec.Track(TrackType::Activation, kJumpSwitchName).clips.push_back({b.at, kJumpClipLength, {}, {}, {}, {}});
+    }
+
     void Compile(Section& sec, const std::vector<Beat>& beats) {
         int n = 0;
         for (const Beat& b : beats) {
             ++n;  // counted over every beat, so a bubble keeps its name whoever plays
             if (!BeatPlays(b, who)) continue;
-            if (b.kind == "camera") {
-                TrackAsset& t = sec.Track(TrackType::Transform, kLevelCameraName);
-                TimelineClip c;
-                c.start = b.at;
-                c.duration = b.dur;
-                if (b.to) c.position = glm::vec3(b.to->x, b.to->y, kCameraZ);
-                c.size = b.size;
-                t.clips.push_back(c);
-            } else if (b.kind == "move") {
-                EnsureActor(b.target);
-                TrackAsset& t = sec.Track(TrackType::Transform, b.target);
-                t.restPosition = castAt.count(b.target) ? castAt[b.target] : glm::vec3(0.0f);
-                TimelineClip c;
-                c.start = b.at;
-                c.duration = b.dur;
-                if (b.to) c.position = glm::vec3(b.to->x, 0.0f, b.to->y);
-                t.clips.push_back(c);
-            } else if (b.kind == "anim") {
-                EnsureActor(b.target);
-                TimelineClip c;
-                c.start = b.at;
-                c.duration = b.dur;
-                c.state = b.state;
-                sec.Track(TrackType::Animation, b.target).clips.push_back(c);
-            } else if (b.kind == "say") {
-                EnsureActor(b.target);
-                StageObject s;
-                s.kind = StageObject::Kind::Bubble;
-                s.name = "say " + sec.label + " " + std::to_string(n);
-                s.parent = b.target;
-                s.position = glm::vec3(0.0f, 2.3f, 0.0f);
-                s.term = b.text;
-                s.screenSpace = IsMessageBubble(level, b);
-                s.duration = b.dur;
-                s.echo = b.state == kEchoState;
-                s.startsActive = false;
-                out.stage.push_back(s);
-                sec.Track(TrackType::Activation, s.name).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
-            } else if (b.kind == "emoji" || b.kind == "think") {
-                EnsureActor(b.target);
-                std::string name = b.kind + " " + b.target + (b.kind == "emoji" ? " " + b.text : "");
-                if (!HasStage(name)) {
-                    StageObject s;
-                    s.kind = b.kind == "emoji" ? StageObject::Kind::Emoji : StageObject::Kind::Think;
-                    s.name = name;
-                    s.parent = b.target;
-                    s.position = glm::vec3(0.6f, 2.0f, 0.0f);
-                    s.propKind = b.text;
-                    s.startsActive = false;
-                    out.stage.push_back(s);
-                }
-                sec.Track(TrackType::Activation, name).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
-            } else if (b.kind == "show") {
-                EnsureShown(b.target);
-                sec.Track(TrackType::Activation, b.target).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
-            } else if (b.kind == "sound") {
-                TimelineClip c;
-                c.start = b.at;
-                c.sound = b.target;
-                sec.Track(TrackType::Audio, "sounds").clips.push_back(c);
-            } else if (b.kind == "call" && b.target == kJumpSwitchName) {
-                if (!HasStage(kJumpSwitchName)) {
-                    StageObject s;
-                    s.kind = StageObject::Kind::Switch;
-                    s.name = kJumpSwitchName;
-                    s.startsActive = false;
-                    s.number = b.arg.kind == MarkerArgument::Kind::Number ? static_cast<float>(b.arg.number) : 175.15f;
-                    out.stage.push_back(s);
-                }
-                sec.Track(TrackType::Activation, kJumpSwitchName).clips.push_back({b.at, kJumpClipLength, {}, {}, {}, {}});
-            } else if (b.kind == "call") {
-                sec.Track(TrackType::Marker, "director").markers.push_back({b.at, b.target, b.arg});
+            switch (b.kind) {
+                case BeatKind::camera: Camera(sec, b); break;
+                case BeatKind::move: Move(sec, b); break;
+                case BeatKind::anim: Anim(sec, b); break;
+                case BeatKind::say: Say(sec, b, n); break;
+                case BeatKind::emoji:
+                case BeatKind::think: Reaction(sec, b); break;
+                case BeatKind::show: Show(sec, b); break;
+                case BeatKind::sound: Sound(sec, b); break;
+                case BeatKind::call: Call(sec, b); break;
             }
         }
     }
@@ -163,13 +195,13 @@ std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beat
     const QuestionData& q = level.question;
     if (!q.present || !q.echo.on || ReadingSettings::Mode() == ReadingMode::Fast) return beats;
     Beat e;
-    e.kind = "say";
+    e.kind = BeatKind::say;
     e.target = "man";
     e.state = kEchoState;
     e.at = q.echo.at ? *q.echo.at : q.at + static_cast<double>(0.1f) + 0.001;
     double next = e.at + 0.4;
     for (const Beat& b : beats)
-        if (b.kind == "say" && b.at > e.at && BeatPlays(b, who)) next = std::min(next, b.at);
+        if (b.kind == BeatKind::say && b.at > e.at && BeatPlays(b, who)) next = std::min(next, b.at);
     e.dur = q.echo.dur ? *q.echo.dur : std::max(0.05, next - e.at);
     e.place = "question.echo";
     std::vector<Beat> out{e};

@@ -105,44 +105,9 @@ std::string Caption(const std::string& term, const std::string& vietnamese) {
     return Localization::Has(term, Localization::currentLanguage()) ? Localization::Get(term) : vietnamese;
 }
 
-}  // namespace
-
-void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImanager& ui, HeadEffctUi& heads) {
-    GameObject* root = w.CreateObject("LevelUI");
-    auto* canvas = root->AddComponent<Canvas>();
-    canvas->sortingOrder = 10;
-    root->AddComponent<RectTransform>()->Stretch();
-    auto* art = root->AddComponent<LevelUiArt>();
-
-    // Heart counter (top right): a cream pill with the heart and the score. Its pivot sits on the
-    // heart, so the flying heart of a gain lands on it and the bump swells around it.
-    GameObject* counter = Rect(w, root, "HeadCounter", {-184, kHudTop}, {210, kHudSize}, true, {1, 1});
-    counter->GetComponent<RectTransform>()->pivot = {40.0f / 210.0f, 0.5f};
-    Image* pill = counter->AddComponent<Image>();
-    CardLook(pill)->cornerRadius = kHudSize * 0.5f;
-    pill->raycastTarget = false;
-    Icon(counter, art->Get(HudIcon::Heart), {.anchor = {0, 0.5f}, .position = {40, 0}, .size = {46, 46}}, theme::kHeart, "Heart");
-    GameObject* sumRect = Rect(w, counter, "Value", {76, 0}, {120, kHudSize}, true, {0, 0.5f});
-    sumRect->GetComponent<RectTransform>()->pivot = {0, 0.5f};
-    heads.textHeadSum = Label(w, sumRect, "HeadSum", "0", 36, theme::kPrimaryDark, true);
-    heads.textHeadSum->alignment = TextAlign::Left;
-    heads.textHeadSum->wrap = false;
-    heads.headTarget = counter;
-
-    // Question menu: shown by its "Show" state, the answers revealed once "Show" has played. A
-    // light scrim and the cream card frame the question record (its text is the card's title).
-    GameObject* menu = Full(w, root, "QuestionMenu", false);
-    ui.menu = menu;
-    Image* veil = Named(ui::MakePanel(menu->transform(), {}, theme::Rgb(0x3B1F2B, 0.18f), false), "Scrim");
-    veil->rectTransform()->Stretch();
-    veil->cornerRadius = 0;
-    veil->raycastTarget = false;
-    Image* card = Named(ui::MakePanel(menu->transform(), {.position = {0, 2}, .size = {900, 524}}), "Card");
-    card->raycastTarget = false;
-    Icon(&card->gameObject(), art->Get(HudIcon::Heart), {.anchor = {0.5f, 1}, .position = {0, 0}, .size = {56, 56}},
-         theme::kHeart, "Badge");
-    GameObject* content = Full(w, menu, "contentAnswerLevel");
-    ui.contentAnswerLevel = content;
+// The question records under the menu's content, one per level index (empty for a level
+// without a question): the question text, each girl's branches, the poses and the answers.
+void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const LevelData*>& byIndex) {
     for (size_t i = 0; i < byIndex.size(); ++i) {
         const LevelData* level = byIndex[i];
         std::string name = (i < 10 ? "AnswerLevel_0" : "AnswerLevel_") + std::to_string(i);
@@ -194,6 +159,43 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
                     if (liked == static_cast<int>(a)) girls[g]->texTrue.emplace_back(t);
         }
     }
+}
+
+// The heart counter (top right).
+void BuildHeartCounter(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& heads) {
+    // Heart counter (top right): a cream pill with the heart and the score. Its pivot sits on the
+    // heart, so the flying heart of a gain lands on it and the bump swells around it.
+    GameObject* counter = Rect(w, root, "HeadCounter", {-184, kHudTop}, {210, kHudSize}, true, {1, 1});
+    counter->GetComponent<RectTransform>()->pivot = {40.0f / 210.0f, 0.5f};
+    Image* pill = counter->AddComponent<Image>();
+    CardLook(pill)->cornerRadius = kHudSize * 0.5f;
+    pill->raycastTarget = false;
+    Icon(counter, art->Get(HudIcon::Heart), {.anchor = {0, 0.5f}, .position = {40, 0}, .size = {46, 46}}, theme::kHeart, "Heart");
+    GameObject* sumRect = Rect(w, counter, "Value", {76, 0}, {120, kHudSize}, true, {0, 0.5f});
+    sumRect->GetComponent<RectTransform>()->pivot = {0, 0.5f};
+    heads.textHeadSum = Label(w, sumRect, "HeadSum", "0", 36, theme::kPrimaryDark, true);
+    heads.textHeadSum->alignment = TextAlign::Left;
+    heads.textHeadSum->wrap = false;
+    heads.headTarget = counter;
+}
+
+// The question menu with one record per level and the animator of its states.
+void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& ui, const std::vector<const LevelData*>& byIndex) {
+    // Question menu: shown by its "Show" state, the answers revealed once "Show" has played. A
+    // light scrim and the cream card frame the question record (its text is the card's title).
+    GameObject* menu = Full(w, root, "QuestionMenu", false);
+    ui.menu = menu;
+    Image* veil = Named(ui::MakePanel(menu->transform(), {}, theme::Rgb(0x3B1F2B, 0.18f), false), "Scrim");
+    veil->rectTransform()->Stretch();
+    veil->cornerRadius = 0;
+    veil->raycastTarget = false;
+    Image* card = Named(ui::MakePanel(menu->transform(), {.position = {0, 2}, .size = {900, 524}}), "Card");
+    card->raycastTarget = false;
+    Icon(&card->gameObject(), art->Get(HudIcon::Heart), {.anchor = {0.5f, 1}, .position = {0, 0}, .size = {56, 56}},
+         theme::kHeart, "Badge");
+    GameObject* content = Full(w, menu, "contentAnswerLevel");
+    ui.contentAnswerLevel = content;
+    BuildQuestionRecords(w, content, byIndex);
     GameObject* animObj = w.CreateObject("QuestionMenuAnimator", &root->transform());
     auto* anim = animObj->AddComponent<UiStateAnimator>();
     anim->target = menu;
@@ -204,7 +206,10 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
         if (state == "Show" && uiRef) uiRef->ShowMenu();
     });
     ui.AMIN = anim;
+}
 
+// The heart-gain presentation.
+void BuildHeartGain(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& heads) {
     // Heart-gain presentation: the scene dims, a glow and a caption frame the big heart, which
     // counts the gain up, then flies to the counter (all three nodes share the counter's anchor).
     GameObject* headPanel = Full(w, root, "HeadPanel", false);
@@ -231,7 +236,10 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     heads.textHead->outlineColor = theme::Rgb(0xB8304F);
     heads.textHead->wrap = false;
     heads.speedMove = 1400.0f;  // canvas units per second
+}
 
+// The rewarded offer (phone builds).
+void BuildRewardOffer(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& heads) {
     // The rewarded offer: a card with its countdown, the advert button (+hearts) and continue.
     GameObject* reward = Rect(w, root, "RewardPanel", {0, -40}, {640, 400}, false);
     CardLook(reward->AddComponent<Image>());
@@ -272,7 +280,11 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     cont->onClick.AddListener([headsRef] {
         if (headsRef) headsRef->OnClickContinued();
     });
+}
 
+// The girl-information panel and its button.
+void BuildInfoPanel(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& heads) {
+    Ref<HeadEffctUi> headsRef(&heads);
     // Girl-information panel with one card per girl: her portrait, name, hearts and progress.
     Button* info = RoundButton(root, "InfoButton", art->Get(HudIcon::Info),
                                {.anchor = {0, 1}, .position = {60, kHudTop}, .size = {kHudSize, kHudSize}});
@@ -326,7 +338,11 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
         ->onClick.AddListener([infoRef] {
             if (infoRef) infoRef->SetActive(false);
         });
+}
 
+// The advert button of phone builds.
+void BuildAdvertButton(GameObject* root, UImanager& ui) {
+    Ref<UImanager> uiRef(&ui);
     // The advert button of phone builds (shown by the UI's start): an interstitial on request.
     Button* advert = PillButton(root, "AdvertButton", Caption("UI_Advert", "Quà"),
                                 {.anchor = {0, 1}, .position = {60 + 2 * (kHudSize + 16) + 24, kHudTop}, .size = {120, kHudSize}},
@@ -336,8 +352,12 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
         if (uiRef) uiRef->OnShowInterOnmenuClick();
     });
     ui.interBtn = &advert->gameObject();
+}
 
-    // Mini-game skip buttons (the mini-game binds what they do and moves them onto its panel).
+// The runner's skip buttons.
+void BuildSkipButtons(World& w, GameObject* root, UImanager& ui) {
+    // Mini-game skip buttons (the level scene moves them onto the runner's game-over panel and binds
+    // what they do: HandOverSkipButtons).
     Button* skip = PillButton(root, "SkipButton", Caption("MG_Skip", "Bỏ qua (-5 ♥)"),
                               {.anchor = {1, 0}, .position = {-150, 60}, .size = {240, 72}}, ui::ButtonStyle::Secondary);
     CaptionOf(skip)->fontSize = theme::kMinTextSize;
@@ -350,7 +370,11 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
         &Label(w, &skipAds->gameObject(), "Continue", Caption("UI_Continue", "Tiếp tục"), theme::kButtonTextSize, theme::kTextOnPrimary, true)->gameObject();
     skipAds->gameObject().SetActive(false);
     ui.skipBtnADS = &skipAds->gameObject();
+}
 
+// The pause button and panel.
+void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui, HeadEffctUi& heads) {
+    Ref<UImanager> uiRef(&ui);
     // Pause button, pause panel (a centred card on a scrim), and the black fade on top of everything.
     Button* pause = RoundButton(root, "PauseButton", art->Get(HudIcon::Pause),
                                 {.anchor = {0, 1}, .position = {60 + kHudSize + 16, kHudTop}, .size = {kHudSize, kHudSize}});
@@ -393,12 +417,36 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     avatars->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->OnChangeAvt();
     });
+}
+
+// The black fade on top of everything.
+void BuildFade(World& w, GameObject* root, UImanager& ui, HeadEffctUi& heads) {
     GameObject* fade = Full(w, root, "FadePanel", false);
     auto* black = fade->AddComponent<Image>();
     black->color = {0.0f, 0.0f, 0.0f, 0.0f};
     black->raycastTarget = false;
     ui.panel = black;
     ui.headEffctUi = &heads;
+}
+
+}  // namespace
+
+void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImanager& ui, HeadEffctUi& heads) {
+    GameObject* root = w.CreateObject("LevelUI");
+    auto* canvas = root->AddComponent<Canvas>();
+    canvas->sortingOrder = 10;
+    root->AddComponent<RectTransform>()->Stretch();
+    auto* art = root->AddComponent<LevelUiArt>();
+
+    BuildHeartCounter(w, root, art, heads);
+    BuildQuestionMenu(w, root, art, ui, byIndex);
+    BuildHeartGain(w, root, art, heads);
+    BuildRewardOffer(w, root, art, heads);
+    BuildInfoPanel(w, root, art, heads);
+    BuildAdvertButton(root, ui);
+    BuildSkipButtons(w, root, ui);
+    BuildPausePanel(w, root, art, ui, heads);
+    BuildFade(w, root, ui, heads);
 }
 
 }  // namespace kemora

@@ -280,22 +280,14 @@ TexListMiniGame* MakeCaption(World& w, GameObject* parent, const std::string& na
     return list;
 }
 
-}  // namespace
-
-GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
-    Physics2D::IgnoreLayerCollision(kGirlLayer, kObstacleLayer);
-    Physics2D::IgnoreLayerCollision(kGirlLayer, 0);  // the two runners pass through each other
-
-    GameObject* root = w.CreateObject(offline ? "OfflineMiniGame" : "MiniGame", nullptr, false);
-    Transform* rt = &root->transform();
-    root->transform().localPosition = {0.0f, 0.0f, 0.0f};
-    // The run itself sits low in the view (the root is put at the camera's centre): the
-    // pavement's top a third of the way up, so the runner, his jumps and the obstacles fill
-    // the middle band and the score and captions keep the top.
+// --- the track: ground, backdrop, hills and earth --------------------------------------------
+// The run itself sits low in the view (the root is put at the camera's centre): the pavement's
+// top a third of the way up, so the runner, his jumps and the obstacles fill the middle band and
+// the score and captions keep the top.
+Transform* BuildTrack(World& w, Transform* rt) {
     GameObject* trackObj = w.CreateObject("Track", rt);
     trackObj->transform().localPosition = {0.0f, kTrackY, 0.0f};
     Transform* track = &trackObj->transform();
-
     // Ground: a long pavement strip, top at y = 0.
     GameObject* ground = w.CreateObject("Ground", track);
     ground->layer = kGroundLayer;
@@ -341,7 +333,11 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
                     b.Box({-28.5f + 3.0f * static_cast<float>(i), -0.5f, kRunnerZ - 1.21f}, {0.02f, 0.5f, 0.01f}, HexColour("#B2AAA0"));
             }));
 
-    // Background pieces scrolling behind: houses and trees of the city.
+    return track;
+}
+
+// --- the art: background pieces scrolling behind (houses and trees of the city) ----------------
+void BuildBackground(World& w, Transform* track) {
     GameObject* bgObj = w.CreateObject("Background", track);
     auto* bg = bgObj->AddComponent<MinigameBg>();
     GameObject* content = w.CreateObject("Pieces", &bgObj->transform());
@@ -373,7 +369,18 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
     bg->max = maxMark;
     bg->speed = 1.5f;
 
-    // Runners: the player at his place, the girl just behind (shown at the proposal level).
+}
+
+// --- the runners: the player at his place, the girl just behind (shown at the proposal level),
+// the spawn point on the right and the scoring zone behind the runner ---------------------------
+struct Runners {
+    DinoController* dino;
+    DinoController* girl;
+    GameObject* spawnPoint;
+    ScoreCheck* scoreCheck;
+};
+
+Runners BuildRunners(World& w, Transform* track) {
     const GirlType girlType =
         GameManager::instance ? GameManager::instance->girlType : GirlTypeFromStored(Prefs::GetInt("GIRL_TYPE"));
     auto* dino = MakeRunner(w, track, "Runner", {-3.0f, 0.5f, kRunnerZ}, false, girlType);
@@ -390,7 +397,18 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
     zbox->isTrigger = true;
     auto* scoreCheck = zone->AddComponent<ScoreCheck>();
 
-    // The mini-game camera node (close-up at the proposal level) and the reaction shown on a hit.
+    return {dino, girl, spawnPoint, scoreCheck};
+}
+
+// --- the reactions: the mini-game camera node (close-up at the proposal level) and the
+// reaction shown on a hit, with the timeline that plays it ------------------------------------
+struct Reactions {
+    GameObject* cam;
+    GameObject* cams;
+    PlayableDirector* director;
+};
+
+Reactions BuildReactions(World& w, Transform* rt, Transform* track) {
     GameObject* cam = w.CreateObject("MiniGameCam", rt);
     w.CreateObject("CamRig", &cam->transform());
     w.CreateObject("CamOverlay", &cam->transform());
@@ -431,15 +449,29 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
     reaction->playableAsset = reactionAsset;
     reaction->bindingRoot = cams;
 
-    // Spawner with the level records below.
+    return {cam, cams, reaction};
+}
+
+// --- the spawner with the obstacle templates ----------------------------------------------------
+ObstacleSpawner* BuildSpawner(World& w, Transform* rt, GameObject* spawnPoint, std::vector<ObjectTemplateRef>& templates) {
     GameObject* spawnerObj = w.CreateObject("Spawner", rt);
     auto* spawner = spawnerObj->AddComponent<ObstacleSpawner>();
     spawner->spawnPoint = spawnPoint;
-    std::vector<ObjectTemplateRef> templates;
     for (auto& k : Kinds()) templates.push_back(MakeTemplate(k));
     spawner->staclesRandum = templates;
+    return spawner;
+}
 
-    // --- panels on a screen canvas -------------------------------------------------------------
+// --- the panels on a screen canvas: score, progress bar with its heart markers, captions and
+// the game-over panel ---------------------------------------------------------------------------
+struct Panels {
+    GameObject* panel;
+    Text* scoreText;
+    Slider* progress;
+    std::vector<Ref<HeartSlider>> markers;
+};
+
+Panels BuildScorePanel(World& w, Transform* rt) {
     GameObject* canvasObj = w.CreateObject("MiniGameCanvas", rt);
     auto* canvas = canvasObj->AddComponent<Canvas>();
     canvas->sortingOrder = 5;
@@ -484,7 +516,12 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
         markers.emplace_back(hs);
     }
 
-    // Captions: the scrolling one and the fixed one.
+    return {panel, scoreText, progress, std::move(markers)};
+}
+
+// The scrolling caption and the fixed one, and the per-level and proposal captions the spawner
+// hands out.
+void BuildCaptions(World& w, GameObject* panel, ObstacleSpawner* spawner) {
     // The scrolling caption is a ticker under the progress bar: one left-aligned line in a
     // strip wider than the screen, entering at the right edge and leaving past the left one.
     constexpr float kTickerWidth = 1400.0f, kTickerY = -156.0f;
@@ -530,38 +567,25 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
         spawner->Level33ShowTxxt.push_back({index, c});
     }
 
-    // Game over: replay and the level UI's skip buttons.
+}
+
+// The game-over panel (the replay button comes with the manager, the skip buttons from the
+// level scene).
+Image* BuildGameOver(World& w, GameObject* panel) {
     GameObject* overRoot = UiObject(w, panel, "GameOverRoot", {0.5f, 0.5f}, {0, 0}, {1280, 720});
     overRoot->GetComponent<RectTransform>()->Stretch();
     Image* over = UiImage(w, overRoot, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {560, 300}, {0.12f, 0.08f, 0.2f, 0.85f}, 28);
     over->raycastTarget = true;
     UiText(w, &over->gameObject(), "Title", Term("MG_GameOver", "Ối, vấp rồi!"), {0.5f, 1.0f}, {0, -60}, {520, 60}, 40);
 
-    // --- the manager ---------------------------------------------------------------------------
-    auto* m = root->AddComponent<MiniGameManager>();
-    m->offline = offline;
-    scoreCheck->manager = m;
-    spawner->manager = m;
-    dino->manager = m;
-    if (girl) girl->manager = m;
-    Ref<MiniGameManager> mref(m);
-    UiButton(w, &over->gameObject(), "Replay", Term("MG_Replay", "Chạy lại"), {-130, -70}, [mref] {
-        if (mref) mref->RestartMiniGame();
-    });
-    m->dino = dino;
-    m->girl = girl;
-    m->spawner = spawner;
-    m->scoreText = scoreText;
-    m->gameOverPanel = &over->gameObject();
-    m->gameOPanelObject = panel;
-    m->slider = progress;
-    m->heartSliders = markers;
-    m->director = reaction;
-    m->cams = cams;
-    m->cam = cam;
-    m->storydt.resize(kLevels);
+    return over;
+}
+
+// --- the records: one per level, its target and obstacles ---------------------------------------
+void FillRecords(MiniGameManager& m, const std::vector<ObjectTemplateRef>& templates) {
+    m.storydt.resize(kLevels);
     for (int L = 0; L < kLevels; ++L) {
-        BackSoryData& r = m->storydt[static_cast<size_t>(L)];
+        BackSoryData& r = m.storydt[static_cast<size_t>(L)];
         r.levelname = "level " + std::to_string(L);
         r.pointMax = MiniGameManager::TargetFor(L);
         if (L == story::kLastLevel) {
@@ -572,48 +596,94 @@ GameObject* BuildMiniGameStage(World& w, UImanager* ui, bool offline) {
                 if ((static_cast<int>(k) + L) % 4 != 3) r.obstaclePrefabs.push_back(templates[k]);
         }
     }
+}
+
+}  // namespace
+
+GameObject* BuildMiniGameStage(World& w, bool offline) {
+    Physics2D::IgnoreLayerCollision(kGirlLayer, kObstacleLayer);
+    Physics2D::IgnoreLayerCollision(kGirlLayer, 0);  // the two runners pass through each other
+
+    GameObject* root = w.CreateObject(offline ? "OfflineMiniGame" : "MiniGame", nullptr, false);
+    Transform* rt = &root->transform();
+    root->transform().localPosition = {0.0f, 0.0f, 0.0f};
+    Transform* track = BuildTrack(w, rt);
+    BuildBackground(w, track);
+    Runners runners = BuildRunners(w, track);
+    Reactions reactions = BuildReactions(w, rt, track);
+    std::vector<ObjectTemplateRef> templates;
+    ObstacleSpawner* spawner = BuildSpawner(w, rt, runners.spawnPoint, templates);
+    Panels panels = BuildScorePanel(w, rt);
+    BuildCaptions(w, panels.panel, spawner);
+    Image* over = BuildGameOver(w, panels.panel);
+
+    // --- the manager ---------------------------------------------------------------------------
+    auto* m = root->AddComponent<MiniGameManager>();
+    m->offline = offline;
+    runners.scoreCheck->manager = m;
+    spawner->manager = m;
+    runners.dino->manager = m;
+    if (runners.girl) runners.girl->manager = m;
+    Ref<MiniGameManager> mref(m);
+    UiButton(w, &over->gameObject(), "Replay", Term("MG_Replay", "Chạy lại"), {-130, -70}, [mref] {
+        if (mref) mref->RestartMiniGame();
+    });
+    m->dino = runners.dino;
+    m->girl = runners.girl;
+    m->spawner = spawner;
+    m->scoreText = panels.scoreText;
+    m->gameOverPanel = &over->gameObject();
+    m->gameOPanelObject = panels.panel;
+    m->slider = panels.progress;
+    m->heartSliders = panels.markers;
+    m->director = reactions.director;
+    m->cams = reactions.cams;
+    m->cam = reactions.cam;
+    FillRecords(*m, templates);
     over->gameObject().SetActive(false);
+    return root;
+}
 
-    if (ui) {
-        Ref<MiniGameManager> self(m);
-        for (auto entry : {std::pair{ui->skipBtn, false}, std::pair{ui->skipBtnADS, true}}) {
-            auto btn = entry.first;
-            const bool ads = entry.second;  // a named copy: clang 14 cannot capture bindings
-            if (!btn) continue;
-            btn->transform().SetParent(&over->gameObject().transform());
-            if (auto* rtb = btn->GetComponent<RectTransform>()) {
-                rtb->anchorMin = rtb->anchorMax = {0.5f, 0.5f};
-                rtb->anchoredPosition = {130, -70};
-                rtb->sizeDelta = {240, 72};
-            }
-            if (auto* b = btn->GetComponent<Button>())
-                b->onClick.AddListener([self, ads] {
-                    if (!self) return;
-                    if (ads)
-                        self->SkipGameADS();
-                    else
-                        self->SkipGame();
-                });
-            if (!ads && btn->transform().childCount() == 0)
-                UiText(w, btn.get(), "Text", Term("MG_Skip", "Bỏ qua (-5 ♥)"), {0.5f, 0.5f}, {0, 0}, {240, 72}, 26);
+void HandOverSkipButtons(World& w, UImanager& ui, MiniGameManager& m) {
+    if (!m.gameOverPanel) return;
+    Ref<MiniGameManager> self(&m);
+    for (auto entry : {std::pair{ui.skipBtn, false}, std::pair{ui.skipBtnADS, true}}) {
+        auto btn = entry.first;
+        const bool ads = entry.second;  // a named copy: clang 14 cannot capture bindings
+        if (!btn) continue;
+        btn->transform().SetParent(&m.gameOverPanel->transform());
+        if (auto* rtb = btn->GetComponent<RectTransform>()) {
+            rtb->anchorMin = rtb->anchorMax = {0.5f, 0.5f};
+            rtb->anchoredPosition = {130, -70};
+            rtb->sizeDelta = {240, 72};
         }
+        if (auto* b = btn->GetComponent<Button>())
+            b->onClick.AddListener([self, ads] {
+                if (!self) return;
+                if (ads)
+                    self->SkipGameADS();
+                else
+                    self->SkipGame();
+            });
+        if (!ads && btn->transform().childCount() == 0)
+            UiText(w, btn.get(), "Text", Term("MG_Skip", "Bỏ qua (-5 ♥)"), {0.5f, 0.5f}, {0, 0}, {240, 72}, 26);
     }
+}
 
-    if (offline) return root;
+GameObject* BuildOfflineRunner(World& w) {
     // The offline watcher lives in the level scene itself with a runner of its own: while the
     // device is offline it shows that runner and starts a run, and stops it when the connection
-    // returns. The story's runner above is never touched by it.
-    GameObject* offlineRoot = BuildMiniGameStage(w, nullptr, true);
+    // returns. The story's runner is never touched by it.
+    GameObject* offlineRoot = BuildMiniGameStage(w, true);
     GameObject* watcherObj = w.CreateObject("NetworkWatcher");
     auto* watcher = watcherObj->AddComponent<NetworkWatcher>();
     watcher->miniGameManager = offlineRoot->GetComponent<MiniGameManager>();
     watcher->dinoPanel = offlineRoot;
-    return root;
+    return offlineRoot;
 }
 
-void AttachMiniGame(World& world, TimelineEvent& te, UImanager* ui, const std::vector<const LevelData*>& levels) {
-    GameObject* root = BuildMiniGameStage(world, ui);
-    te.miniGame = root;
+void AttachMiniGame(TimelineEvent& te, GameObject* runner, const std::vector<const LevelData*>& levels) {
+    te.miniGame = runner;
     for (size_t i = 0; i < levels.size() && i < te.allTimeLine.size(); ++i) {
         const LevelData* l = levels[i];
         PlayableDirector* d = te.allTimeLine[i].get();

@@ -22,15 +22,23 @@ constexpr int kGirlLayer = 9;
 constexpr int kObstacleLayer = 10;
 }  // namespace minigame_stage
 
-// Builds the mini-game tree (inactive, as the story expects) and returns its root, which
-// carries the MiniGameManager. `ui` may be null (tests); its skip buttons move onto the
-// game-over panel and get their actions. The story's stage also builds the offline runner (a
-// second tree, `offline`, "OfflineMiniGame") and the network watcher that drives only that one.
-GameObject* BuildMiniGameStage(World& world, UImanager* ui, bool offline = false);
+// Builds one mini-game tree (inactive, as the story expects) and returns its root, which
+// carries the MiniGameManager: the track, the background art, the runners, the reactions, the
+// spawner, the panels and captions, the game-over panel and the per-level records. `offline`
+// names it "OfflineMiniGame" and marks its manager as the offline one.
+GameObject* BuildMiniGameStage(World& world, bool offline = false);
 
-// Wires the mini-game into the level scene: the root becomes the director's `miniGame`, and
+// Moves the level UI's skip buttons onto the runner's game-over panel and gives them their
+// actions (skip, or skip after a rewarded advert).
+void HandOverSkipButtons(World& world, UImanager& ui, MiniGameManager& runner);
+
+// The offline runner (a second tree, "OfflineMiniGame") and the network watcher that drives
+// only that one; returns its root.
+GameObject* BuildOfflineRunner(World& world);
+
+// Wires the story's runner into the level: its root becomes the director's `miniGame`, and
 // every level with a fall point gets its StopFall marker.
-void AttachMiniGame(World& world, TimelineEvent& te, UImanager* ui, const std::vector<const LevelData*>& levels);
+void AttachMiniGame(TimelineEvent& te, GameObject* runner, const std::vector<const LevelData*>& levels);
 
 // The runner's captions (content/levels/minigame_captions.json), read with checked members:
 // false (and the faults) when the file is refused; the runner then shows no captions.

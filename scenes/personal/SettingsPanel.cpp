@@ -17,7 +17,6 @@
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/GetName.h"
 #include "game/personal/Setting.h"
-#include "scenes/Options.h"
 #include "game/story/Player.h"
 #include "game/story/UImanager.h"
 #include "scenes/personal/FaceBillboard.h"
@@ -32,11 +31,6 @@ using ui::Place;
 
 // Names fit the name fields, the menu cards and the bubbles' name plates.
 constexpr int kNameLimit = 16;
-
-const bool kDevFlag = [] {
-    RegisterFlag({"dev", false, "developer tools in the settings panel (the progress loader)"});
-    return true;
-}();
 
 struct SlotInfo {
     Avatar slot;

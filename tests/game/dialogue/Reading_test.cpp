@@ -303,7 +303,7 @@ TEST(Reading, SkippingStopsAtTheFirstUnseenLineAndAtTheQuestion) {
     LevelData l = Level(0);
     std::vector<const Beat*> lines;
     for (const Beat& b : l.script)
-        if (b.kind == "say") lines.push_back(&b);
+        if (b.kind == BeatKind::say) lines.push_back(&b);
     ASSERT_GE(lines.size(), 4u);
     struct Case {
         int unseen;  // index among the opening's lines, -1: every line seen
@@ -350,12 +350,12 @@ TEST(Reading, EveryBranchStartsWithTheManSpeakingTheAnswerUnlessTheQuestionSaysO
             ASSERT_EQ(out.size(), beats.size() + (c.shown ? 1 : 0)) << c.name << " " << group;
             if (!c.shown) continue;
             const Beat& e = out.front();
-            EXPECT_EQ(e.kind, "say");
+            EXPECT_EQ(e.kind, BeatKind::say);
             EXPECT_EQ(e.target, "man");
             EXPECT_EQ(e.state, kEchoState);
             double first = 1e9;
             for (const Beat& b : beats)
-                if (b.kind == "say") first = std::min(first, b.at);
+                if (b.kind == BeatKind::say) first = std::min(first, b.at);
             if (c.at) {
                 EXPECT_DOUBLE_EQ(e.at, *c.at) << c.name;
                 EXPECT_DOUBLE_EQ(e.dur, *c.dur) << c.name;

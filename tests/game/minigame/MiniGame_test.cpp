@@ -38,7 +38,8 @@ struct Stage {
         World& w = tw.world();
         gm = w.CreateObject("GameManager")->AddComponent<GameManager>();
         gm->headEffctUi = w.CreateObject("Hearts")->AddComponent<HeadEffctUi>();
-        root = BuildMiniGameStage(w, nullptr);
+        root = BuildMiniGameStage(w);
+        BuildOfflineRunner(w);  // as the level scene builds them
         m = root->GetComponent<MiniGameManager>();
         tw.Frames(1);
         if (show) {

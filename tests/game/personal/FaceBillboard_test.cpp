@@ -8,7 +8,7 @@
 #include "game/characters/CharacterFactory.h"
 #include "game/dialogue/TextEffct.h"
 #include "game/personal/AvatarBillboard.h"
-#include "game/personal/AvatarSlots.h"
+#include "game/progress/AvatarSlots.h"
 #include "game/story/Player.h"
 #include "game/story/UImanager.h"
 #include "scenes/level/Bubbles.h"

@@ -33,6 +33,10 @@ struct SettingTest : PersonalTest {
         w.RegisterScene(1, "GamePlay", [](World& world) { world.CreateObject("level"); });
         w.LoadSceneNow(0);
         tw.Frames(2);
+        // The scene load destroyed the fixture's canvas with the other root objects: a new one
+        // for the images the tests make.
+        canvas = w.CreateObject("Canvas")->AddComponent<Canvas>();
+        canvas->gameObject().AddComponent<RectTransform>();
         panel = Setting::instance.get();
         ASSERT_NE(panel, nullptr);
     }

@@ -38,7 +38,8 @@ struct Stage {
         auto* gm = w.CreateObject("GameManager")->AddComponent<GameManager>();
         gm->headEffctUi = w.CreateObject("Hearts")->AddComponent<HeadEffctUi>();
         w.CreateObject("FaceBillboards")->AddComponent<FaceBillboardSpawner>();
-        GameObject* root = BuildMiniGameStage(w, nullptr);
+        GameObject* root = BuildMiniGameStage(w);
+        BuildOfflineRunner(w);  // as the level scene builds them
         m = root->GetComponent<MiniGameManager>();
         tw.Frames(1);
         root->SetActive(true);

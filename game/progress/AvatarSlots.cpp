@@ -1,5 +1,5 @@
 // Slot numbers to file names, as listed for the eleven photo slots.
-#include "game/personal/AvatarSlots.h"
+#include "game/progress/AvatarSlots.h"
 
 #include "engine/core/DataDir.h"
 

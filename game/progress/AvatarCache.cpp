@@ -1,8 +1,8 @@
 // Cache lookup decodes the slot file once, with OwnedSprite's decoder: a 2 x 2 texture that the
 // decoder resizes; an undecodable file leaves the placeholder texture and still gets its sprite.
-#include "game/personal/AvatarCache.h"
+#include "game/progress/AvatarCache.h"
 
-#include "game/personal/OwnedSprite.h"
+#include "game/progress/OwnedSprite.h"
 
 namespace kemora {
 
