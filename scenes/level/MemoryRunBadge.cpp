@@ -10,7 +10,7 @@ void AddMemoryRunBadge(World& world) {
     if (!MemoryRun::active()) return;
     MemoryRun::SetUpStore();
     Canvas* canvas = ui::MakeCanvas(world, "MemoryRunCanvas", 850);
-    Image* box = ui::MakePanel(canvas->transform(), {.anchor = {0.5f, 1.0f}, .position = {0, -34}, .size = {560, 54}},
+    Image* box = ui::MakePanel(canvas->transform(), {.anchor = {0.0f, 0.0f}, .position = {300, 42}, .size = {560, 54}},
                                theme::Rgb(0x3B1F2B, 0.72f), false);
     box->raycastTarget = false;
     box->gameObject().name = "MemoryRunBadge";

@@ -1,4 +1,4 @@
-// The mark a memory run wears on screen: a small top banner over the level for the whole run.
+// The mark a memory run wears on screen: a small banner in the level's bottom-left corner for the whole run.
 #pragma once
 
 namespace kemora {

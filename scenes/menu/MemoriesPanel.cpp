@@ -1,7 +1,6 @@
 // The memories panel: three columns (one per girl) of four ending tiles, the best-answer count
 // and Close; a reached tile replays its ending as a memory run.
 #include "scenes/menu/MemoriesPanel.h"
-#include <cstdlib>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Localization.h"
@@ -107,7 +106,7 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
     Ref<GameObject> overlayRef = overlay;
     ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {260, 68}},
                    [overlayRef] { if (overlayRef) overlayRef->SetActive(false); }, ui::ButtonStyle::Secondary);
-    overlay->SetActive(getenv("TMP_OPEN_MEM") != nullptr);
+    overlay->SetActive(false);
     Button* open = ui::MakeButton(buttonParent, "MMN_Kỷ niệm", {.anchor = {0, 0}, .position = {1040, 64}, .size = {220, 64}},
                                   [overlayRef] { if (overlayRef) overlayRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     open->gameObject().name = "Memories";
