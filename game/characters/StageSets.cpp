@@ -25,6 +25,8 @@ namespace {
 constexpr float kHalfWidth = 90.0f;  // the set reaches far past the widest camera move
 constexpr float kSkyZ = 70.0f;
 constexpr float kGroundBottom = -12.0f;
+constexpr float kGroundTop = -0.03f;     // just below the actors' feet, so shoes show
+constexpr float kHiddenBelow = -0.5f;    // under the ground's front face: never seen
 
 glm::vec4 Shade(glm::vec4 c, float f) { return glm::vec4(glm::vec3(c) * f, c.a); }
 
@@ -369,7 +371,9 @@ GameObject* BuildStageSet(Transform& parent, const StageSet& set) {
     {
         MeshBuilder mb;
         std::vector<std::pair<float, glm::vec4>> rows;
-        rows.emplace_back(kGroundBottom, horizon);
+        // It starts a little below the ground's top: the ground's front face hides everything
+        // lower in the level's view, and the colour there is the horizon's all the way down.
+        rows.emplace_back(kHiddenBelow, horizon);
         const float span = 9.0f;  // the horizon to the top colour
         for (size_t i = 0; i < set.sky.size(); ++i)
             rows.emplace_back(set.sky.size() == 1 ? 0.0f : span * static_cast<float>(i) / static_cast<float>(set.sky.size() - 1), set.sky[i]);
@@ -385,15 +389,21 @@ GameObject* BuildStageSet(Transform& parent, const StageSet& set) {
     // then the bands further back, each a step up, seen as strips.
     {
         MeshBuilder mb;
-        const float top = -0.03f;
-        mb.Box({0, (top + kGroundBottom) / 2, 8.0f}, {kHalfWidth, (top - kGroundBottom) / 2, 11.0f}, set.ground);
+        const float top = kGroundTop;
+        // The ground's body is a slab under its top face; its own front face is covered by the
+        // gradient wall just in front of it, so it is only a seam's depth.
+        mb.Box({0, (top + kHiddenBelow) / 2, 8.0f}, {kHalfWidth, (top - kHiddenBelow) / 2, 11.0f}, set.ground);
         // Its front face: lighter at the top edge, darker toward the bottom of the screen.
         GradientWall(mb, -kHalfWidth, kHalfWidth,
                      {{kGroundBottom, Shade(set.ground, 0.62f)}, {-3.0f, Shade(set.ground, 0.85f)}, {-0.12f, set.ground},
                       {top, Shade(set.ground, 1.12f)}},
                      -3.01f);
-        for (const GroundBand& b : set.bands)
-            mb.Box({0, (b.top + kGroundBottom) / 2, b.z + 25.0f}, {kHalfWidth, (b.top - kGroundBottom) / 2, 25.0f}, b.colour);
+        // A band shows only above the ground's top (the ground's front hides the rest), so each
+        // is a strip from just under that top to its own.
+        for (const GroundBand& b : set.bands) {
+            const float bottom = std::min(kHiddenBelow, b.top - 0.5f);
+            mb.Box({0, (b.top + bottom) / 2, b.z + 25.0f}, {kHalfWidth, (b.top - bottom) / 2, 25.0f}, b.colour);
+        }
         GameObject* ground = w.CreateObject("Ground", &root->transform());
         auto* r = ground->AddComponent<MeshRenderer>();
         r->mesh = mb.Finish();

@@ -305,7 +305,7 @@ Transform* BuildTrack(World& w, Transform* rt) {
     AddMesh(skyObj, Mesh([](MeshBuilder& b) {
                 MeshData& d = b.data();
                 const std::pair<float, const char*> rows[] = {
-                    {-9.0f, "#FFD8B8"}, {0.0f, "#FFD8B8"}, {2.5f, "#FFC4B4"}, {5.0f, "#F4A9B8"}, {12.0f, "#C99BC4"}};
+                    {-0.5f, "#FFD8B8"}, {0.0f, "#FFD8B8"}, {2.5f, "#FFC4B4"}, {5.0f, "#F4A9B8"}, {12.0f, "#C99BC4"}};
                 for (auto& [y, hex] : rows)
                     for (float x : {-30.0f, 30.0f}) {
                         d.positions.push_back({x, y, 40.0f});
@@ -323,8 +323,10 @@ Transform* BuildTrack(World& w, Transform* rt) {
                 for (int i = 0; i < 7; ++i)
                     b.Ellipsoid({-21.0f + 7.0f * static_cast<float>(i), 0.0f, 25.0f}, {5.0f, 2.2f + 0.6f * static_cast<float>(i % 3), 2.0f},
                                 HexColour(tones[i % 3]), 8, 16);
-                b.Box({0, -4.0f, 20.0f}, {30.0f, 4.0f, 4.0f}, HexColour("#B9C98E"));  // the far field
-                b.Box({0, -4.5f, 9.0f}, {30.0f, 4.5f, 5.0f}, HexColour("#A8C48A"));  // the near verge
+                // The field and the verge show only their tops: the pavement and the earth hide
+                // their fronts, and the sky's foot, in the run's view.
+                b.Box({0, -0.25f, 20.0f}, {30.0f, 0.25f, 4.0f}, HexColour("#B9C98E"));  // the far field
+                b.Box({0, -0.5f, 9.0f}, {30.0f, 0.5f, 5.0f}, HexColour("#A8C48A"));  // the near verge, down to the earth's top
             }));
     AddMesh(w.CreateObject("Earth", track), Mesh([](MeshBuilder& b) {
                 b.Box({0, -5.0f, kRunnerZ}, {30.0f, 4.0f, 1.2f}, HexColour("#9C8C80"));
