@@ -16,6 +16,7 @@
 #include "game/effects/CameraManager.h"
 #include "game/minigame/MiniGameManager.h"
 #include "game/progress/MainSetup.h"
+#include "game/story/AnswerKeys.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"
 #include "game/story/HeadEffctUi.h"
@@ -35,6 +36,7 @@
 #include "scenes/personal/SettingsPanel.h"
 #include "scenes/ui/SaveFailedNotice.h"
 #include "scenes/level/LevelRefusedScreen.h"
+#include "scenes/level/MemoryRunBadge.h"
 
 #include <memory>
 
@@ -51,6 +53,7 @@ void BuildLevelScene(World& world, const Options& options) {
         setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
     }
     AddSaveFailedNotice(world);
+    AddMemoryRunBadge(world);
     // The camera rides in a holder that shakes, so the camera beats keep moving the camera.
     GameObject* camHolder = world.CreateObject("CameraHolder");
     GameObject* camObj = world.CreateObject(kLevelCameraName, &camHolder->transform());
@@ -78,6 +81,7 @@ void BuildLevelScene(World& world, const Options& options) {
     ReadingPace::Install(world, *te);  // taps, holds, skipping, the backlog
     GameObject* uiObj = world.CreateObject("UImanager");
     auto* ui = uiObj->AddComponent<UImanager>();
+    uiObj->AddComponent<AnswerKeys>();  // 1-3 press the answers
     auto* heads = uiObj->AddComponent<HeadEffctUi>();
     gm->headEffctUi = heads;
     BuildLevelUi(world, byIndex, *ui, *heads);

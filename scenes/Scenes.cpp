@@ -2,6 +2,7 @@
 #include "scenes/Scenes.h"
 
 #include "engine/core/World.h"
+#include "game/story/MemoryRun.h"
 #include "scenes/LevelScene.h"
 #include "scenes/MenuScene.h"
 #include "scenes/ShowcaseScene.h"
@@ -11,7 +12,10 @@ namespace kemora {
 const char* const kLevelSceneName = "GamePlay";
 
 void RegisterScenes(World& world, const Options& options) {
-    world.RegisterScene(kMenuScene, "MainMenu", [&options](World& w) { BuildMenuScene(w, options); });
+    world.RegisterScene(kMenuScene, "MainMenu", [&options](World& w) {
+        MemoryRun::End();  // home from a memory run: the real store, as it was
+        BuildMenuScene(w, options);
+    });
     world.RegisterScene(kLevelScene, kLevelSceneName, [&options](World& w) { BuildLevelScene(w, options); });
     world.RegisterScene(kShowcaseScene, kShowcaseSceneName, [](World& w) { BuildShowcaseScene(w); });
 }

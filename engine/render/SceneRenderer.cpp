@@ -1,5 +1,6 @@
 // The per-frame scene walk: 3D through the main camera, then canvases by sorting order.
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/TextFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -309,18 +310,43 @@ void SceneRenderer::DrawText(const Text& t, Rect r, float unit) {
     style.rich = t.richText;
     VAlign valign = t.verticalCenter ? VAlign::Middle : VAlign::Top;
     float alpha = t.color.a;
+    std::string fitted;
+    const std::string* shown = &t.text;
+    if (t.fit && !t.text.empty()) {
+        const TextStyle base = style;
+        FittedText f = FitText(t.text, style.size, int(float(style.size) * Text::kFitMinScale), {r.w, r.h}, !caretHere,
+                               [&](std::string_view s, int px) {
+                                   TextStyle probe = base;
+                                   probe.size = px;
+                                   return text_->Measure(s, probe);
+                               });
+        style.size = f.size;
+        if (f.cut) {
+            // Cut inside tags would break them: a cut text is drawn plain.
+            FittedText plain = FitText(t.PlainText(), style.size, style.size, {r.w, r.h}, true,
+                                       [&](std::string_view s, int px) {
+                                           TextStyle probe = base;
+                                           probe.size = px;
+                                           probe.rich = false;
+                                           return text_->Measure(s, probe);
+                                       });
+            fitted = plain.text;
+            style.rich = false;
+            shown = &fitted;
+        }
+    }
     if (alpha > 0.0f && !t.text.empty()) {
         if (t.outlineColor.a > 0.0f) {
             TextStyle outline = style;
             outline.color = ToColor({t.outlineColor.r, t.outlineColor.g, t.outlineColor.b, 1.0f});
             outline.rich = false;
-            std::string plain = t.PlainText();
+            std::string plain = shown == &t.text ? t.PlainText() : *shown;
             float o = std::max(1.0f, float(style.size) / 16.0f);
             for (glm::vec2 d : {glm::vec2(-o, 0), glm::vec2(o, 0), glm::vec2(0, -o), glm::vec2(0, o)})
                 text_->Draw(plain, outline, {r.x + d.x, r.y + d.y, r.w, r.h}, valign,
                             alpha * t.outlineColor.a);
         }
-        text_->Draw(t.text, style, r, valign, alpha);
+        text_->Draw(*shown, style, r, valign, alpha);
     }
     if (!caretHere) return;
 

@@ -47,6 +47,10 @@ public:
     TextAlign alignment = TextAlign::Center;
     bool verticalCenter = true;
     glm::vec4 outlineColor{0.0f};  // alpha 0: no outline
+    // Fits its box: a text too big shrinks (down to kFitMinScale of fontSize); one still too
+    // wide then ends in "…". For names and other texts of any length in a fixed box.
+    bool fit = false;
+    static constexpr float kFitMinScale = 0.6f;
     // Text without its rich-text tags, as a reader sees it.
     std::string PlainText() const;
 };

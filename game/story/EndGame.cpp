@@ -6,6 +6,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/GameManager.h"
+#include "game/story/Memories.h"
 #include "game/story/ShowEnding.h"
 #include "game/story/StoryConstants.h"
 
@@ -29,6 +30,8 @@ void EndGame::OnEnable() {
         Log::Info("EndGame: the story is finished; level " + std::to_string(story::kFinishedLevel) + " stored");
     }
     const int earned = static_cast<int>(ClassifyCurrentEnding());
+    if (gm && gm->indexTimeLinelevel == story::kLastLevel)
+        Memories::MarkEnding(static_cast<int>(gm->girlType), ClassifyCurrentEnding());
     const Ref<Text>* labels[] = {&alonending_Show, &badending_Show, &goodending_Show, &bestending_Show};
     for (int i = 0; i < 4; ++i)
         if (Text* t = labels[i]->get()) t->gameObject().SetActive(i == earned);

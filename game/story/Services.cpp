@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "game/ads/AdmobManager.h"
 #include "game/ads/FirebaseInit.h"
+#include "game/sound/MusicFade.h"
 #include "game/sound/SoundManager.h"
 #include "game/telemetry/DiscordEvent.h"
 
@@ -20,7 +21,13 @@ void Services::StopUi() {
 }
 
 void Services::StopBackgroundMusic() {
-    if (SoundManager::instance && SoundManager::instance->audioSourceBG) SoundManager::instance->audioSourceBG->Stop();
+    SoundManager* sm = SoundManager::instance.get();
+    AudioSource* bg = sm ? sm->audioSourceBG.get() : nullptr;
+    if (!bg) return;
+    if (MusicFade* fade = sm->gameObject().GetComponent<MusicFade>())
+        fade->FadeOut(*bg);  // sinks to silence, then stops
+    else
+        bg->Stop();
 }
 
 void Services::ShowAdInter() {

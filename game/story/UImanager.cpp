@@ -17,6 +17,7 @@
 #include "game/progress/MainSetup.h"
 #include "game/progress/Screenshots.h"
 #include "game/story/AnswerLevel.h"
+#include "game/story/Memories.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
@@ -155,6 +156,8 @@ Routine UImanager::DelayEndQuestion(Ref<AnswerLevel> answer, Ref<Text> conten, b
         }
     }
     Log::Info("ktt " + type);
+    if (verdict && e && best && GameManager::instance)
+        Memories::MarkBestAnswer(static_cast<int>(g), GameManager::instance->indexTimeLinelevel);
     if (TimelineEvent* te = TimelineEvent::instance.get()) te->Play(answer.get(), set, type, best);
     co_await Wait(1.5);
     if (AMIN) AMIN->Play("Close");

@@ -16,6 +16,7 @@
 #include "game/progress/KemoraData.h"
 #include "scenes/menu/CardButton.h"
 #include "scenes/menu/MenuArt.h"
+#include "scenes/menu/MemoriesPanel.h"
 #include "scenes/menu/MenuGirl.h"
 #include "scenes/ui/Widgets.h"
 
@@ -74,6 +75,7 @@ GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
     Text* name = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 144}, .size = {240, 50}}, 36, theme::kText);
     name->bold = true;
     name->wrap = false;
+    name->fit = true;  // a long name shrinks, then ends in "…"
     Named(name, "Name");
     Image* heart = ui::MakeImage(card, art.Get(ArtPiece::Heart), {.anchor = {0.5f, 0}, .position = {-44, 100}, .size = {36, 36}});
     heart->color = theme::kHeart;
@@ -202,6 +204,8 @@ MainMenu* AddMenuContent(World& world) {
     Button* replay = ui::MakeButton(girlPanel->transform(), ("MMN_Chơi lại"), {.anchor = {0, 0}, .position = {790, 64}, .size = {200, 64}},
                                     [confirmRef] { if (confirmRef) confirmRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     Named(replay, "Replay");
+
+    AddMemoriesPanel(root, girlPanel->transform(), menu);
 
     // The finish panel: the story is over, or the last level needs 1000 hearts.
     GameObject* finish = Overlay(root, "PanelFinist", theme::kScrim);

@@ -1,6 +1,8 @@
 // Builds the sound manager's scene content: its clip lists, template player and menu music.
 #include "scenes/menu/SoundSetup.h"
 
+#include "game/sound/MusicFade.h"
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "game/progress/KemoraData.h"
@@ -46,6 +48,8 @@ SoundManager* AddSoundManager(World& world) {
     manager->audioSourceData = tpl;
     manager->audioSourceBG = bg;
     manager->audiTranform = players;
+    auto* fade = root->AddComponent<MusicFade>();
+    if (bg->playOnAwake) fade->FadeIn(*bg, bg->volume());  // rises from silence
     return manager;
 }
 

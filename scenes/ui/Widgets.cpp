@@ -88,6 +88,7 @@ Button* MakeButton(Transform& parent, const std::string& text, const Place& plac
     label->fontSize = theme::kButtonTextSize;
     label->bold = true;
     label->wrap = false;
+    label->fit = true;
     label->color = primary ? theme::kTextOnPrimary : theme::kText;
     return button;
 }
@@ -158,6 +159,7 @@ Toggle* MakeToggle(Transform& parent, const std::string& label, const Place& pla
     text->color = theme::kText;
     text->alignment = TextAlign::Left;
     text->wrap = false;
+    text->fit = true;
 
     auto* toggle = o->AddComponent<Toggle>();
     Tints(*toggle);
@@ -183,6 +185,7 @@ InputField* MakeInput(Transform& parent, const std::string& placeholder, const P
         t->color = color;
         t->alignment = TextAlign::Left;
         t->wrap = false;
+        t->fit = true;  // a long name shrinks, then ends in "…" (whole while it is edited)
         t->richText = false;  // typed text shows as typed
         return t;
     };

@@ -7,7 +7,8 @@
 //                 .size = {560, 60}}, theme::kTitleSize);
 //   ui::MakeButton(card->transform(), "Chơi", {.position = {0, -140}}, [] { ... });
 //
-// Every builder returns the main component; its object is named after the widget.
+// Every builder returns the main component; its object is named after the widget. Button,
+// toggle and field texts fit their box (Text::fit); a label fits when its fit is set.
 #pragma once
 #include <functional>
 #include <string>

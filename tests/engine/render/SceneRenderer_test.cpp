@@ -219,5 +219,59 @@ TEST_F(SceneRendererTest, TextLandsInItsBoxAndTheFocusedFieldShowsACaret) {
     EXPECT_EQ(focused.ui[2].quad.texture, 0u);
 }
 
+TEST_F(SceneRendererTest, AFittingLabelShrinksThenCutsToStayInItsBox) {
+    ASSERT_NE(text_, nullptr) << "no font found through fontconfig";
+    struct Case {
+        const char* text;
+        float boxW;
+        bool fits;    // fits at its own size: drawn as without fitting
+        bool shrinks; // fits at a smaller size, uncut
+    } cases[] = {
+        {"Diễm My", 300, true, false},
+        {"Nguyễn Thị Diễm My", 300, false, true},
+        {"Nguyễn Thị Diễm My Thanh Thảo Nhiên", 300, false, false},
+    };
+    for (const Case& c : cases) {
+        Rect drawn[2];
+        for (int fit = 0; fit < 2; ++fit) {
+            TestWorld tw;
+            NullRenderer renderer;
+            auto text = TextRenderer::Create(renderer);
+            SceneRenderer scene{tw.world(), renderer, text.get()};
+            GameObject* co = tw.world().CreateObject("Canvas");
+            co->AddComponent<RectTransform>();
+            co->AddComponent<Canvas>();
+            GameObject* o = tw.world().CreateObject("Label", &co->transform());
+            auto* rt = o->AddComponent<RectTransform>();
+            rt->anchorMin = rt->anchorMax = {0, 0};
+            rt->pivot = {0, 0};
+            rt->anchoredPosition = {100, 100};
+            rt->sizeDelta = {c.boxW, 50};
+            auto* t = o->AddComponent<Text>();
+            t->text = c.text;
+            t->fontSize = 36;
+            t->wrap = false;
+            t->fit = fit == 1;
+            tw.Frames(1);
+            ASSERT_EQ(renderer.frame().ui.size(), 1u) << c.text;
+            drawn[fit] = renderer.frame().ui[0].quad.rect;
+        }
+        const Rect& plain = drawn[0];
+        const Rect& fitted = drawn[1];
+        EXPECT_LE(fitted.w, c.boxW + 0.5f) << c.text;
+        EXPECT_LE(fitted.h, 50.5f) << c.text;
+        if (c.fits) {
+            EXPECT_EQ(fitted.w, plain.w) << c.text;
+            EXPECT_EQ(fitted.h, plain.h) << c.text;
+            continue;
+        }
+        EXPECT_GT(plain.w, c.boxW) << c.text;
+        // The smallest size a fitting label takes is 60 % of its own.
+        EXPECT_GE(fitted.h, plain.h * Text::kFitMinScale - 2) << c.text;
+        if (c.shrinks) EXPECT_LT(fitted.h, plain.h) << c.text;
+        else EXPECT_GT(fitted.w, c.boxW * 0.8f) << c.text << ": cut to the box, not shorter";
+    }
+}
+
 }  // namespace
 }  // namespace kemora

@@ -8,6 +8,7 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/World.h"
 #include "game/sound/SoundManager.h"
+#include "game/story/Services.h"
 #include "scenes/menu/SoundSetup.h"
 #include "tests/support/TestWorld.h"
 
@@ -174,6 +175,46 @@ TEST(SoundManagerSetupTest, EveryGameSoundIsInTheUiListAndAPlayBeforeThePoolIsIg
         int effects = 0;
         for (const PlayRecord& p : device.plays()) effects += p.clip != "menu_music";
         EXPECT_EQ(effects, 12);
+    }
+    AudioSystem::SetDevice(nullptr);
+}
+
+}  // namespace
+}  // namespace kemora
+
+namespace kemora {
+namespace {
+
+TEST(MusicFade, TheMenuMusicRisesFromSilenceAndALevelStartLetsItSinkThenStop) {
+    NullAudioDevice device;
+    AudioSystem::SetDevice(&device);
+    {
+        TestWorld tw;
+        tw.world().RegisterScene(0, "MainMenu", [](World& w) { AddSoundManager(w); });
+        tw.world().LoadSceneNow(0);
+        tw.Frames(1);
+        AudioSource& bg = *SoundManager::instance->audioSourceBG;
+        ASSERT_TRUE(bg.isPlaying());
+        struct Step {
+            double after;  // seconds since the last step
+            float low, high;
+            bool playing;
+        };
+        // In: 0 -> 0.6 over 0.8 s.
+        EXPECT_LT(bg.volume(), 0.05f);
+        for (Step s : {Step{0.4, 0.25f, 0.35f, true}, Step{0.5, 0.6f, 0.6f, true}}) {
+            tw.Step(s.after);
+            EXPECT_GE(bg.volume(), s.low);
+            EXPECT_LE(bg.volume(), s.high);
+        }
+        // Out (as a level starts): still heard at half volume, then stopped with its volume back.
+        Services::StopBackgroundMusic();
+        for (Step s : {Step{0.4, 0.25f, 0.35f, true}, Step{0.5, 0.6f, 0.6f, false}}) {
+            tw.Step(s.after);
+            EXPECT_EQ(bg.isPlaying(), s.playing);
+            EXPECT_GE(bg.volume(), s.low);
+            EXPECT_LE(bg.volume(), s.high);
+        }
     }
     AudioSystem::SetDevice(nullptr);
 }

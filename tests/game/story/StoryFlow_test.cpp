@@ -136,6 +136,30 @@ void PlayLevel(LevelRig& r, bool right) {
     ASSERT_EQ(KemoraData::GetLevel(), level + 1);
 }
 
+TEST(StoryFlow, KeysOneToThreeAnswerLikeAClickOnceTheAnswersAreClickable) {
+    const Key keys[] = {Key::Num1, Key::Num2, Key::Num3};
+    for (int k = 0; k < 3; ++k) {
+        LevelRig r(1, 0);
+        r.StepUntil([&] { return r.QuestionPaused(); }, 200, k50fps);
+        ASSERT_TRUE(r.QuestionPaused());
+        r.StepUntil([&] { return r.ui().question[0]->activeSelf(); }, 20, k50fps);
+        r.tw.PressKey(keys[k]);  // the answers are still coming in: ignored
+        EXPECT_FALSE(r.tw.LoggedContaining("ktt ")) << "key " << k + 1;
+        r.StepUntil([&] { return r.gm().canClick; }, 20, k50fps);
+        ASSERT_TRUE(r.gm().canClick);
+        Text* t = r.AnswerText(k);
+        const bool right = t->gameObject().GetComponentInParent<AnswerLevel>()->IsRight(*t, r.gm().girlType);
+        const std::string type = t->GetComponent<Ending>()->ForGirl(r.gm().girlType)->ending;
+        r.tw.PressKey(keys[k]);
+        r.tw.PressKey(keys[(k + 1) % 3]);  // a second answer does nothing
+        r.tw.Step(3.0);
+        EXPECT_EQ(r.tw.CountLogged(right ? "Correct" : "Wrong"), 1) << "key " << k + 1;
+        EXPECT_FALSE(r.tw.Logged(right ? "Wrong" : "Correct")) << "key " << k + 1;
+        EXPECT_EQ(r.tw.CountLogged("ktt " + type), 1) << "key " << k + 1;
+        EXPECT_FALSE(r.ui().questionUp());
+    }
+}
+
 TEST(StoryFlow, TheAdvanceStoresTheLevelFirstAndLevelThreeStartsAtThirteenSeconds) {
     LevelRig r(3, 2);
     PlayLevel(r, true);

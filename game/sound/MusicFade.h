@@ -1,0 +1,28 @@
+// The music's fades between scenes: the menu music rises from silence when it starts and sinks
+// to silence (then stops) when a level begins, instead of cutting. Runs on real time, so a
+// paused game or a headless run's steps change nothing else; the source's own volume comes back
+// once a fade-out has stopped it.
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace kemora {
+
+class AudioSource;
+
+class MusicFade : public Component {
+public:
+    static constexpr float kSeconds = 0.8f;
+
+    void FadeIn(AudioSource& source, float volume);
+    void FadeOut(AudioSource& source);  // a silent or stopped source stops at once
+    bool fading() const { return duration_ > 0; }
+    void Update() override;
+
+private:
+    Ref<AudioSource> source_;
+    float from_ = 0, to_ = 0, elapsed_ = 0, duration_ = 0, restore_ = 0;
+    bool stopAtEnd_ = false;
+};
+
+}  // namespace kemora

@@ -1,0 +1,101 @@
+// The memory run's store swap: the live store is written to a scratch file and opened from
+// there; End opens the real file again (or restores the in-memory copy when there was none).
+#include "game/story/MemoryRun.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/DataDir.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "game/progress/KemoraData.h"
+#include "game/story/Memories.h"
+#include "game/story/StoryConstants.h"
+
+namespace kemora {
+
+namespace {
+bool running = false;
+int runGirl = 0;
+EndingKind runEnding = EndingKind::alone;
+std::string realPath;   // the store's own file ("" for a store kept in memory only)
+std::string snapshot;   // the store as it was, for a store without a file
+std::string scratchPath;
+}  // namespace
+
+int MemoryRun::ScoreFor(EndingKind kind) {
+    switch (kind) {
+        case EndingKind::alone: return story::kBadEnding / 2;
+        case EndingKind::bad: return (story::kBadEnding + story::kGoodEnding) / 2;
+        case EndingKind::good: return (story::kGoodEnding + story::kBestEnding) / 2;
+        case EndingKind::best: return story::kBestEnding + 50;
+    }
+    return 0;
+}
+
+bool MemoryRun::Begin(int girl, EndingKind kind) {
+    if (running) {
+        Log::Warning("MEMORY RUN: one is already playing");
+        return false;
+    }
+    if (!Memories::Reached(girl, kind)) {
+        Log::Warning(std::string("MEMORY RUN: the ") + EndingName(kind) + " ending of girl " + std::to_string(girl + 1) +
+                  " was never reached");
+        return false;
+    }
+    realPath = Prefs::path();
+    snapshot = Prefs::ToJson();
+    scratchPath = DataDir::File(kScratchName);
+    {
+        std::ofstream out(scratchPath, std::ios::binary | std::ios::trunc);
+        out << snapshot;
+        if (!out) {
+            Log::Error("MEMORY RUN: cannot write " + scratchPath + "; no memory run");
+            return false;
+        }
+    }
+    if (!Prefs::Open(scratchPath)) {
+        Log::Error("MEMORY RUN: cannot read " + scratchPath + "; no memory run");
+        if (realPath.empty()) {
+            Prefs::Close();
+            Prefs::FromJson(snapshot);
+        } else {
+            Prefs::Open(realPath);
+        }
+        return false;
+    }
+    running = true;
+    runGirl = girl;
+    runEnding = kind;
+    SetUpStore();
+    Log::Info(std::string("MEMORY RUN: girl ") + std::to_string(girl + 1) + ", the " + EndingName(kind) + " ending");
+    return true;
+}
+
+void MemoryRun::SetUpStore() {
+    if (!running) return;
+    Prefs::SetInt("GIRL_TYPE", runGirl + 1);
+    KemoraData::SetMiniGamePlaying(0);
+    KemoraData::SetHeadSum(ScoreFor(runEnding));
+    KemoraData::SetLevel(story::kFinishedLevel);
+}
+
+void MemoryRun::End() {
+    if (!running) return;
+    running = false;
+    if (realPath.empty()) {
+        Prefs::Close();
+        Prefs::FromJson(snapshot);
+    } else {
+        Prefs::Open(realPath);
+    }
+    std::error_code ec;
+    std::filesystem::remove(scratchPath, ec);
+    Log::Info("MEMORY RUN: over; the store is as it was");
+}
+
+bool MemoryRun::active() { return running; }
+int MemoryRun::girl() { return runGirl; }
+EndingKind MemoryRun::ending() { return runEnding; }
+
+}  // namespace kemora

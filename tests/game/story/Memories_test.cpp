@@ -1,0 +1,259 @@
+// The memories record and the memory run: the record survives a saver killed at any moment,
+// a damaged file starts it empty, the closing panel and a judged best answer add to it, and a
+// memory run started from the menu's memories shows the chosen ending and leaves the
+// preference store on disk byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/DataDir.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/World.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "game/progress/KemoraData.h"
+#include "game/story/AnswerLevel.h"
+#include "game/story/EndGame.h"
+#include "game/story/Ending.h"
+#include "game/story/GameManager.h"
+#include "game/story/Memories.h"
+#include "game/story/MemoryRun.h"
+#include "game/story/ShowEnding.h"
+#include "game/story/StoryConstants.h"
+#include "game/story/UImanager.h"
+#include "scenes/Options.h"
+#include "scenes/Scenes.h"
+#include "tests/support/KemoraProcess.h"
+#include "tests/support/KillTest.h"
+#include "tests/support/TestWorld.h"
+
+namespace kemora {
+namespace {
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The fixed order a saver fills the record in: girl by girl, endings then best answers.
+struct Item {
+    int girl;
+    int ending;  // -1: a best answer at `level`
+    int level;
+};
+Item ItemAt(int i) {
+    const int per = 4 + story::kLevelCount;
+    const int g = i / per, k = i % per;
+    return k < 4 ? Item{g, k, -1} : Item{g, -1, k - 4};
+}
+constexpr int kItems = Memories::kGirls * (4 + story::kLevelCount);
+bool Has(const Item& it) {
+    return it.ending >= 0 ? Memories::Reached(it.girl, static_cast<EndingKind>(it.ending))
+                          : Memories::BestAnswerFound(it.girl, it.level);
+}
+
+TEST(Memories, KillingASaverAtAnyMomentLeavesAWholeRecord) {
+    TestWorld tw;
+    const std::string path = DataDir::File(Memories::kFileName);
+    ExpectSavesSurviveKills(
+        25,
+        [&] {
+            Memories::Load(path);
+            for (int i = 0; i < kItems; ++i) {
+                if (Has(ItemAt(i))) continue;
+                Item it = ItemAt(i);
+                if (it.ending >= 0)
+                    Memories::MarkEnding(it.girl, static_cast<EndingKind>(it.ending));
+                else
+                    Memories::MarkBestAnswer(it.girl, it.level);
+            }
+            for (;;) pause();
+        },
+        [&]() -> int {
+            if (!std::filesystem::exists(path)) return -1;
+            tw.ClearLog();
+            EXPECT_TRUE(Memories::Load(path));
+            EXPECT_FALSE(tw.LoggedContaining("is damaged"));
+            // Whole: the items held are exactly a first stretch of the saver's order.
+            int n = 0;
+            while (n < kItems && Has(ItemAt(n))) ++n;
+            for (int i = n; i < kItems; ++i) EXPECT_FALSE(Has(ItemAt(i))) << "item " << i << " past a gap at " << n;
+            return n;
+        });
+}
+
+TEST(Memories, ADamagedFileStartsEmptyAndIsWrittenAfresh) {
+    const char* cases[] = {
+        "not json",
+        "{\"girls\":[]}",
+        "{\"girls\":[{\"endings\":[\"great\"],\"best\":[]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}",
+        "{\"girls\":[{\"endings\":[],\"best\":[34]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}",
+        "{\"girls\":[{\"endings\":[],\"best\":[-1]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}",
+        "{\"girls\":[{\"endings\":[\"good\"],\"best\":[3]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}",
+    };
+    for (const char* text : cases) {
+        TestWorld tw;
+        const std::string path = DataDir::File(Memories::kFileName);
+        std::ofstream(path) << text;
+        EXPECT_FALSE(Memories::Load(path)) << text;
+        EXPECT_TRUE(tw.LoggedContaining("is damaged")) << text;
+        for (int i = 0; i < kItems; ++i) EXPECT_FALSE(Has(ItemAt(i))) << text;
+        Memories::MarkEnding(1, EndingKind::good);
+        EXPECT_TRUE(Memories::Load(path)) << text;
+        EXPECT_TRUE(Memories::Reached(1, EndingKind::good)) << text;
+        EXPECT_EQ(Memories::BestAnswers(0), 0) << text;
+    }
+}
+
+constexpr double k50fps = 0.02;
+
+struct Rig {
+    TestWorld tw;
+    Options options;
+    Rig() {
+        RegisterScenes(tw.world(), options);
+        Memories::Load();
+    }
+    ~Rig() { MemoryRun::End(); }  // a failed check mid-run leaves no run behind
+    double StepUntil(const std::function<bool()>& pred, double limit = 200) {
+        double start = tw.world().time().time;
+        while (!pred() && tw.world().time().time - start < limit) tw.world().Step(1.0 / 60.0);
+        return tw.world().time().time - start;
+    }
+    void StartLevel(int girl, int level, int hearts) {
+        Prefs::SetInt("GIRL_TYPE", girl);
+        KemoraData::SetLevel(level);
+        KemoraData::SetHeadSum(hearts);
+        tw.world().LoadSceneNow(kLevelScene);
+        tw.Frames(1, k50fps);
+    }
+    template <class T>
+    T* Named(const std::string& name) {
+        for (T* c : tw.world().FindObjectsOfType<T>(true))
+            if (c->gameObject().name == name) return c;
+        return nullptr;
+    }
+};
+
+TEST(Memories, TheClosingPanelAndABestAnswerAddToTheRecord) {
+    struct Case {
+        int girl, hearts;
+        EndingKind ending;
+    };
+    for (Case c : {Case{1, 700, EndingKind::bad}, Case{3, 1300, EndingKind::best}}) {
+        Rig r;
+        r.StartLevel(c.girl, story::kFinishedLevel, c.hearts);
+        r.StepUntil([] { return ShownEnding() != nullptr; });
+        ASSERT_NE(ShownEnding(), nullptr);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(Memories::Reached(c.girl - 1, static_cast<EndingKind>(k)), static_cast<EndingKind>(k) == c.ending)
+                << "girl " << c.girl << " ending " << k;
+        Memories::Load();  // what the file holds
+        EXPECT_TRUE(Memories::Reached(c.girl - 1, c.ending));
+    }
+    // Level 1: a best answer is recorded, any other right or wrong answer is not.
+    for (bool pickBest : {true, false}) {
+        Rig r;
+        r.StartLevel(2, 1, 0);
+        UImanager& ui = *UImanager::instance;
+        r.StepUntil([&] { return ui.questionUp() && GameManager::instance->canClick; });
+        ASSERT_TRUE(GameManager::instance->canClick);
+        int pick = -1;
+        for (int i = 0; i < static_cast<int>(ui.question.size()) && pick < 0; ++i) {
+            Text* t = ui.question[static_cast<size_t>(i)]->GetComponentInChildren<Text>(true);
+            const GirlType g = GameManager::instance->girlType;
+            const bool right = t->gameObject().GetComponentInParent<AnswerLevel>()->IsRight(*t, g);
+            const bool best = right && t->GetComponent<Ending>()->ForGirl(g)->isBestEnding;
+            if (best == pickBest) pick = i;
+        }
+        ASSERT_GE(pick, 0);
+        r.tw.Click(*ui.question[static_cast<size_t>(pick)]->GetComponent<Button>()->targetGraphic);
+        r.tw.Step(1.0);
+        EXPECT_EQ(Memories::BestAnswerFound(1, 1), pickBest);
+        EXPECT_EQ(Memories::BestAnswers(1), pickBest ? 1 : 0);
+    }
+}
+
+TEST(Memories, AMemoryRunShowsItsEndingAndLeavesTheStoreAsItWas) {
+    // Girl 1 finished her story at the best ending and once reached the bad one; the store
+    // also holds the other girls' progress. Both replays show their own ending.
+    for (EndingKind replay : {EndingKind::bad, EndingKind::best}) {
+        Rig r;
+        const std::string prefsPath = DataDir::File("prefs.json");
+        std::ofstream(prefsPath) << "{\"GIRL_TYPE\":2,\"LEVEL_1\":34,\"HEAD_SUM_1\":1400,\"LEVEL_2\":7,"
+                                    "\"HEAD_SUM_2\":210,\"GAME_PLAY_2\":1,\"G1_NAME\":\"Nhiên\"}";
+        ASSERT_TRUE(Prefs::Open(prefsPath));
+        Prefs::Save();  // the file as the game writes it
+        std::ofstream(DataDir::File(Memories::kFileName))
+            << "{\"girls\":[{\"endings\":[\"bad\",\"best\"],\"best\":[1,4]},{\"endings\":[],\"best\":[]},"
+               "{\"endings\":[],\"best\":[]}]}";
+        Memories::Load();
+        r.tw.world().LoadSceneNow(kMenuScene);
+        r.tw.Step(2.0);  // the menu has started (and written what its start writes)
+        const std::string storeBefore = Read(prefsPath);
+        const std::string printedBefore = RunKemora("--data-dir " + r.tw.dataDir() + " --prefs", Stderr::Discard).out;
+        const std::string memoriesBefore = Read(DataDir::File(Memories::kFileName));
+        Button* open = r.Named<Button>("Memories");
+        ASSERT_NE(open, nullptr);
+        r.tw.Click(*open->targetGraphic);
+        r.tw.Frames(2);
+        // Unreached endings are silhouettes; reached ones are buttons.
+        for (int k = 0; k < 4; ++k) {
+            const std::string name = EndingName(static_cast<EndingKind>(k));
+            const bool reached = k == 1 || k == 3;
+            int shown = 0, locked = 0;
+            for (Button* b : r.tw.world().FindObjectsOfType<Button>(false))
+                if (b->gameObject().name == "Memory " + name && b->gameObject().activeInHierarchy()) ++shown;
+            for (Image* i : r.tw.world().FindObjectsOfType<Image>(false))
+                if (i->gameObject().name == "Locked " + name && i->gameObject().activeInHierarchy()) ++locked;
+            EXPECT_EQ(shown, reached ? 1 : 0) << name;   // girl 1's column only
+            EXPECT_EQ(locked, reached ? 2 : 3) << name;  // the other girls' too
+        }
+        Text* best = r.Named<Text>("BestAnswers");
+        ASSERT_NE(best, nullptr);
+        EXPECT_EQ(best->text, "2/34");
+        Button* tile = r.Named<Button>(std::string("Memory ") + EndingName(replay));
+        ASSERT_NE(tile, nullptr);
+        r.tw.Click(*tile->targetGraphic);
+        r.StepUntil([&] { return r.tw.world().activeSceneIndex() == kLevelScene; }, 20);
+        ASSERT_EQ(r.tw.world().activeSceneIndex(), kLevelScene);
+        EXPECT_TRUE(MemoryRun::active());
+        Image* badge = r.Named<Image>("MemoryRunBadge");
+        ASSERT_NE(badge, nullptr);
+        EXPECT_TRUE(badge->gameObject().activeInHierarchy());
+        r.StepUntil([] { return ShownEnding() != nullptr; });
+        ASSERT_NE(ShownEnding(), nullptr) << [&] { std::string s; for (auto& l : r.tw.lines()) s += l + "\n"; return s; }();
+        EXPECT_STREQ(ShownEnding(), EndingName(replay));
+        EXPECT_EQ(Read(prefsPath), storeBefore) << "nothing is written to the store during the run";
+
+        Button* home = EndGame::shown->gameObject().GetComponentInChildren<Button>();
+        ASSERT_NE(home, nullptr);
+        r.tw.Click(*home->targetGraphic);
+        r.tw.Step(0.2);
+        ASSERT_EQ(r.tw.world().activeSceneIndex(), kMenuScene);
+        EXPECT_FALSE(MemoryRun::active());
+        EXPECT_EQ(Read(prefsPath), storeBefore);
+        EXPECT_EQ(RunKemora("--data-dir " + r.tw.dataDir() + " --prefs", Stderr::Discard).out, printedBefore);
+        EXPECT_EQ(Prefs::GetInt("GIRL_TYPE"), 2);
+        EXPECT_EQ(Read(DataDir::File(Memories::kFileName)), memoriesBefore);
+        EXPECT_FALSE(std::filesystem::exists(DataDir::File(MemoryRun::kScratchName)));
+    }
+}
+
+TEST(Memories, AnEndingNeverReachedCannotBeReplayed) {
+    Rig r;
+    Prefs::SetInt("LEVEL_1", 12);
+    Prefs::Save();
+    const std::string before = Prefs::ToJson();
+    EXPECT_FALSE(MemoryRun::Begin(0, EndingKind::good));
+    EXPECT_FALSE(MemoryRun::active());
+    EXPECT_EQ(Prefs::ToJson(), before);
+    EXPECT_EQ(Prefs::path(), DataDir::File("prefs.json"));
+}
+
+}  // namespace
+}  // namespace kemora
