@@ -1,6 +1,6 @@
 // Remote configuration over the shared HTTP client; activated values persist atomically.
 #include "engine/services/RemoteConfig.h"
-#include "engine/core/PersistentStorage.h"
+#include "engine/core/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,48 +26,6 @@
 namespace kemora {
 
 namespace {
-
-// Writes all of text to fd; false on any short write.
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces path with text so that a crash leaves either the old file or the new one: a fresh
-// temporary file (created exclusively), synced, renamed over the target, then the folder synced.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& why) {
-    std::string tmpl = path + ".tmp.XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        why = std::string("cannot create a temporary file: ") + std::strerror(errno);
-        return false;
-    }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
-    if (!written) {
-        ::unlink(tmpl.c_str());
-        why = std::string("cannot write: ") + std::strerror(writeErrno);
-        return false;
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        why = std::string("cannot rename: ") + std::strerror(errno);
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    const std::string dir = std::filesystem::path(path).parent_path().string();
-    if (const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
 
 constexpr std::string_view kRefused = "remote configuration answer refused: ";
 
@@ -146,7 +104,6 @@ bool RemoteConfig::SaveActive() const {
     for (auto& [k, v] : active_) j[k] = v;
     std::string why;
     if (WriteFileAtomically(loadedPath_, j.dump(), why)) {
-        PersistentStorage::Flush();
         return true;
     }
     Log::Warning("remote_config.json: " + why);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/Log.h"
 
@@ -21,24 +22,6 @@ constexpr const char* kHeader = "kemora-seen-lines 1";
 std::string filePath;
 bool dirty = false;
 bool loaded = false;
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void FsyncDir(const std::filesystem::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 }  // namespace
 
@@ -87,23 +70,11 @@ bool SeenLines::Save() {
     for (const auto& [girl, term] : Set()) out << girl << ' ' << term << '\n';
     out << "end " << Set().size() << '\n';
     std::string data = out.str();
-    std::filesystem::path target(filePath);
-    std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::string tmp = filePath + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Log::Error("SEEN: cannot write " + tmp + ": " + std::strerror(errno));
+    std::string why;
+    if (!WriteFileAtomically(filePath, data, why)) {
+        Log::Error("SEEN: saving " + filePath + " failed: " + why);
         return false;
     }
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(tmp.c_str(), filePath.c_str()) != 0) {
-        Log::Error("SEEN: saving " + filePath + " failed: " + std::strerror(errno));
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    FsyncDir(target.parent_path());
     dirty = false;
     return true;
 }
