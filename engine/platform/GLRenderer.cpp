@@ -5,6 +5,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -451,6 +453,7 @@ unsigned GLRenderer::TextureOrWhite(TextureId id) const {
 }
 
 void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
+    BeginProbe();
     frameW_ = list.width;
     frameH_ = list.height;
     glViewport(0, 0, list.width, list.height);
@@ -479,6 +482,57 @@ void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
     glDisable(GL_SCISSOR_TEST);
     DrawUiPass(list, stats);
     glBindVertexArray(0);
+    EndProbe();
+}
+
+// KEMORA_DRAW_FRAGMENTS=N: frame N (counted from the first submitted) is drawn with a fragment
+// count around every draw call, written to stderr one line a draw, largest first (a profiling aid).
+void GLRenderer::BeginProbe() {
+    ++submitted_;
+    probing_ = false;
+    if (probeFrame_ == 0) {
+        const char* env = std::getenv("KEMORA_DRAW_FRAGMENTS");
+        probeFrame_ = env ? std::max(1L, std::atol(env)) : -1;
+    }
+    if (submitted_ != probeFrame_ || !epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
+        return;
+    probing_ = true;
+    probes_.clear();
+}
+
+void GLRenderer::Probe(bool begin, const char* what) {
+    if (!probing_) return;
+    if (begin) {
+        Probed p;
+        glGenQueries(1, &p.query);
+        p.what = what;
+        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, p.query);
+        probes_.push_back(std::move(p));
+    } else {
+        glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    }
+}
+
+void GLRenderer::EndProbe() {
+    if (!probing_) return;
+    probing_ = false;
+    std::uint64_t total = 0;
+    for (Probed& p : probes_) {
+        GLuint64 n = 0;
+        glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
+        glDeleteQueries(1, &p.query);
+        p.fragments = n;
+        total += n;
+    }
+    std::stable_sort(probes_.begin(), probes_.end(),
+                     [](const Probed& a, const Probed& b) { return a.fragments > b.fragments; });
+    const double screen = double(std::max(1, frameW_ * frameH_));
+    char line[96];
+    std::snprintf(line, sizeof line, "RENDER: frame %ld: %zu draws, %.3f x screen", submitted_,
+                  probes_.size(), double(total) / screen);
+    std::fprintf(stderr, "%s\n", line);
+    for (const Probed& p : probes_)
+        std::fprintf(stderr, "RENDER:   %.4f x screen  %s\n", double(p.fragments) / screen, p.what.c_str());
 }
 
 void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats& stats) {
@@ -499,6 +553,11 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     glUniform3f(mesh_.ambient, view.light.ambient.r, view.light.ambient.g, view.light.ambient.b);
     glUniform1i(mesh_.ortho, view.camera.projection[3][3] == 1.0f ? 1 : 0);
     glUniform1i(mesh_.tex, 0);
+    if (probing_)
+        std::fprintf(stderr, "RENDER: view from %.2f %.2f %.2f, projection y scale %.4f, forward %.3f %.3f %.3f\n",
+                     view.camera.position.x, view.camera.position.y, view.camera.position.z,
+                     view.camera.projection[1][1], -view.camera.view[0][2], -view.camera.view[1][2],
+                     -view.camera.view[2][2]);
     // Opaque meshes near to far with blending off: the depth test then rejects what they
     // cover before it is shaded. See-through ones (material, vertex or texture alpha) after
     // them, far to near, blended. Ties keep the order they were submitted in.
@@ -558,7 +617,19 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         glUniform1i(mesh_.unlit, mat.unlit ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, TextureOrWhite(mat.texture));
         glBindVertexArray(mesh.vao);
+        if (probing_) {
+            const glm::vec3 c(d.boneCount > 0 ? list.bones[d.firstBone] * glm::vec4(mesh.centre, 1.0f)
+                                              : d.model * glm::vec4(mesh.centre, 1.0f));
+            char what[160];
+            std::snprintf(what, sizeof what,
+                          "mesh %u (%d indices%s, %s) colour %.2f %.2f %.2f %.2f tex %u at %.2f %.2f %.2f",
+                          d.mesh, mesh.indexCount, d.boneCount > 0 ? ", skinned" : "",
+                          glIsEnabled(GL_BLEND) ? "blended" : "opaque", mat.baseColor.r, mat.baseColor.g,
+                          mat.baseColor.b, mat.baseColor.a, mat.texture, c.x, c.y, c.z);
+            Probe(true, what);
+        }
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        Probe(false, nullptr);
         ++stats.drawCalls;
     };
     glDisable(GL_BLEND);
@@ -589,7 +660,14 @@ void GLRenderer::DrawSprites(const DrawList& list, const View& view, RenderStats
         glUniform4f(sprite_.uvRect, s.uv.x, s.uv.y, s.uv.w, s.uv.h);
         glUniform4f(sprite_.tint, s.tint.r, s.tint.g, s.tint.b, s.tint.a);
         glBindTexture(GL_TEXTURE_2D, TextureOrWhite(s.texture));
+        if (probing_) {
+            char what[96];
+            std::snprintf(what, sizeof what, "sprite tex %u at %.2f %.2f %.2f", s.texture, s.model[3].x,
+                          s.model[3].y, s.model[3].z);
+            Probe(true, what);
+        }
         glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        Probe(false, nullptr);
         ++stats.drawCalls;
     }
     glDepthMask(GL_TRUE);
@@ -669,8 +747,18 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
             glDisable(GL_SCISSOR_TEST);
         }
         glBindTexture(GL_TEXTURE_2D, TextureOrWhite(tex));
+        if (probing_) {
+            const Rect& r = list.ui[start].quad.rect;
+            const Color& f = list.ui[start].quad.fill;
+            char what[160];
+            std::snprintf(what, sizeof what,
+                          "ui quads %zu..%zu tex %u clip %d, first %.0f,%.0f %.0fx%.0f fill %.2f %.2f %.2f %.2f",
+                          start, end - 1, tex, clip, r.x, r.y, r.w, r.h, f.r, f.g, f.b, f.a);
+            Probe(true, what);
+        }
         glDrawElements(GL_TRIANGLES, GLsizei((end - start) * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(start * 6 * sizeof(std::uint32_t)));
+        Probe(false, nullptr);
         ++stats.drawCalls;
         start = end;
     }

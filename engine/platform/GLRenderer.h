@@ -4,6 +4,7 @@
 // when the shaders do not build.
 #pragma once
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,9 @@ private:
     void DrawSprites(const DrawList& list, const View& view, RenderStats& stats);
     void DrawUiPass(const DrawList& list, RenderStats& stats);
     unsigned TextureOrWhite(TextureId id) const;
+    void BeginProbe();
+    void Probe(bool begin, const char* what);
+    void EndProbe();
 
     static bool Opaque(const std::uint8_t* rgba, int width, int height);
     struct GLTexture {
@@ -88,6 +92,15 @@ private:
     size_t uiVboQuads_ = 0, uiEboQuads_ = 0;
     std::vector<UiVertex> uiVertices_;
     int frameW_ = 0, frameH_ = 0;
+    // Per-draw fragment counts of one frame (KEMORA_DRAW_FRAGMENTS).
+    struct Probed {
+        unsigned query = 0;
+        std::string what;
+        std::uint64_t fragments = 0;
+    };
+    std::vector<Probed> probes_;
+    long submitted_ = 0, probeFrame_ = 0;
+    bool probing_ = false;
 };
 
 }  // namespace kemora

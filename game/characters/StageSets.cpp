@@ -71,14 +71,23 @@ void Windows(MeshBuilder& mb, float w, float h, float d, glm::vec4 body, glm::ve
 }
 
 // The mesh of one piece, its base at the origin; false for a kind this file does not model.
-bool PieceMesh(MeshBuilder& mb, const StagePiece& p, glm::vec4 c, std::uint32_t seed) {
-    const float w = p.scale.x, d = p.scale.z;
+// The height a piece stands to: rows of buildings and houses vary theirs, so a street has a
+// skyline.
+float PieceHeight(const StagePiece& p, std::uint32_t seed) {
     float h = p.scale.y;
-    // Rows of buildings and houses vary their height, so a street has a skyline.
     if (p.count > 1 && (p.kind == "building" || p.kind == "house")) {
         Scatter vary{seed * 747796405u + 3u};
         h *= 0.6f + 0.55f * vary.Next();
     }
+    return h;
+}
+
+// Kinds whose body is one opaque box from its base to its height, front face toward the camera.
+bool SolidBoxKind(const std::string& k) { return k == "building" || k == "house" || k == "shop" || k == "sea"; }
+
+bool PieceMesh(MeshBuilder& mb, const StagePiece& p, glm::vec4 c, std::uint32_t seed) {
+    const float w = p.scale.x, d = p.scale.z;
+    const float h = PieceHeight(p, seed);
     const glm::vec4 a = p.accent;
     const std::string& k = p.kind;
     Scatter rnd{seed * 2654435761u + 17u};
@@ -367,24 +376,26 @@ GameObject* BuildStageSet(Transform& parent, const StageSet& set) {
     GameObject* root = w.CreateObject("StageSet", &parent);
     const glm::vec4 horizon = set.sky.front();
 
-    // The sky: a wall far behind everything, from the horizon colour up to the top colour.
-    {
-        MeshBuilder mb;
-        std::vector<std::pair<float, glm::vec4>> rows;
-        // It starts a little below the ground's top: the ground's front face hides everything
-        // lower in the level's view, and the colour there is the horizon's all the way down.
-        rows.emplace_back(kHiddenBelow, horizon);
-        const float span = 9.0f;  // the horizon to the top colour
-        for (size_t i = 0; i < set.sky.size(); ++i)
-            rows.emplace_back(set.sky.size() == 1 ? 0.0f : span * static_cast<float>(i) / static_cast<float>(set.sky.size() - 1), set.sky[i]);
-        rows.emplace_back(40.0f, set.sky.back());
-        GradientWall(mb, -kHalfWidth, kHalfWidth, rows, kSkyZ);
-        GameObject* sky = w.CreateObject("Sky", &root->transform());
-        auto* r = sky->AddComponent<MeshRenderer>();
-        r->mesh = mb.Finish();
-        r->material.unlit = true;
-        r->material.rim = 0.0f;
-    }
+    // The level's camera looks straight along +z through an orthographic view, so whatever
+    // stands in front hides the same part of what is behind it wherever the camera moves. The
+    // sky and the bands are built without the parts the nearer ground, bands and solid pieces
+    // hide: those were shaded every frame and never seen. An overlap of kSeam stays at each cut.
+    constexpr float kSeam = 0.05f;
+    float groundCover = kGroundTop;  // the sky is hidden below this everywhere
+    for (const GroundBand& b : set.bands)
+        if (b.z < kSkyZ) groundCover = std::max(groundCover, b.top);
+    struct Cover {
+        float x0, x1, top;
+    };
+    std::vector<Cover> covers;  // filled as the pieces are built
+
+    // The sky: a wall far behind everything, from the horizon colour up to the top colour, in
+    // columns that start where the ground or the solid pieces in front stop hiding it (its mesh
+    // is made once the pieces are known, below).
+    GameObject* skyObject = w.CreateObject("Sky", &root->transform());
+    auto* skyRenderer = skyObject->AddComponent<MeshRenderer>();
+    skyRenderer->material.unlit = true;
+    skyRenderer->material.rim = 0.0f;
     // The ground: its front face under the actors (top just below their feet, so shoes show),
     // then the bands further back, each a step up, seen as strips.
     {
@@ -392,16 +403,20 @@ GameObject* BuildStageSet(Transform& parent, const StageSet& set) {
         const float top = kGroundTop;
         // The ground's body is a slab under its top face; its own front face is covered by the
         // gradient wall just in front of it, so it is only a seam's depth.
-        mb.Box({0, (top + kHiddenBelow) / 2, 8.0f}, {kHalfWidth, (top - kHiddenBelow) / 2, 11.0f}, set.ground);
+        mb.Box({0, top - kSeam / 2, 8.0f}, {kHalfWidth, kSeam / 2, 11.0f}, set.ground);
         // Its front face: lighter at the top edge, darker toward the bottom of the screen.
         GradientWall(mb, -kHalfWidth, kHalfWidth,
                      {{kGroundBottom, Shade(set.ground, 0.62f)}, {-3.0f, Shade(set.ground, 0.85f)}, {-0.12f, set.ground},
                       {top, Shade(set.ground, 1.12f)}},
                      -3.01f);
-        // A band shows only above the ground's top (the ground's front hides the rest), so each
-        // is a strip from just under that top to its own.
+        // A band shows only above the ground's top and the tops of the bands in front of it
+        // (they hide the rest), so each is a strip from just under those to its own top.
         for (const GroundBand& b : set.bands) {
-            const float bottom = std::min(kHiddenBelow, b.top - 0.5f);
+            float hidden = top;
+            for (const GroundBand& nearer : set.bands)
+                if (nearer.z < b.z) hidden = std::max(hidden, nearer.top);
+            if (b.top <= hidden) continue;  // wholly behind the ones in front
+            const float bottom = hidden - kSeam;
             mb.Box({0, (b.top + bottom) / 2, b.z + 25.0f}, {kHalfWidth, (b.top - bottom) / 2, 25.0f}, b.colour);
         }
         GameObject* ground = w.CreateObject("Ground", &root->transform());
@@ -435,7 +450,61 @@ GameObject* BuildStageSet(Transform& parent, const StageSet& set) {
             r->mesh = std::move(mesh);
             r->material.rim = 0.05f;
             r->material.unlit = p.kind == "stars" || p.kind == "sun" || p.kind == "glow" || p.kind == "lights";
+            const float half = p.scale.x / 2 - kSeam;
+            if (!propScale && SolidBoxKind(p.kind) && colour.a >= 1.0f && half > 0 && at.y <= groundCover &&
+                at.z + p.scale.z / 2 < kSkyZ)
+                covers.push_back({at.x - half, at.x + half, at.y + PieceHeight(p, seed) - kSeam});
         }
+    }
+    {
+        std::vector<std::pair<float, glm::vec4>> rows;
+        const float span = 9.0f;  // the horizon to the top colour
+        for (size_t i = 0; i < set.sky.size(); ++i)
+            rows.emplace_back(set.sky.size() == 1 ? 0.0f : span * static_cast<float>(i) / static_cast<float>(set.sky.size() - 1), set.sky[i]);
+        rows.emplace_back(40.0f, set.sky.back());
+        // Below the first row the colour is the horizon's all the way down.
+        auto from = [&](float y) {
+            std::vector<std::pair<float, glm::vec4>> out;
+            if (y < rows.front().first) {
+                out.emplace_back(y, horizon);
+                out.insert(out.end(), rows.begin(), rows.end());
+                return out;
+            }
+            for (size_t i = 0; i + 1 < rows.size(); ++i) {
+                const auto& [y0, c0] = rows[i];
+                const auto& [y1, c1] = rows[i + 1];
+                if (y >= y1) continue;
+                out.emplace_back(y, y <= y0 ? c0 : glm::mix(c0, c1, (y - y0) / (y1 - y0)));
+                out.insert(out.end(), rows.begin() + static_cast<std::ptrdiff_t>(i) + 1, rows.end());
+                break;
+            }
+            return out;
+        };
+        const float floorY = std::max(kHiddenBelow, groundCover - kSeam);
+        std::vector<float> cuts = {-kHalfWidth, kHalfWidth};
+        for (const Cover& c : covers)
+            for (float x : {c.x0, c.x1})
+                if (x > -kHalfWidth && x < kHalfWidth) cuts.push_back(x);
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        MeshBuilder mb;
+        size_t i = 0;
+        while (i + 1 < cuts.size()) {
+            auto startAt = [&](size_t k) {
+                const float mid = (cuts[k] + cuts[k + 1]) / 2;
+                float y = floorY;
+                for (const Cover& c : covers)
+                    if (mid > c.x0 && mid < c.x1) y = std::max(y, c.top);
+                return y;
+            };
+            const float y = startAt(i);
+            size_t j = i + 1;
+            while (j + 1 < cuts.size() && startAt(j) == y) ++j;
+            std::vector<std::pair<float, glm::vec4>> column = from(y);
+            if (column.size() >= 2) GradientWall(mb, cuts[i], cuts[j], column, kSkyZ);
+            i = j;
+        }
+        skyRenderer->mesh = mb.Finish();
     }
     return root;
 }
