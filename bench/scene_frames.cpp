@@ -29,6 +29,9 @@
 #include "app/StoryRunModes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/platform/GLRenderer.h"
+#include "engine/render/ScreenCapture.h"
+#include "game/minigame/MiniGameManager.h"
 #include "scenes/Options.h"
 
 namespace kemora {
@@ -43,20 +46,22 @@ struct Scene {
     int skipFrames;         // frames before measuring (start-up, the way into the scene)
     double skipStep;        // seconds a frame while skipping
     int frames;             // frames measured, 1/60 s each
+    bool runner = false;    // skipFrames count from the runner's start (at 1/60 s) instead
 };
 
 // The levels start after the loading screen (a few seconds); level 33's story stage plays
-// for about 100 s of game time before its runner, which is reached in coarser steps.
+// for about two minutes of game time before its runner, which is reached in coarser steps and
+// measured from two seconds after it starts.
 const Scene kScenes[] = {
     {"menu", "", false, 120, 1.0 / 60.0, 600},
     {"level0", "", true, 720, 1.0 / 60.0, 600},
     {"level33", R"({"LEVEL_1": 33, "GIRL_TYPE": 1})", true, 720, 1.0 / 60.0, 600},
-    {"runner", R"({"LEVEL_1": 33, "GIRL_TYPE": 1})", true, 2200, 1.0 / 20.0, 600},
+    {"runner", R"({"LEVEL_1": 33, "GIRL_TYPE": 1})", true, 120, 1.0 / 20.0, 600, true},
 };
 
 struct Result {
     double median = 0, p99 = 0, cpu = 0, fragments = -1;
-    int frames = 0;
+    int frames = 0, runnerFrames = 0;
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -78,7 +83,8 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
     if (*scene.prefs) std::ofstream(dir + "/prefs.json") << scene.prefs;
     std::vector<std::string> args = {"--data-dir", dir, "--seed", "3"};
     if (scene.autoplay) args.insert(args.end(), {"--girl", "1", "--autoplay", "best"});
-    if (const char* shots = std::getenv("KEMORA_SHOTS"))
+    const char* shots = std::getenv("KEMORA_SHOTS");
+    if (shots && !scene.runner)
         args.insert(args.end(), {"--screenshot-after", std::to_string((scene.skipFrames - 0.5) * scene.skipStep),
                                  std::string(shots) + "/" + scene.name + ".png"});
     ParseResult parsed = ParseOptions(args);
@@ -96,10 +102,21 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
     bool stats = false;
     GLuint query = 0;
     double fragments = 0;
+    bool inRunner = !scene.runner;
+    int runnerFrames = 0;  // measured frames the runner was playing in
+    auto runnerPlaying = [] { return MiniGameManager::instance && MiniGameManager::instance->playing; };
     app.AddFrameWatcher([&]() -> int {
+        if (!inRunner) {
+            if (!runnerPlaying()) return -1;
+            inRunner = true;  // from here on at 1/60 s, counted as the other scenes count
+            app.UseFixedStep(1.0 / 60.0);
+        }
         ++frame;
+        if (scene.runner && frame > scene.skipFrames && runnerPlaying()) ++runnerFrames;
         Clock::time_point now = Clock::now();
         if (frame == scene.skipFrames) {
+            if (std::getenv("KEMORA_PROBE_RUNNER") && scene.runner) GLRenderer::ProbeNextFrame();
+            if (shots && scene.runner) ScreenCapture::Request(std::string(shots) + "/" + scene.name + ".png");
             app.UseFixedStep(1.0 / 60.0);
             cpu0 = CpuSeconds();
             stats = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
@@ -122,6 +139,7 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
                 r.median = Percentile(ms, 0.5);
                 r.p99 = Percentile(ms, 0.99);
                 r.frames = int(ms.size());
+                r.runnerFrames = runnerFrames;
                 if (write(out, &r, sizeof r) != ssize_t(sizeof r)) return 4;
                 return 0;
             }
@@ -176,6 +194,7 @@ void BM_SceneFrames(benchmark::State& state) {
     }
     state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
     state.counters["frames"] = r.frames;
+    if (scene.runner) state.counters["runner_frames"] = r.runnerFrames;  // should equal frames
 }
 BENCHMARK(BM_SceneFrames)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 

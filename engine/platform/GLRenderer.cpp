@@ -494,7 +494,9 @@ void GLRenderer::BeginProbe() {
         const char* env = std::getenv("KEMORA_DRAW_FRAGMENTS");
         probeFrame_ = env ? std::max(1L, std::atol(env)) : -1;
     }
-    if (submitted_ != probeFrame_ || !epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
+    const bool next = probeNext_;
+    probeNext_ = false;
+    if ((submitted_ != probeFrame_ && !next) || !epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
         return;
     probing_ = true;
     probes_.clear();

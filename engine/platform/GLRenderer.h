@@ -26,6 +26,10 @@ public:
     bool CaptureToPng(const std::string& path) override;
     bool IsHeadless() const override { return false; }
 
+    // The next submitted frame is drawn with a fragment count per draw call, written to stderr
+    // (as KEMORA_DRAW_FRAGMENTS=N does for frame N): a profiling aid.
+    static void ProbeNextFrame() { probeNext_ = true; }
+
     // Reads the back buffer as RGBA8, rows top to bottom (what CaptureToPng writes).
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
@@ -101,6 +105,7 @@ private:
     std::vector<Probed> probes_;
     long submitted_ = 0, probeFrame_ = 0;
     bool probing_ = false;
+    static inline bool probeNext_ = false;
 };
 
 }  // namespace kemora

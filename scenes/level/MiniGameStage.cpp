@@ -300,33 +300,72 @@ Transform* BuildTrack(World& w, Transform* rt) {
             }));
 
     // Its own backdrop, covering the story stage while the run shows: a sky wall far behind,
-    // distant hills and the earth under the pavement down past the bottom of the view.
+    // distant hills and the earth under the pavement down past the bottom of the view. The run's
+    // camera looks straight along +z through an orthographic view, so what stands in front hides
+    // the same part of what is behind wherever it moves: the sky is built in columns that start
+    // just under the hills in front of them (within the hills' tessellated outline), or under
+    // the pavement's top.
+    struct Hill {
+        float x, height;
+    };
+    Hill hills[7];
+    for (int i = 0; i < 7; ++i) hills[i] = {-21.0f + 7.0f * static_cast<float>(i), 2.2f + 0.6f * static_cast<float>(i % 3)};
+    constexpr float kHillHalfWidth = 5.0f;
     GameObject* skyObj = w.CreateObject("Backdrop", track);
-    AddMesh(skyObj, Mesh([](MeshBuilder& b) {
+    AddMesh(skyObj, Mesh([&hills](MeshBuilder& b) {
                 MeshData& d = b.data();
                 const std::pair<float, const char*> rows[] = {
                     {-0.5f, "#FFD8B8"}, {0.0f, "#FFD8B8"}, {2.5f, "#FFC4B4"}, {5.0f, "#F4A9B8"}, {12.0f, "#C99BC4"}};
-                for (auto& [y, hex] : rows)
-                    for (float x : {-30.0f, 30.0f}) {
-                        d.positions.push_back({x, y, 40.0f});
-                        d.normals.push_back({0, 0, -1});
-                        d.colors.push_back(HexColour(hex));
-                        d.boneIndices.push_back(glm::ivec4(0));
-                        d.boneWeights.push_back({1, 0, 0, 0});
+                // The hills' outline is a 16-sided polygon inside each ellipse; it holds the
+                // ellipse shrunk by cos(pi / 16) about its centre, less a margin here.
+                constexpr float kInside = 0.97f, kSeam = 0.05f;
+                // A column starts under the one hill that hides all of it (a dome's lowest over
+                // the column is at one of its ends), or under the pavement's top.
+                auto dome = [](const Hill& h, float x) {
+                    const float u = (x - h.x) / (kHillHalfWidth * kInside);
+                    return std::abs(u) < 1.0f ? h.height * kInside * std::sqrt(1.0f - u * u) : 0.0f;
+                };
+                constexpr float kStep = 0.5f;
+                for (float x0 = -30.0f; x0 < 30.0f - 1e-3f; x0 += kStep) {
+                    const float x1 = std::min(30.0f, x0 + kStep);
+                    float start = 0.0f;
+                    for (const Hill& h : hills) start = std::max(start, std::min(dome(h, x0), dome(h, x1)));
+                    start -= kSeam;
+                    std::vector<std::pair<float, glm::vec4>> column;
+                    for (size_t i = 0; i + 1 < std::size(rows); ++i) {
+                        const float y0 = rows[i].first, y1 = rows[i + 1].first;
+                        if (start >= y1) continue;
+                        const glm::vec4 c0 = HexColour(rows[i].second), c1 = HexColour(rows[i + 1].second);
+                        column.emplace_back(start, start <= y0 ? c0 : glm::mix(c0, c1, (start - y0) / (y1 - y0)));
+                        for (size_t k = i + 1; k < std::size(rows); ++k) column.emplace_back(rows[k].first, HexColour(rows[k].second));
+                        break;
                     }
-                for (std::uint32_t r = 0; r + 1 < std::size(rows); ++r)
-                    for (std::uint32_t i : {2 * r, 2 * r + 2, 2 * r + 1, 2 * r + 1, 2 * r + 2, 2 * r + 3}) d.indices.push_back(i);
+                    const auto base = static_cast<std::uint32_t>(d.positions.size());
+                    for (auto& [y, colour] : column)
+                        for (float x : {x0, x1}) {
+                            d.positions.push_back({x, y, 40.0f});
+                            d.normals.push_back({0, 0, -1});
+                            d.colors.push_back(colour);
+                            d.boneIndices.push_back(glm::ivec4(0));
+                            d.boneWeights.push_back({1, 0, 0, 0});
+                        }
+                    for (std::uint32_t r = 0; r + 1 < column.size(); ++r)
+                        for (std::uint32_t i : {2 * r, 2 * r + 2, 2 * r + 1, 2 * r + 1, 2 * r + 2, 2 * r + 3})
+                            d.indices.push_back(base + i);
+                }
             }));
     skyObj->GetComponent<MeshRenderer>()->material.unlit = true;
-    AddMesh(w.CreateObject("Hills", track), Mesh([](MeshBuilder& b) {
+    AddMesh(w.CreateObject("Hills", track), Mesh([&hills](MeshBuilder& b) {
                 const char* tones[] = {"#C9A3C0", "#D4B0C4", "#BE9CBC"};
                 for (int i = 0; i < 7; ++i)
-                    b.Ellipsoid({-21.0f + 7.0f * static_cast<float>(i), 0.0f, 25.0f}, {5.0f, 2.2f + 0.6f * static_cast<float>(i % 3), 2.0f},
-                                HexColour(tones[i % 3]), 8, 16);
+                    b.Ellipsoid({hills[i].x, 0.0f, 25.0f}, {kHillHalfWidth, hills[i].height, 2.0f}, HexColour(tones[i % 3]), 8, 16);
                 // The field and the verge show only their tops: the pavement and the earth hide
-                // their fronts, and the sky's foot, in the run's view.
-                b.Box({0, -0.25f, 20.0f}, {30.0f, 0.25f, 4.0f}, HexColour("#B9C98E"));  // the far field
-                b.Box({0, -0.5f, 9.0f}, {30.0f, 0.5f, 5.0f}, HexColour("#A8C48A"));  // the near verge, down to the earth's top
+                // their fronts, and the sky's foot, in the run's view, so they are a seam deep
+                // where the pavement (20 either side) stands in front; past its ends the verge
+                // reaches down to the earth's top.
+                b.Box({0, -0.025f, 20.0f}, {30.0f, 0.025f, 4.0f}, HexColour("#B9C98E"));  // the far field
+                b.Box({0, -0.025f, 9.0f}, {20.0f, 0.025f, 5.0f}, HexColour("#A8C48A"));  // the near verge
+                for (float x : {-25.0f, 25.0f}) b.Box({x, -0.5f, 9.0f}, {5.0f, 0.5f, 5.0f}, HexColour("#A8C48A"));
             }));
     AddMesh(w.CreateObject("Earth", track), Mesh([](MeshBuilder& b) {
                 b.Box({0, -5.0f, kRunnerZ}, {30.0f, 4.0f, 1.2f}, HexColour("#9C8C80"));
