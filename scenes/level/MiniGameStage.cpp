@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -359,6 +360,19 @@ Transform* BuildTrack(World& w, Transform* rt) {
                 const char* tones[] = {"#C9A3C0", "#D4B0C4", "#BE9CBC"};
                 for (int i = 0; i < 7; ++i)
                     b.Ellipsoid({hills[i].x, 0.0f, 25.0f}, {kHillHalfWidth, hills[i].height, 2.0f}, HexColour(tones[i % 3]), 8, 16);
+                // Their lower halves (under y = 0, the pavement's and the verge's top) are
+                // behind the pavement, the verge and the earth in the run's view: not drawn.
+                {
+                    MeshData& d = b.data();
+                    std::vector<std::uint32_t> kept;
+                    kept.reserve(d.indices.size());
+                    for (size_t t = 0; t + 2 < d.indices.size(); t += 3) {
+                        const std::uint32_t* tri = &d.indices[t];
+                        if (std::max({d.positions[tri[0]].y, d.positions[tri[1]].y, d.positions[tri[2]].y}) <= 1e-4f) continue;
+                        kept.insert(kept.end(), tri, tri + 3);
+                    }
+                    d.indices = std::move(kept);
+                }
                 // The field and the verge show only their tops: the pavement and the earth hide
                 // their fronts, and the sky's foot, in the run's view, so they are a seam deep
                 // where the pavement (20 either side) stands in front; past its ends the verge
