@@ -69,9 +69,12 @@ uniform vec3 uAmbient;
 uniform float uRim;
 uniform int uUnlit;
 uniform int uOrtho;
+uniform int uTextured;
 out vec4 fragColor;
 void main() {
-    vec4 base = uBase * vColor * texture(uTex, vUv);
+    // Untextured meshes skip the sample (the white texel it would read is exactly 1).
+    vec4 base = uBase * vColor;
+    if (uTextured == 1) base *= texture(uTex, vUv);
     if (uUnlit == 1) { fragColor = base; return; }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -79,8 +82,8 @@ void main() {
     // Half-wrapped diffuse keeps the shadow side soft, as suits toon-like characters.
     float diff = max(dot(n, l) * 0.8 + 0.2, 0.0);
     vec3 v = uOrtho == 1 ? vec3(0.0, 0.0, 1.0) : normalize(-vPosView);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
-    vec3 c = base.rgb * (uAmbient + uLightColor * diff) + vec3(rim);
+    vec3 c = base.rgb * (uAmbient + uLightColor * diff);
+    if (uRim != 0.0) c += vec3(pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim);
     fragColor = vec4(min(c, vec3(1.0)), base.a);
 }
 )";
@@ -143,6 +146,7 @@ in vec2 vUv;
 in vec4 vFill;
 in vec4 vOutline;
 uniform sampler2D uTex;
+uniform int uTextured;
 out vec4 fragColor;
 float roundedBox(vec2 p, vec2 b, float r) {
     vec2 q = abs(p) - b + r;
@@ -153,7 +157,8 @@ void main() {
     float d = roundedBox(vLocal, vHalf, r);
     float coverage = clamp(0.5 - d, 0.0, 1.0);
     if (coverage <= 0.0) discard;
-    vec4 fill = vFill * texture(uTex, vUv);
+    vec4 fill = vFill;
+    if (uTextured == 1) fill *= texture(uTex, vUv);
     vec4 c = fill;
     if (vShape.y > 0.0) {
         float inside = clamp(0.5 - (d + vShape.y), 0.0, 1.0);
@@ -252,6 +257,7 @@ bool GLRenderer::Init(bool gles) {
     mesh_.rim = loc(m, "uRim");
     mesh_.unlit = loc(m, "uUnlit");
     mesh_.ortho = loc(m, "uOrtho");
+    mesh_.textured = loc(m, "uTextured");
     unsigned s = sprite_.program;
     sprite_.model = loc(s, "uModel");
     sprite_.view = loc(s, "uView");
@@ -261,6 +267,7 @@ bool GLRenderer::Init(bool gles) {
     sprite_.tex = loc(s, "uTex");
     ui_.screen = loc(ui_.program, "uScreen");
     ui_.tex = loc(ui_.program, "uTex");
+    ui_.textured = loc(ui_.program, "uTextured");
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -617,7 +624,9 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         glUniform4f(mesh_.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
         glUniform1f(mesh_.rim, mat.rim);
         glUniform1i(mesh_.unlit, mat.unlit ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, TextureOrWhite(mat.texture));
+        const unsigned texture = TextureOrWhite(mat.texture);
+        glUniform1i(mesh_.textured, texture != white_ ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(mesh.vao);
         if (probing_) {
             const glm::vec3 c(d.boneCount > 0 ? list.bones[d.firstBone] * glm::vec4(mesh.centre, 1.0f)
@@ -748,7 +757,9 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glBindTexture(GL_TEXTURE_2D, TextureOrWhite(tex));
+        const unsigned texture = TextureOrWhite(tex);
+        glUniform1i(ui_.textured, texture != white_ ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, texture);
         if (probing_) {
             const Rect& r = list.ui[start].quad.rect;
             const Color& f = list.ui[start].quad.fill;

@@ -70,7 +70,7 @@ private:
     struct MeshProgram {
         unsigned program = 0;
         int model, view, proj, normalMat, bones, skinned, base, tex, lightDir, lightColor, ambient,
-            rim, unlit, ortho;
+            rim, unlit, ortho, textured;
     } mesh_{};
     struct SpriteProgram {
         unsigned program = 0;
@@ -78,7 +78,7 @@ private:
     } sprite_{};
     struct UiProgram {
         unsigned program = 0;
-        int screen, tex;
+        int screen, tex, textured;
     } ui_{};
     struct UiVertex {
         float x, y, lx, ly, hx, hy, radius, outline, u, v;
