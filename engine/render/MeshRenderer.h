@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/Renderer.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/render/Sprite.h"
 
 namespace kemora {
@@ -23,12 +24,16 @@ struct SurfaceMaterial {
 
 class MeshRenderer : public Component {
 public:
+    MeshRenderer() { RenderRegistry<MeshRenderer>::Add(this); }
+    ~MeshRenderer() override { RenderRegistry<MeshRenderer>::Remove(this); }
     std::shared_ptr<const MeshData> mesh;
     SurfaceMaterial material;
 };
 
 class SkinnedMeshRenderer : public Component {
 public:
+    SkinnedMeshRenderer() { RenderRegistry<SkinnedMeshRenderer>::Add(this); }
+    ~SkinnedMeshRenderer() override { RenderRegistry<SkinnedMeshRenderer>::Remove(this); }
     std::shared_ptr<const MeshData> mesh;  // boneIndices index into bones
     SurfaceMaterial material;
     std::vector<Ref<GameObject>> bones;
@@ -39,6 +44,8 @@ public:
 
 class SpriteRenderer : public Component {
 public:
+    SpriteRenderer() { RenderRegistry<SpriteRenderer>::Add(this); }
+    ~SpriteRenderer() override { RenderRegistry<SpriteRenderer>::Remove(this); }
     Ref<Sprite> sprite;
     glm::vec4 color{1.0f};
     glm::vec2 size{1.0f, 1.0f};  // world units at scale 1

@@ -11,6 +11,7 @@
 #include "engine/platform/TextRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -163,21 +164,24 @@ void SceneRenderer::RenderFrame() {
     sprites.clear();
     canvases.clear();
     tints_.clear();
-    for (auto& o : world_.objects()) {
-        if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
-        for (auto& c : o->components()) {
-            Component* comp = c.get();
-            if (!comp->enabled()) continue;
-            if (auto* m = dynamic_cast<MeshRenderer*>(comp)) meshes.push_back(m);
-            else if (auto* s = dynamic_cast<SkinnedMeshRenderer*>(comp)) skinned.push_back(s);
-            else if (auto* sp = dynamic_cast<SpriteRenderer*>(comp)) sprites.push_back(sp);
-            else if (auto* cv = dynamic_cast<Canvas*>(comp)) canvases.push_back(cv);
-            else if (auto* sel = dynamic_cast<Selectable*>(comp)) {
-                Graphic* target = sel->targetGraphic ? sel->targetGraphic.get()
-                                                     : o->GetComponent<Graphic>();
-                if (target) tints_[target] = sel->CurrentTint();
-            }
-        }
+    // Each kind from its registry, in the order the world lists objects and their components.
+    auto shown = [this](const Component* c) {
+        if (!c->enabled() || &c->world() != &world_) return false;
+        const GameObject& o = c->gameObject();
+        return !o.destroyed() && o.activeInHierarchy();
+    };
+    for (MeshRenderer* m : RenderRegistry<MeshRenderer>::InSceneOrder())
+        if (shown(m)) meshes.push_back(m);
+    for (SkinnedMeshRenderer* s : RenderRegistry<SkinnedMeshRenderer>::InSceneOrder())
+        if (shown(s)) skinned.push_back(s);
+    for (SpriteRenderer* sp : RenderRegistry<SpriteRenderer>::InSceneOrder())
+        if (shown(sp)) sprites.push_back(sp);
+    for (Canvas* cv : RenderRegistry<Canvas>::InSceneOrder())
+        if (shown(cv)) canvases.push_back(cv);
+    for (Selectable* sel : RenderRegistry<Selectable>::InSceneOrder()) {
+        if (!shown(sel)) continue;
+        Graphic* target = sel->targetGraphic ? sel->targetGraphic.get() : sel->gameObject().GetComponent<Graphic>();
+        if (target) tints_[target] = sel->CurrentTint();
     }
 
     if (cam) {

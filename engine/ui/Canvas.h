@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/render/RenderRegistry.h"
 
 namespace kemora {
 
@@ -15,6 +16,8 @@ enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
 class Canvas : public Component {
 public:
+    Canvas() { RenderRegistry<Canvas>::Add(this); }  // the scene renderer's list of canvases
+    ~Canvas() override { RenderRegistry<Canvas>::Remove(this); }
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
     glm::vec2 referenceResolution{1280.0f, 720.0f};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/ui/Graphic.h"
 
 namespace kemora {
@@ -42,6 +43,8 @@ private:
 
 class Selectable : public Component, public PointerHandler {
 public:
+    Selectable() { RenderRegistry<Selectable>::Add(this); }  // the scene renderer reads the tints
+    ~Selectable() override { RenderRegistry<Selectable>::Remove(this); }
     bool interactable = true;
     Ref<Graphic> targetGraphic;
     glm::vec4 normalColor{1.0f};
