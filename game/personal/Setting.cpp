@@ -39,6 +39,7 @@ namespace kemora {
 Ref<Setting> Setting::instance;
 bool Setting::devTools = false;
 int Setting::fullscreenRequest = -1;
+std::function<bool()> Setting::closeMenuPanel;
 
 namespace {
 
@@ -96,7 +97,7 @@ void Setting::Update() {
         SetActive(exitPanel, false);
     } else if (settingPanel && settingPanel->activeSelf()) {
         SetActive(settingPanel, false);
-    } else if (world().activeSceneName() == "MainMenu") {
+    } else if (world().activeSceneName() == "MainMenu" && !(closeMenuPanel && closeMenuPanel())) {
         SetActive(exitPanel, true);
     }
 }

@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "engine/core/Localization.h"
 #include "engine/core/World.h"
 #include "engine/services/ads/AdNetwork.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 
@@ -13,20 +15,37 @@ namespace kemora {
 
 namespace {
 
+std::string EnglishOf(const std::string& term) {
+    if (term == "AD_Rewarded") return "Rewarded ad";
+    if (term == "AD_Advertisement") return "Advertisement";
+    if (term == "AD_House") return "Kemora — a love story in 34 levels";
+    if (term == "AD_Reward earned") return "Reward earned — close the ad";
+    return term;
+}
+
+std::string RewardIn(double seconds) {
+    return Localization::GetNumbered("AD_Reward in {n} s", static_cast<long>(std::ceil(seconds)), "Reward in {n} s");
+}
+
 GameObject* Child(GameObject& parent, const char* name) {
     GameObject* go = parent.world().CreateObject(name, &parent.transform());
     go->AddComponent<RectTransform>();
     return go;
 }
 
-Text* AddText(GameObject& parent, const char* name, const std::string& text, float size,
+// The overlay's texts are terms of the text tables ("AD_..."), with their English text for a
+// game run without the tables; a label of a term follows a change of language.
+Text* AddText(GameObject& parent, const char* name, const std::string& term, float size,
               glm::vec2 anchor, glm::vec2 box) {
     GameObject* go = Child(parent, name);
     auto* rt = go->GetComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = anchor;
     rt->sizeDelta = box;
     auto* t = go->AddComponent<Text>();
-    t->text = text;
+    if (LocalizedText::Known(term))
+        LocalizedText::Apply(*t, term);
+    else
+        t->text = EnglishOf(term);
     t->fontSize = size;
     t->color = {1, 1, 1, 1};
     return t;
@@ -49,8 +68,8 @@ AdOverlay* AdOverlay::Present(AdNetwork& network, const std::string& unitId, boo
     overlay->onReward_ = std::move(onReward);
     overlay->onClosed_ = std::move(onClosed);
 
-    AddText(*root, "Label", rewarded ? "Rewarded ad" : "Advertisement", 28, {0.5f, 0.8f}, {800, 60});
-    AddText(*root, "HouseAd", "Kemora — a love story in 34 levels", 44, {0.5f, 0.55f}, {1000, 120});
+    AddText(*root, "Label", rewarded ? "AD_Rewarded" : "AD_Advertisement", 28, {0.5f, 0.8f}, {800, 60});
+    AddText(*root, "HouseAd", "AD_House", 44, {0.5f, 0.55f}, {1000, 120});
     if (rewarded) overlay->countdown = AddText(*root, "Countdown", "", 32, {0.5f, 0.3f}, {800, 60});
 
     GameObject* close = Child(*root, "Close");
@@ -71,9 +90,7 @@ AdOverlay* AdOverlay::Present(AdNetwork& network, const std::string& unitId, boo
     });
     overlay->closeButton = button;
     // The reward is granted from Update only, so a caller's own work around Show comes first.
-    if (rewarded)
-        overlay->countdown->text =
-            "Reward in " + std::to_string(static_cast<int>(std::ceil(overlay->watchSeconds_))) + " s";
+    if (rewarded) overlay->countdown->text = RewardIn(overlay->watchSeconds_);
     return overlay;
 }
 
@@ -93,12 +110,17 @@ void AdOverlay::Tick() {
     const double left = watchSeconds_ - (world().time().realtime - shownAt_);
     if (!earned_ && left <= 1e-9) {
         earned_ = true;
-        if (countdown) countdown->text = "Reward earned — close the ad";
+        if (countdown) {
+            if (LocalizedText::Known("AD_Reward earned"))
+                LocalizedText::Apply(*countdown, "AD_Reward earned");
+            else
+                countdown->text = EnglishOf("AD_Reward earned");
+        }
         if (auto reward = std::move(onReward_)) reward();
         return;
     }
     if (!earned_ && countdown)
-        countdown->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
+        countdown->text = RewardIn(left);  // each frame, so it follows a change of language
 }
 
 }  // namespace kemora

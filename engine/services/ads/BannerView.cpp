@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/services/ads/AdNetwork.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 
 namespace kemora {
@@ -53,7 +54,10 @@ void BannerView::Build() {
     GameObject* label = net.world().CreateObject("Label", &go->transform());
     label->AddComponent<RectTransform>()->Stretch();
     auto* t = label->AddComponent<Text>();
-    t->text = "Ad · Kemora";
+    if (LocalizedText::Known("AD_Banner"))
+        LocalizedText::Apply(*t, "AD_Banner");  // follows a change of language
+    else
+        t->text = "Ad · Kemora";
     t->fontSize = 20;
     t->color = {0.35f, 0.1f, 0.25f, 1};
     strip_ = go;
