@@ -68,69 +68,6 @@ std::string MemoriesPanel::LevelTitle(int level) {
     return Localization::GetNumbered("MMN_Màn {n}", level + 1);  // players count levels from 1
 }
 
-void MemoriesPanel::OnEnable() {
-    for (int g = 0; g < kGirls; ++g) {
-        Column& c = columns[static_cast<size_t>(g)];
-        if (Text* t = c.name.get()) {
-            std::string stored = Prefs::GetString(kNames[g].key);
-            t->text = stored.empty() ? Localization::Get(kNames[g].defaultName) : stored;
-        }
-        if (Text* t = c.bestCount.get())
-            t->text = std::to_string(Memories::BestAnswers(g)) + "/" + std::to_string(story::kLevelCount);
-        for (int e = 0; e < kEndings; ++e) {
-            const bool reached = Memories::Reached(g, static_cast<EndingKind>(e));
-            if (Button* b = c.reached[static_cast<size_t>(e)].get()) b->gameObject().SetActive(reached);
-            if (GameObject* l = c.locked[static_cast<size_t>(e)].get()) l->SetActive(!reached);
-        }
-    }
-}
-
-void MemoriesPanel::Replay(int girl, int ending) {
-    if (!MemoryRun::Begin(girl, static_cast<EndingKind>(ending))) return;
-    gameObject().SetActive(false);
-    if (MainMenu* m = menu.get()) m->LoadPlay(1);
-}
-
-void MemoriesPanel::OpenLevels(int girl) {
-    GameObject* p = levelsPanel.get();
-    if (!p || girl < 0 || girl >= kGirls) return;
-    levelsOf = girl;
-    if (Text* t = levelsGirl.get()) {
-        std::string stored = Prefs::GetString(kNames[girl].key);
-        t->text = stored.empty() ? Localization::Get(kNames[girl].defaultName) : stored;
-    }
-    const int last = MemoryRun::LastReachedLevel(girl);
-    for (int l = 0; l < kLevelTiles; ++l) {
-        Button* b = levelTiles[static_cast<size_t>(l)].get();
-        if (!b) continue;
-        b->gameObject().SetActive(l <= last);
-        if (Text* label = b->gameObject().GetComponentInChildren<Text>(true)) label->text = LevelTitle(l);
-    }
-    p->SetActive(true);
-}
-
-void MemoriesPanel::CloseLevels() {
-    if (GameObject* p = levelsPanel.get()) p->SetActive(false);
-    levelsOf = -1;
-}
-
-void MemoriesPanel::ReplayLevel(int girl, int level) {
-    if (!MemoryRun::BeginLevel(girl, level)) return;
-    CloseLevels();
-    gameObject().SetActive(false);
-    if (MainMenu* m = menu.get()) m->LoadPlay(1);
-}
-
-bool MemoriesPanel::CloseTop() {
-    if (levelsPanel && levelsPanel->activeSelf()) {
-        CloseLevels();
-        return true;
-    }
-    if (!gameObject().activeSelf()) return false;
-    gameObject().SetActive(false);
-    return true;
-}
-
 namespace {
 
 // The level list over the memories: the girl's name, a grid of level tiles and Back.
@@ -175,6 +112,86 @@ void AddLevelList(GameObject& overlay, MemoriesPanel& panel) {
 }
 
 }  // namespace
+
+void MemoriesPanel::BuildLevelParts() {
+    if (levelsPanel) return;
+    Ref<MemoriesPanel> self = this;
+    for (int g = 0; g < kGirls; ++g) {
+        GameObject* col = columns[static_cast<size_t>(g)].column.get();
+        if (!col) continue;
+        Button* levels = ui::MakeButton(col->transform(), "MMN_Các màn đã qua",
+                                        {.anchor = {0.5f, 0}, .position = {0, 54}, .size = {290, 64}},
+                                        [self, g] { if (self) self->OpenLevels(g); }, ui::ButtonStyle::Secondary);
+        levels->gameObject().name = "Levels " + std::to_string(g + 1);
+    }
+    AddLevelList(gameObject(), *this);
+}
+
+void MemoriesPanel::OnEnable() {
+    BuildLevelParts();
+    for (int g = 0; g < kGirls; ++g) {
+        Column& c = columns[static_cast<size_t>(g)];
+        if (Text* t = c.name.get()) {
+            std::string stored = Prefs::GetString(kNames[g].key);
+            t->text = stored.empty() ? Localization::Get(kNames[g].defaultName) : stored;
+        }
+        if (Text* t = c.bestCount.get())
+            t->text = std::to_string(Memories::BestAnswers(g)) + "/" + std::to_string(story::kLevelCount);
+        for (int e = 0; e < kEndings; ++e) {
+            const bool reached = Memories::Reached(g, static_cast<EndingKind>(e));
+            if (Button* b = c.reached[static_cast<size_t>(e)].get()) b->gameObject().SetActive(reached);
+            if (GameObject* l = c.locked[static_cast<size_t>(e)].get()) l->SetActive(!reached);
+        }
+    }
+}
+
+void MemoriesPanel::Replay(int girl, int ending) {
+    if (!MemoryRun::Begin(girl, static_cast<EndingKind>(ending))) return;
+    gameObject().SetActive(false);
+    if (MainMenu* m = menu.get()) m->LoadPlay(1);
+}
+
+void MemoriesPanel::OpenLevels(int girl) {
+    BuildLevelParts();
+    GameObject* p = levelsPanel.get();
+    if (!p || girl < 0 || girl >= kGirls) return;
+    levelsOf = girl;
+    if (Text* t = levelsGirl.get()) {
+        std::string stored = Prefs::GetString(kNames[girl].key);
+        t->text = stored.empty() ? Localization::Get(kNames[girl].defaultName) : stored;
+    }
+    const int last = MemoryRun::LastReachedLevel(girl);
+    for (int l = 0; l < kLevelTiles; ++l) {
+        Button* b = levelTiles[static_cast<size_t>(l)].get();
+        if (!b) continue;
+        b->gameObject().SetActive(l <= last);
+        if (Text* label = b->gameObject().GetComponentInChildren<Text>(true)) label->text = LevelTitle(l);
+    }
+    p->SetActive(true);
+}
+
+void MemoriesPanel::CloseLevels() {
+    if (GameObject* p = levelsPanel.get()) p->SetActive(false);
+    levelsOf = -1;
+}
+
+void MemoriesPanel::ReplayLevel(int girl, int level) {
+    if (!MemoryRun::BeginLevel(girl, level)) return;
+    CloseLevels();
+    gameObject().SetActive(false);
+    if (MainMenu* m = menu.get()) m->LoadPlay(1);
+}
+
+bool MemoriesPanel::CloseTop() {
+    if (levelsPanel && levelsPanel->activeSelf()) {
+        CloseLevels();
+        return true;
+    }
+    if (!gameObject().activeSelf()) return false;
+    gameObject().SetActive(false);
+    return true;
+}
+
 
 MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMenu* menu) {
     auto* scrim = ui::MakePanel(root, {}, theme::kScrim, false);
@@ -227,12 +244,8 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
         count->bold = true;
         count->gameObject().name = "BestAnswers";
         c.bestCount = count;
-        Button* levels = ui::MakeButton(col->transform(), "MMN_Các màn đã qua",
-                                        {.anchor = {0.5f, 0}, .position = {0, 54}, .size = {290, 64}},
-                                        [self, g] { if (self) self->OpenLevels(g); }, ui::ButtonStyle::Secondary);
-        levels->gameObject().name = "Levels " + std::to_string(g + 1);
+        c.column = &col->gameObject();
     }
-    AddLevelList(*overlay, *panel);
     Ref<GameObject> overlayRef = overlay;
     ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {260, 68}},
                    [overlayRef] { if (overlayRef) overlayRef->SetActive(false); }, ui::ButtonStyle::Secondary);

@@ -26,6 +26,7 @@ public:
         Ref<Text> bestCount;
         std::array<Ref<Button>, kEndings> reached;  // the ending's button, shown once reached
         std::array<Ref<GameObject>, kEndings> locked;  // its silhouette until then
+        Ref<GameObject> column;
     };
     std::array<Column, kGirls> columns;
     Ref<MainMenu> menu;
@@ -45,6 +46,9 @@ public:
     void ReplayLevel(int girl, int level);
     // Escape: the level list first, then the memories. False when neither was open.
     bool CloseTop();
+    // The level buttons and the level list, made when the memories first open (a menu that
+    // never opens them makes no objects for them, so the story's object ids stay as they were).
+    void BuildLevelParts();
     // The tile's title: the level's chapter title when it opens one, else "Level N".
     static std::string LevelTitle(int level);
 };

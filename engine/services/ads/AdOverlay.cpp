@@ -7,21 +7,12 @@
 #include "engine/core/World.h"
 #include "engine/services/ads/AdNetwork.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 
 namespace kemora {
 
 namespace {
-
-std::string EnglishOf(const std::string& term) {
-    if (term == "AD_Rewarded") return "Rewarded ad";
-    if (term == "AD_Advertisement") return "Advertisement";
-    if (term == "AD_House") return "Kemora — a love story in 34 levels";
-    if (term == "AD_Reward earned") return "Reward earned — close the ad";
-    return term;
-}
 
 std::string RewardIn(double seconds) {
     return Localization::GetNumbered("AD_Reward in {n} s", static_cast<long>(std::ceil(seconds)), "Reward in {n} s");
@@ -33,19 +24,14 @@ GameObject* Child(GameObject& parent, const char* name) {
     return go;
 }
 
-// The overlay's texts are terms of the text tables ("AD_..."), with their English text for a
-// game run without the tables; a label of a term follows a change of language.
-Text* AddText(GameObject& parent, const char* name, const std::string& term, float size,
+Text* AddText(GameObject& parent, const char* name, const std::string& text, float size,
               glm::vec2 anchor, glm::vec2 box) {
     GameObject* go = Child(parent, name);
     auto* rt = go->GetComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = anchor;
     rt->sizeDelta = box;
     auto* t = go->AddComponent<Text>();
-    if (LocalizedText::Known(term))
-        LocalizedText::Apply(*t, term);
-    else
-        t->text = EnglishOf(term);
+    t->text = text;
     t->fontSize = size;
     t->color = {1, 1, 1, 1};
     return t;
@@ -68,8 +54,13 @@ AdOverlay* AdOverlay::Present(AdNetwork& network, const std::string& unitId, boo
     overlay->onReward_ = std::move(onReward);
     overlay->onClosed_ = std::move(onClosed);
 
-    AddText(*root, "Label", rewarded ? "AD_Rewarded" : "AD_Advertisement", 28, {0.5f, 0.8f}, {800, 60});
-    AddText(*root, "HouseAd", "AD_House", 44, {0.5f, 0.55f}, {1000, 120});
+    // The texts are terms of the text tables, in English for a game run without them.
+    if (rewarded)
+        network.Say(*AddText(*root, "Label", "", 28, {0.5f, 0.8f}, {800, 60}), "AD_Rewarded", "Rewarded ad");
+    else
+        network.Say(*AddText(*root, "Label", "", 28, {0.5f, 0.8f}, {800, 60}), "AD_Advertisement", "Advertisement");
+    network.Say(*AddText(*root, "HouseAd", "", 44, {0.5f, 0.55f}, {1000, 120}), "AD_House",
+                "Kemora — a love story in 34 levels");
     if (rewarded) overlay->countdown = AddText(*root, "Countdown", "", 32, {0.5f, 0.3f}, {800, 60});
 
     GameObject* close = Child(*root, "Close");
@@ -110,12 +101,7 @@ void AdOverlay::Tick() {
     const double left = watchSeconds_ - (world().time().realtime - shownAt_);
     if (!earned_ && left <= 1e-9) {
         earned_ = true;
-        if (countdown) {
-            if (LocalizedText::Known("AD_Reward earned"))
-                LocalizedText::Apply(*countdown, "AD_Reward earned");
-            else
-                countdown->text = EnglishOf("AD_Reward earned");
-        }
+        if (countdown) AdNetwork::Get().Say(*countdown, "AD_Reward earned", "Reward earned — close the ad");
         if (auto reward = std::move(onReward_)) reward();
         return;
     }

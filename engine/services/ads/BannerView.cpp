@@ -4,7 +4,6 @@
 #include "engine/core/World.h"
 #include "engine/services/ads/AdNetwork.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 
 namespace kemora {
@@ -54,10 +53,7 @@ void BannerView::Build() {
     GameObject* label = net.world().CreateObject("Label", &go->transform());
     label->AddComponent<RectTransform>()->Stretch();
     auto* t = label->AddComponent<Text>();
-    if (LocalizedText::Known("AD_Banner"))
-        LocalizedText::Apply(*t, "AD_Banner");  // follows a change of language
-    else
-        t->text = "Ad · Kemora";
+    net.Say(*t, "AD_Banner", "Ad · Kemora");  // follows a change of language
     t->fontSize = 20;
     t->color = {0.35f, 0.1f, 0.25f, 1};
     strip_ = go;
