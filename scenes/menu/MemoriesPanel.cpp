@@ -77,11 +77,11 @@ void AddLevelList(GameObject& overlay, MemoriesPanel& panel) {
     scrim->rectTransform()->Stretch();
     GameObject* list = &scrim->gameObject();
     list->name = "PanelMemoryLevels";
-    Image* box = ui::MakePanel(list->transform(), {.size = {1080, 700}});
-    Text* title = ui::MakeLabel(box->transform(), "MMN_Xem lại một màn", {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {1000, 56}},
+    Image* box = ui::MakePanel(list->transform(), {.size = {1040, 680}});
+    Text* title = ui::MakeLabel(box->transform(), "MMN_Xem lại một màn", {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {960, 56}},
                                 theme::kTitleSize, theme::kPrimaryDark);
     title->bold = true;
-    Text* girl = ui::MakeLabel(box->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -96}, .size = {1000, 44}}, 30,
+    Text* girl = ui::MakeLabel(box->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -92}, .size = {960, 40}}, 30,
                                theme::kText);
     girl->wrap = false;
     girl->fit = true;
@@ -91,8 +91,8 @@ void AddLevelList(GameObject& overlay, MemoriesPanel& panel) {
     for (int l = 0; l < MemoriesPanel::kLevelTiles; ++l) {
         const int column = l % kTileColumns, row = l / kTileColumns;
         const ui::Place place{.anchor = {0.5f, 1},
-                              .position = {-412.0f + 206.0f * static_cast<float>(column), -160.0f - 62.0f * static_cast<float>(row)},
-                              .size = {198, 56}};
+                              .position = {-396.0f + 198.0f * static_cast<float>(column), -150.0f - 62.0f * static_cast<float>(row)},
+                              .size = {190, 56}};
         Button* b = ui::MakeButton(box->transform(), "", place, [self, l] {
             if (self) self->ReplayLevel(self->levelsOf, l);
         });
@@ -199,16 +199,16 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
     scrim->rectTransform()->Stretch();
     GameObject* overlay = &scrim->gameObject();
     overlay->name = "PanelMemories";
-    Image* box = ui::MakePanel(overlay->transform(), {.size = {1080, 700}});
-    Text* title = ui::MakeLabel(box->transform(), "MMN_Kỷ niệm", {.anchor = {0.5f, 1}, .position = {0, -50}, .size = {1000, 60}},
+    Image* box = ui::MakePanel(overlay->transform(), {.size = {1040, 680}});
+    Text* title = ui::MakeLabel(box->transform(), "MMN_Kỷ niệm", {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {960, 56}},
                                 theme::kTitleSize, theme::kPrimaryDark);
     title->bold = true;
     auto* panel = overlay->AddComponent<MemoriesPanel>();
     panel->menu = menu;
     Ref<MemoriesPanel> self = panel;
     for (int g = 0; g < MemoriesPanel::kGirls; ++g) {
-        const float x = -350.0f + 350.0f * static_cast<float>(g);
-        Image* col = ui::MakePanel(box->transform(), {.position = {x, 20}, .size = {334, 520}}, theme::kPanelTint, false);
+        const float x = -345.0f + 345.0f * static_cast<float>(g);
+        Image* col = ui::MakePanel(box->transform(), {.position = {x, 2}, .size = {326, 504}}, theme::kPanelTint, false);
         col->raycastTarget = false;
         MemoriesPanel::Column& c = panel->columns[static_cast<size_t>(g)];
         Text* name = ui::MakeLabel(col->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -40}, .size = {310, 50}}, 34,
@@ -239,7 +239,7 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
         }
         ui::MakeLabel(col->transform(), "MMN_Câu trả lời hay nhất", {.anchor = {0.5f, 0}, .position = {0, 186}, .size = {310, 44}},
                       26, theme::kTextMuted);
-        Text* count = ui::MakeLabel(col->transform(), "0", {.anchor = {0.5f, 0}, .position = {0, 138}, .size = {330, 50}}, 38,
+        Text* count = ui::MakeLabel(col->transform(), "0", {.anchor = {0.5f, 0}, .position = {0, 138}, .size = {310, 50}}, 38,
                                     theme::kPrimaryDark);
         count->bold = true;
         count->gameObject().name = "BestAnswers";
@@ -247,7 +247,7 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
         c.column = &col->gameObject();
     }
     Ref<GameObject> overlayRef = overlay;
-    ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {260, 68}},
+    ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 44}, .size = {260, 64}},
                    [overlayRef] { if (overlayRef) overlayRef->SetActive(false); }, ui::ButtonStyle::Secondary);
     // Back from a memory run: the memories are open again, a level's on its girl's list.
     int lastLevelRunGirl = -1;
