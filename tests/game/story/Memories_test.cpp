@@ -243,6 +243,9 @@ TEST(Memories, AMemoryRunShowsItsEndingAndLeavesTheStoreAsItWas) {
         EXPECT_EQ(Prefs::GetInt("GIRL_TYPE"), 2);
         EXPECT_EQ(Read(DataDir::File(Memories::kFileName)), memoriesBefore);
         EXPECT_FALSE(std::filesystem::exists(DataDir::File(MemoryRun::kScratchName)));
+        Image* memories = r.Named<Image>("PanelMemories");
+        ASSERT_NE(memories, nullptr);
+        EXPECT_TRUE(memories->gameObject().activeInHierarchy()) << "home to the memories, where the replay started";
     }
 }
 
