@@ -326,21 +326,21 @@ Transform* BuildTrack(World& w, Transform* rt) {
                     const float u = (x - h.x) / (kHillHalfWidth * kInside);
                     return std::abs(u) < 1.0f ? h.height * kInside * std::sqrt(1.0f - u * u) : 0.0f;
                 };
-                constexpr float kStep = 0.5f;
-                for (float x0 = -30.0f; x0 < 30.0f - 1e-3f; x0 += kStep) {
-                    const float x1 = std::min(30.0f, x0 + kStep);
-                    float start = 0.0f;
-                    for (const Hill& h : hills) start = std::max(start, std::min(dome(h, x0), dome(h, x1)));
-                    start -= kSeam;
-                    std::vector<std::pair<float, glm::vec4>> column;
+                auto colourAt = [&rows](float y) {
                     for (size_t i = 0; i + 1 < std::size(rows); ++i) {
                         const float y0 = rows[i].first, y1 = rows[i + 1].first;
-                        if (start >= y1) continue;
+                        if (y >= y1) continue;
                         const glm::vec4 c0 = HexColour(rows[i].second), c1 = HexColour(rows[i + 1].second);
-                        column.emplace_back(start, start <= y0 ? c0 : glm::mix(c0, c1, (start - y0) / (y1 - y0)));
-                        for (size_t k = i + 1; k < std::size(rows); ++k) column.emplace_back(rows[k].first, HexColour(rows[k].second));
-                        break;
+                        return y <= y0 ? c0 : glm::mix(c0, c1, (y - y0) / (y1 - y0));
                     }
+                    return HexColour(rows[std::size(rows) - 1].second);
+                };
+                // The gradient between two heights over [x0, x1], cut at the colour rows.
+                auto span = [&](float x0, float x1, float from, float to) {
+                    std::vector<std::pair<float, glm::vec4>> column{{from, colourAt(from)}};
+                    for (auto& [y, hex] : rows)
+                        if (y > from && y < to) column.emplace_back(y, HexColour(hex));
+                    column.emplace_back(to, colourAt(to));
                     const auto base = static_cast<std::uint32_t>(d.positions.size());
                     for (auto& [y, colour] : column)
                         for (float x : {x0, x1}) {
@@ -353,7 +353,27 @@ Transform* BuildTrack(World& w, Transform* rt) {
                     for (std::uint32_t r = 0; r + 1 < column.size(); ++r)
                         for (std::uint32_t i : {2 * r, 2 * r + 2, 2 * r + 1, 2 * r + 1, 2 * r + 2, 2 * r + 3})
                             d.indices.push_back(base + i);
+                };
+                // Columns only up to the highest start; one wall across above it (every edge
+                // costs the rasteriser partly covered blocks on both sides).
+                constexpr float kStep = 0.5f;
+                std::vector<std::pair<float, float>> starts;  // x0, start
+                float top = 0.0f;
+                for (float x0 = -30.0f; x0 < 30.0f - 1e-3f; x0 += kStep) {
+                    const float x1 = std::min(30.0f, x0 + kStep);
+                    float start = 0.0f;
+                    for (const Hill& h : hills) start = std::max(start, std::min(dome(h, x0), dome(h, x1)));
+                    starts.emplace_back(x0, start - kSeam);
+                    top = std::max(top, start - kSeam);
                 }
+                for (size_t i = 0; i < starts.size();) {
+                    size_t j = i + 1;
+                    while (j < starts.size() && starts[j].second == starts[i].second) ++j;
+                    const float x1 = j < starts.size() ? starts[j].first : 30.0f;
+                    if (starts[i].second < top) span(starts[i].first, x1, starts[i].second, top);
+                    i = j;
+                }
+                span(-30.0f, 30.0f, top, 12.0f);
             }));
     skyObj->GetComponent<MeshRenderer>()->material.unlit = true;
     AddMesh(w.CreateObject("Hills", track), Mesh([&hills](MeshBuilder& b) {
