@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshRenderer.h"
@@ -41,9 +42,37 @@ std::shared_ptr<const MeshData> Make(const std::string& k) {
         mb.Capsule({0.08f, 0.12f, 0}, {0.08f, 0.05f, 0}, 0.015f, 0.015f, C(0xFFFFFF), 1, 6);
     } else if (k == "tree") {
         mb.Capsule({0, 0, 0}, {0, 1.3f, 0}, 0.14f, 0.1f, C(0x8A5A36), 1, 10);
-        mb.Ellipsoid({0, 1.75f, 0}, {0.75f, 0.65f, 0.6f}, C(0x5FAF5A), 10, 14);
+        const glm::vec3 crown{0, 1.75f, 0}, crownRadii{0.75f, 0.65f, 0.6f};
+        mb.Ellipsoid(crown, crownRadii, C(0x5FAF5A), 10, 14);
+        const auto sides = static_cast<std::uint32_t>(mb.data().positions.size());
         mb.Ellipsoid({0.45f, 1.45f, 0.15f}, {0.45f, 0.4f, 0.4f}, C(0x6CBF62), 8, 12);
         mb.Ellipsoid({-0.45f, 1.5f, 0.1f}, {0.45f, 0.4f, 0.4f}, C(0x57A454), 8, 12);
+        // Trees stand upright and are seen from the front (the level's camera looks along +z):
+        // the side clumps' triangles wholly behind the crown are never seen, so they are not
+        // kept. A triangle is behind when its corners lie inside the crown's outline and
+        // farther than the crown's front, taken a margin farther than the true ellipsoid: its
+        // facets lie inside it, at most 4 % of a radius, which is at most 6 % of the depth
+        // radius along z within 0.8 of the outline. The front is convex, so the whole triangle
+        // is then behind.
+        MeshData& d = mb.data();
+        auto behindCrown = [&](const glm::vec3& p) {
+            const float u = (p.x - crown.x) / crownRadii.x, v = (p.y - crown.y) / crownRadii.y;
+            const float r2 = u * u + v * v;
+            if (r2 >= 0.8f * 0.8f) return false;
+            const float front = crown.z - crownRadii.z * std::sqrt(1.0f - r2);
+            return p.z > front + 0.1f * crownRadii.z;
+        };
+        std::vector<std::uint32_t> kept;
+        kept.reserve(d.indices.size());
+        for (size_t t = 0; t + 2 < d.indices.size(); t += 3) {
+            const std::uint32_t* tri = &d.indices[t];
+            const bool side = tri[0] >= sides && tri[1] >= sides && tri[2] >= sides;
+            if (side && behindCrown(d.positions[tri[0]]) && behindCrown(d.positions[tri[1]]) &&
+                behindCrown(d.positions[tri[2]]))
+                continue;
+            kept.insert(kept.end(), tri, tri + 3);
+        }
+        d.indices = std::move(kept);
     } else if (k == "lamp") {
         mb.Capsule({0, 0, 0}, {0, 2.3f, 0}, 0.05f, 0.04f, C(0x3A3F4A), 1, 8);
         mb.Ellipsoid({0, 2.45f, 0}, {0.16f, 0.2f, 0.16f}, C(0xFFE9A8), 8, 10);

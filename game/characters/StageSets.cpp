@@ -401,9 +401,8 @@ GameObject* BuildStageSet(Transform& parent, const StageSet& set) {
     {
         MeshBuilder mb;
         const float top = kGroundTop;
-        // The ground's body is a slab under its top face; its own front face is covered by the
-        // gradient wall just in front of it, so it is only a seam's depth.
-        mb.Box({0, top - kSeam / 2, 8.0f}, {kHalfWidth, kSeam / 2, 11.0f}, set.ground);
+        // (No slab under a top face: seen straight along +z a top face is edge-on, and the
+        // slab's front was wholly behind the gradient wall just in front of it.)
         // Its front face: lighter at the top edge, darker toward the bottom of the screen.
         GradientWall(mb, -kHalfWidth, kHalfWidth,
                      {{kGroundBottom, Shade(set.ground, 0.62f)}, {-3.0f, Shade(set.ground, 0.85f)}, {-0.12f, set.ground},
