@@ -202,15 +202,21 @@ void Scheduler::Resume() {
     PopDue(realtime_, time_.realtime, woken_);
     std::sort(woken_.begin(), woken_.end(), ById);
     pass_.clear();
-    pass_.reserve(tested_.size() + woken_.size());
-    std::merge(tested_.begin(), tested_.end(), woken_.begin(), woken_.end(), std::back_inserter(pass_), ById);
-    tested_.clear();
+    if (woken_.empty()) {
+        pass_.swap(tested_);  // the usual frame: nothing to merge
+    } else {
+        pass_.reserve(tested_.size() + woken_.size());
+        std::merge(tested_.begin(), tested_.end(), woken_.begin(), woken_.end(), std::back_inserter(pass_), ById);
+        tested_.clear();
+    }
     // Tasks started during this pass already ran to their first wait; they are not resumed
     // again in the same frame (their wait began this frame).
     inPass_ = true;
     for (RoutineTask* t : pass_) {
         if (Ready(*t)) Run(t);
-        Place(t, tested_);
+        if (t->done || t->stopped) continue;
+        if (t->kind == WaitKind::Scaled || t->kind == WaitKind::Realtime) Place(t, tested_);
+        else tested_.push_back(t);  // the pass goes in start order
     }
     inPass_ = false;
     for (RoutineTask* t : startedInPass_) InsertInOrder(tested_, t);
