@@ -21,6 +21,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Selectable.h"
 #include "game/personal/Setting.h"
 
@@ -91,6 +92,16 @@ Screenshot ParseScreenshot(const Options& options) {
 
 // Opens the platform's text input (and its input method) while a text field has the focus, with
 // the candidate window placed at the field.
+// A phone build in a portrait window (a desktop run with --platform android): the device would
+// turn the game to landscape; here the landscape layout shows whole, letterboxed. Said once.
+void NoteLockedPortrait() {
+    static bool said = false;
+    if (said || !Canvas::lockLandscape || Screen::height() <= Screen::width()) return;
+    said = true;
+    Log::Info("APP: phone builds lock landscape; the " + std::to_string(Screen::width()) + "x" +
+              std::to_string(Screen::height()) + " portrait window shows the landscape layout letterboxed");
+}
+
 void FollowTextFocus(Window& window, const SceneRenderer& scene) {
     InputField* field = InputField::focused();
     if (field && !window.textInputActive()) {
@@ -136,6 +147,7 @@ int App::RunWindowed() {
         }
     }
     config.fullscreen = options_.Has("fullscreen") || Prefs::GetInt(Setting::kFullscreenKey) != 0;
+    config.landscapeOnly = Canvas::lockLandscape;
     auto window = Window::Create(config);
     if (!window) {
         Log::Error("APP: no window could be opened; run with --headless on machines without a display");
@@ -170,6 +182,7 @@ int App::RunWindowed() {
         const FrameEvents& ev = window->events();
         if (ev.quit) break;
         Screen::SetSize(window->windowWidth(), window->windowHeight());
+        NoteLockedPortrait();
         scene.SetDrawable(window->drawableWidth(), window->drawableHeight(), window->pixelScale());
         scene.SetComposition(ev.composition);
         FeedInput(ev, world_->input());

@@ -1,6 +1,8 @@
 // Camera maths. The camera looks down its forward axis (+z of its transform).
 #include "engine/render/Camera.h"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/World.h"
@@ -22,6 +24,11 @@ Camera* Camera::main() {
 
 float Camera::aspect() const { return static_cast<float>(Screen::width()) / Screen::height(); }
 
+float Camera::viewHalfHeight() const {
+    const float a = aspect();
+    return (minAspect > 0.0f && a < minAspect) ? orthographicSize * minAspect / a : orthographicSize;
+}
+
 glm::mat4 Camera::View() const {
     // The world is left-handed like the scenes are authored: a camera looking along +z sees +x
     // on its right. glm's look-at is right-handed, so the view flips x (no face culling is
@@ -33,11 +40,15 @@ glm::mat4 Camera::View() const {
 }
 
 glm::mat4 Camera::Projection() const {
+    const float a = aspect();
+    const float widen = (minAspect > 0.0f && a < minAspect) ? minAspect / a : 1.0f;
     if (orthographic) {
-        float h = orthographicSize, w = h * aspect();
+        float h = viewHalfHeight(), w = h * a;
         return glm::ortho(-w, w, -h, h, nearClip, farClip);
     }
-    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClip, farClip);
+    float fov = glm::radians(fieldOfView);
+    if (widen != 1.0f) fov = 2.0f * std::atan(std::tan(fov * 0.5f) * widen);
+    return glm::perspective(fov, a, nearClip, farClip);
 }
 
 glm::vec3 Camera::ScreenToWorldPoint(glm::vec2 s, float planeZ) const {

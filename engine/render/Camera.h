@@ -16,10 +16,15 @@ public:
     float farClip = 200.0f;
     glm::vec4 backgroundColor{0.98f, 0.90f, 0.92f, 1.0f};
     int depth = 0;
+    // On a screen narrower than this aspect (width / height) the view keeps this aspect's width
+    // and grows taller, so the subject stays in a portrait window; 0: the height is kept always.
+    float minAspect = 0.0f;
 
     static Camera* main();  // the active camera tagged "MainCamera", else the first active one
 
     float aspect() const;
+    // Half the visible height of an orthographic view (orthographicSize, grown by minAspect).
+    float viewHalfHeight() const;
     glm::mat4 View() const;
     glm::mat4 Projection() const;
     // Screen pixels (origin top-left) to a world point on the plane z = planeZ.

@@ -124,11 +124,11 @@ protected:
         constexpr float kUnit = 0.01f;     // world units per canvas unit
         constexpr float kMargin = 0.04f;   // of the view, on each side
         constexpr float kBeside = 0.45f;   // world units between the head and a bubble beside it
-        const float halfView = cam->orthographicSize * cam->aspect();
+        const float halfView = cam->viewHalfHeight() * cam->aspect();
         const glm::vec3 c = cam->transform().position();
         const glm::vec3 p = transform().position();
         const float lo = c.x - halfView * (1.0f - 2.0f * kMargin), hi = c.x + halfView * (1.0f - 2.0f * kMargin);
-        const float roof = c.y + cam->orthographicSize * (1.0f - 2.0f * kMargin);
+        const float roof = c.y + cam->viewHalfHeight() * (1.0f - 2.0f * kMargin);
         const float half = halfWidth * kUnit;
         // No room above the head: the bubble comes down beside it, on the side toward the middle.
         float drop = std::max(0.0f, p.y + (bottom + top) * kUnit - roof);

@@ -18,6 +18,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/ui/Canvas.h"
@@ -44,6 +45,8 @@
 #include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
 #include "scenes/level/SliderGoalLabel.h"
+#include "scenes/ui/PortraitPose.h"
+#include "scenes/ui/Widgets.h"
 
 namespace kemora {
 
@@ -478,6 +481,7 @@ Panels BuildScorePanel(World& w, Transform* rt) {
     auto* canvas = canvasObj->AddComponent<Canvas>();
     canvas->sortingOrder = 5;
     canvasObj->AddComponent<RectTransform>()->Stretch();
+    ui::Reflow(canvas, {840.0f, 1280.0f});  // upright: the bar with its goal label still fits across
     GameObject* panel = UiObject(w, canvasObj, "GameOPanel", {0.5f, 0.5f}, {0, 0}, {1280, 720});
     panel->GetComponent<RectTransform>()->Stretch();
     panel->SetActive(false);
@@ -534,8 +538,11 @@ void BuildCaptions(World& w, GameObject* panel, ObstacleSpawner* spawner) {
     moving->wrap = false;
     moving->outlineColor = {0.35f, 0.16f, 0.3f, 0.85f};
     // The fixed caption wraps inside a band over the pavement, clear of the screen's edges.
-    UiImage(w, panel, "CaptionBand", {0.5f, 0.0f}, {0, 52}, {1040, 76}, {0.12f, 0.08f, 0.2f, 0.45f}, 24);
+    Image* band = UiImage(w, panel, "CaptionBand", {0.5f, 0.0f}, {0, 52}, {1040, 76}, {0.12f, 0.08f, 0.2f, 0.45f}, 24);
     Text* fixed = UiText(w, panel, "CaptionFixed", "", {0.5f, 0.0f}, {0, 52}, {980, 70}, 26, {1, 1, 1, 0.95f});
+    // Upright the band is narrower and taller: the caption wraps onto more lines.
+    ui::Portrait(band, {.anchor = {0.5f, 0.0f}, .position = {0, 90}, .size = {800, 130}});
+    ui::Portrait(fixed, {.anchor = {0.5f, 0.0f}, .position = {0, 90}, .size = {760, 124}});
     GameObject* moveEnd = UiObject(w, panel, "CaptionLeftEnd", {0.5f, 1.0f}, {-kTickerIn, kTickerY}, {10, 10});
     GameObject* moveBack = UiObject(w, panel, "CaptionReEnter", {0.5f, 1.0f}, {kTickerIn, kTickerY}, {10, 10});
     spawner->speedMoveTextShow = 150.0f;  // canvas units a second: about ten seconds across
@@ -602,6 +609,28 @@ void FillRecords(MiniGameManager& m, const std::vector<ObjectTemplateRef>& templ
 
 }  // namespace
 
+// While the runner shows on an upright screen the camera keeps a landscape width, so the
+// obstacles are seen coming from as far as in landscape.
+struct RunnerView : Component {
+    float kept = 0.0f;
+    bool widened = false;
+    void Update() override {
+        Camera* cam = Camera::main();
+        if (!cam || widened == PortraitPose::Upright()) return;
+        widened = !widened;
+        if (widened) {
+            kept = cam->minAspect;
+            cam->minAspect = 16.0f / 9.0f;
+        } else {
+            cam->minAspect = kept;
+        }
+    }
+    void OnDisable() override {
+        if (Camera* cam = Camera::main(); cam && widened) cam->minAspect = kept;
+        widened = false;
+    }
+};
+
 GameObject* BuildMiniGameStage(World& w, bool offline) {
     Physics2D::IgnoreLayerCollision(kGirlLayer, kObstacleLayer);
     Physics2D::IgnoreLayerCollision(kGirlLayer, 0);  // the two runners pass through each other
@@ -621,6 +650,7 @@ GameObject* BuildMiniGameStage(World& w, bool offline) {
 
     // --- the manager ---------------------------------------------------------------------------
     auto* m = root->AddComponent<MiniGameManager>();
+    root->AddComponent<RunnerView>();
     m->offline = offline;
     runners.scoreCheck->manager = m;
     spawner->manager = m;

@@ -58,8 +58,10 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
     GameObject* overlay = &scrim->gameObject();
     overlay->name = "PanelMemories";
     Image* box = ui::MakePanel(overlay->transform(), {.size = {1080, 620}});
+    ui::Portrait(box, {.size = {780, 1120}});  // upright: two columns above the third
     Text* title = ui::MakeLabel(box->transform(), "MMN_Kỷ niệm", {.anchor = {0.5f, 1}, .position = {0, -50}, .size = {1000, 60}},
                                 theme::kTitleSize, theme::kPrimaryDark);
+    ui::Portrait(title, {.anchor = {0.5f, 1}, .position = {0, -50}, .size = {720, 60}});
     title->bold = true;
     auto* panel = overlay->AddComponent<MemoriesPanel>();
     panel->menu = menu;
@@ -68,6 +70,8 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
         const float x = -350.0f + 350.0f * static_cast<float>(g);
         Image* col = ui::MakePanel(box->transform(), {.position = {x, 10}, .size = {334, 440}}, theme::kPanelTint, false);
         col->raycastTarget = false;
+        ui::Portrait(col, {.position = {g < 2 ? -176.0f + 352.0f * static_cast<float>(g) : 0.0f, g < 2 ? 240.0f : -220.0f},
+                           .size = {334, 440}});
         MemoriesPanel::Column& c = panel->columns[static_cast<size_t>(g)];
         Text* name = ui::MakeLabel(col->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -40}, .size = {310, 50}}, 34,
                                    theme::kText);
@@ -104,12 +108,14 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
         c.bestCount = count;
     }
     Ref<GameObject> overlayRef = overlay;
-    ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {260, 68}},
-                   [overlayRef] { if (overlayRef) overlayRef->SetActive(false); }, ui::ButtonStyle::Secondary);
+    Button* close = ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {260, 68}},
+                                   [overlayRef] { if (overlayRef) overlayRef->SetActive(false); }, ui::ButtonStyle::Secondary);
+    ui::Portrait(close, {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {260, 68}});
     overlay->SetActive(false);
     Button* open = ui::MakeButton(buttonParent, "MMN_Kỷ niệm", {.anchor = {0, 0}, .position = {1040, 64}, .size = {220, 64}},
                                   [overlayRef] { if (overlayRef) overlayRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     open->gameObject().name = "Memories";
+    ui::Portrait(open, {.anchor = {0.5f, 0}, .position = {130, 80}, .size = {240, 64}});  // beside Replay, under Play
     return panel;
 }
 
