@@ -21,7 +21,6 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Screen.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Selectable.h"
 #include "game/personal/Setting.h"
 
@@ -96,7 +95,7 @@ Screenshot ParseScreenshot(const Options& options) {
 // turn the game to landscape; here the landscape layout shows whole, letterboxed. Said once.
 void NoteLockedPortrait() {
     static bool said = false;
-    if (said || !Canvas::lockLandscape || Screen::height() <= Screen::width()) return;
+    if (said || !Screen::landscapeLocked() || Screen::height() <= Screen::width()) return;
     said = true;
     Log::Info("APP: phone builds lock landscape; the " + std::to_string(Screen::width()) + "x" +
               std::to_string(Screen::height()) + " portrait window shows the landscape layout letterboxed");
@@ -147,7 +146,7 @@ int App::RunWindowed() {
         }
     }
     config.fullscreen = options_.Has("fullscreen") || Prefs::GetInt(Setting::kFullscreenKey) != 0;
-    config.landscapeOnly = Canvas::lockLandscape;
+    config.landscapeOnly = Screen::landscapeLocked();
     auto window = Window::Create(config);
     if (!window) {
         Log::Error("APP: no window could be opened; run with --headless on machines without a display");

@@ -11,8 +11,6 @@
 
 namespace kemora {
 
-bool Canvas::lockLandscape = false;
-
 namespace {
 Ref<RectTransform>& BottomReserver() {
     static Ref<RectTransform> strip;
@@ -23,7 +21,8 @@ Ref<RectTransform>& BottomReserver() {
 void Canvas::SetBottomReserver(Ref<RectTransform> strip) { BottomReserver() = strip; }
 
 bool Canvas::tall() const {
-    return isScreenSpace() && reflowsPortrait && !lockLandscape && Screen::height() > Screen::width();
+    // A phone build (Screen::landscapeLocked) shows the landscape layout whole, letterboxed.
+    return isScreenSpace() && reflowsPortrait && Screen::Upright();
 }
 
 float Canvas::scaleFactor() const {

@@ -33,9 +33,6 @@ public:
     glm::vec2 portraitReference{720.0f, 1280.0f};
     // Children lay out above the banner's strip while one shows (false: the ad network's own).
     bool keepsClearOfBanner = true;
-    // Phone builds lock landscape: no canvas reflows, a portrait window shows the landscape
-    // layout whole (letterboxed).
-    static bool lockLandscape;
     // The banner strip whose top the screen canvases keep clear of while it is active; none:
     // nothing reserved.
     static void SetBottomReserver(Ref<class RectTransform> strip);

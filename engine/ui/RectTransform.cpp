@@ -30,6 +30,12 @@ RectLayout RectTransform::Layout(bool tall) const {
     return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta};
 }
 
+glm::vec2& RectTransform::CurrentAnchoredPosition() {
+    if (!portrait) return anchoredPosition;
+    const Canvas* c = canvas();
+    return c && c->tall() ? portrait->anchoredPosition : anchoredPosition;
+}
+
 RectLayout RectTransform::CurrentLayout() const {
     if (!portrait) return Layout(false);
     const Canvas* c = canvas();

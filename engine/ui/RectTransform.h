@@ -40,6 +40,8 @@ public:
     // The placement in force for the given shape, and for the canvas's shape now.
     RectLayout Layout(bool tall) const;
     RectLayout CurrentLayout() const;
+    // The anchored position of the placement in force, to move an element in either shape.
+    glm::vec2& CurrentAnchoredPosition();
 
     // Anchors to all four sides of the parent (a full-screen panel).
     void Stretch();

@@ -128,7 +128,7 @@ protected:
         const glm::vec3 c = cam->transform().position();
         const glm::vec3 p = transform().position();
         const float lo = c.x - halfView * (1.0f - 2.0f * kMargin), hi = c.x + halfView * (1.0f - 2.0f * kMargin);
-        const float roof = c.y + cam->viewHalfHeight() * (1.0f - 2.0f * kMargin);
+        const float roof = c.y - cam->viewDrop() + cam->viewHalfHeight() * (1.0f - 2.0f * kMargin);
         const float half = halfWidth * kUnit;
         // No room above the head: the bubble comes down beside it, on the side toward the middle.
         float drop = std::max(0.0f, p.y + (bottom + top) * kUnit - roof);
@@ -284,6 +284,7 @@ bool BuildEndingObject(GameObject& o, const std::string& kind) {
     auto* canvas = o.AddComponent<Canvas>();
     canvas->renderMode = RenderMode::ScreenSpaceOverlay;
     canvas->sortingOrder = 20;
+    ui::Reflow(canvas, {840.0f, 1280.0f});  // upright the card and its halo fit across as they are
     o.AddComponent<RectTransform>()->Stretch();
     Transform& root = o.transform();
     GameObject* scrim = w.CreateObject("Scrim", &root);

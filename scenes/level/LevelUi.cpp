@@ -113,7 +113,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
         std::string name = (i < 10 ? "AnswerLevel_0" : "AnswerLevel_") + std::to_string(i);
         GameObject* rec = Rect(w, content, name, {0, 176}, {820, 104}, false);
         // Upright: the question at the top of the low card, the answers stacked under it.
-        ui::Portrait(rec->GetComponent<RectTransform>(), {.anchor = {0.5f, 0}, .position = {0, 640}, .size = {640, 150}});
+        ui::Portrait(rec->GetComponent<RectTransform>(), {.anchor = {0.5f, 0}, .position = {0, 560}, .size = {640, 150}});
         auto* label = rec->AddComponent<Text>();
         label->fontSize = 38;
         label->bold = true;
@@ -196,7 +196,7 @@ void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& u
     veil->raycastTarget = false;
     Image* card = Named(ui::MakePanel(menu->transform(), {.position = {0, 2}, .size = {900, 524}}), "Card");
     card->raycastTarget = false;
-    ui::Portrait(card, {.anchor = {0.5f, 0}, .position = {0, 40}, .size = {700, 730}, .pivot = {0.5f, 0}});  // low: the scene above stays in view
+    ui::Portrait(card, {.anchor = {0.5f, 0}, .position = {0, 40}, .size = {700, 650}, .pivot = {0.5f, 0}});  // low: the scene above stays in view
     Icon(&card->gameObject(), art->Get(HudIcon::Heart), {.anchor = {0.5f, 1}, .position = {0, 0}, .size = {56, 56}},
          theme::kHeart, "Badge");
     GameObject* content = Full(w, menu, "contentAnswerLevel");

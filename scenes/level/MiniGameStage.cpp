@@ -18,7 +18,6 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/ui/Canvas.h"
@@ -45,7 +44,6 @@
 #include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
 #include "scenes/level/SliderGoalLabel.h"
-#include "scenes/ui/PortraitPose.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -490,6 +488,7 @@ Panels BuildScorePanel(World& w, Transform* rt) {
     UiImage(w, panel, "ScoreBack", {0.5f, 1.0f}, {0, -48}, {220, 64}, {0.1f, 0.1f, 0.2f, 0.55f}, 32);
     Text* scoreText = UiText(w, panel, "ScoreText", "0", {0.5f, 1.0f}, {0, -48}, {220, 64}, 40);
     GameObject* bar = UiObject(w, panel, "Progress", {0.5f, 1.0f}, {0, -110}, {640, 26});
+    ui::Portrait(bar->GetComponent<RectTransform>(), {.anchor = {0.5f, 1.0f}, .position = {0, -215}, .size = {640, 26}});  // under the HUD's second row
     auto* barBack = bar->AddComponent<Image>();
     barBack->color = {1.0f, 1.0f, 1.0f, 0.35f};
     barBack->cornerRadius = 13;
@@ -545,6 +544,12 @@ void BuildCaptions(World& w, GameObject* panel, ObstacleSpawner* spawner) {
     ui::Portrait(fixed, {.anchor = {0.5f, 0.0f}, .position = {0, 90}, .size = {760, 124}});
     GameObject* moveEnd = UiObject(w, panel, "CaptionLeftEnd", {0.5f, 1.0f}, {-kTickerIn, kTickerY}, {10, 10});
     GameObject* moveBack = UiObject(w, panel, "CaptionReEnter", {0.5f, 1.0f}, {kTickerIn, kTickerY}, {10, 10});
+    // Upright the ticker runs lower, under the bar; it scrolls its upright place then
+    // (RectTransform::CurrentAnchoredPosition).
+    constexpr float kTickerYUpright = kTickerY - 110.0f;
+    ui::Portrait(moving, {.anchor = {0.5f, 1.0f}, .position = {kTickerIn, kTickerYUpright}, .size = {kTickerWidth, 48}});
+    ui::Portrait(moveEnd->GetComponent<RectTransform>(), {.anchor = {0.5f, 1.0f}, .position = {-kTickerIn, kTickerYUpright}, .size = {10, 10}});
+    ui::Portrait(moveBack->GetComponent<RectTransform>(), {.anchor = {0.5f, 1.0f}, .position = {kTickerIn, kTickerYUpright}, .size = {10, 10}});
     spawner->speedMoveTextShow = 150.0f;  // canvas units a second: about ten seconds across
     spawner->txxtShowMove = moving;
     spawner->txxtShowoNfALSE = fixed;
@@ -609,28 +614,6 @@ void FillRecords(MiniGameManager& m, const std::vector<ObjectTemplateRef>& templ
 
 }  // namespace
 
-// While the runner shows on an upright screen the camera keeps a landscape width, so the
-// obstacles are seen coming from as far as in landscape.
-struct RunnerView : Component {
-    float kept = 0.0f;
-    bool widened = false;
-    void Update() override {
-        Camera* cam = Camera::main();
-        if (!cam || widened == PortraitPose::Upright()) return;
-        widened = !widened;
-        if (widened) {
-            kept = cam->minAspect;
-            cam->minAspect = 16.0f / 9.0f;
-        } else {
-            cam->minAspect = kept;
-        }
-    }
-    void OnDisable() override {
-        if (Camera* cam = Camera::main(); cam && widened) cam->minAspect = kept;
-        widened = false;
-    }
-};
-
 GameObject* BuildMiniGameStage(World& w, bool offline) {
     Physics2D::IgnoreLayerCollision(kGirlLayer, kObstacleLayer);
     Physics2D::IgnoreLayerCollision(kGirlLayer, 0);  // the two runners pass through each other
@@ -650,7 +633,6 @@ GameObject* BuildMiniGameStage(World& w, bool offline) {
 
     // --- the manager ---------------------------------------------------------------------------
     auto* m = root->AddComponent<MiniGameManager>();
-    root->AddComponent<RunnerView>();
     m->offline = offline;
     runners.scoreCheck->manager = m;
     spawner->manager = m;

@@ -18,7 +18,6 @@
 #include "scenes/menu/MenuArt.h"
 #include "scenes/menu/MemoriesPanel.h"
 #include "scenes/menu/MenuGirl.h"
-#include "scenes/ui/PortraitPose.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -154,7 +153,8 @@ MainMenu* AddMenuContent(World& world) {
 
     Canvas* canvas = ui::MakeCanvas(world, "MenuCanvas");
     ui::Reflow(canvas, {900.0f, 1280.0f});  // upright: three cards fit side by side, the chosen one grown
-    camObj->AddComponent<PortraitPose>()->portrait = {{-2.5f, -1.25f, 7.0f}, 46.0f};  // she stands above the cards
+    cam->uprightEyeOffset = {-2.5f, -1.45f, 0.0f};  // upright she stands in the middle, above the cards
+    cam->uprightFieldOfView = 42.0f;
     MenuArt::PaintAll();
     auto* art = canvas->gameObject().AddComponent<MenuArt>();
     Transform& root = canvas->transform();

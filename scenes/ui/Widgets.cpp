@@ -248,7 +248,9 @@ void CollectFlow(Transform& page, glm::vec2 size, std::vector<FlowItem>& items) 
         auto* rt = child->gameObject().GetComponent<RectTransform>();
         if (!rt) continue;
         if (rt->anchorMin == glm::vec2(0, 0) && rt->anchorMax == glm::vec2(1, 1) && rt->sizeDelta == glm::vec2(0, 0)) {
-            CollectFlow(*child, size, items);  // a stretched group: its widgets flow with the page's
+            // A stretched group: its widgets flow with the page's; a hidden one (the developer
+            // tools without --dev) takes no room.
+            if (child->gameObject().activeSelf()) CollectFlow(*child, size, items);
             continue;
         }
         if (rt->anchorMin != rt->anchorMax) continue;

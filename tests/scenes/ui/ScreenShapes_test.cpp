@@ -28,6 +28,7 @@
 #include "game/story/UImanager.h"
 #include "scenes/Options.h"
 #include "scenes/Scenes.h"
+#include "scenes/level/Bubbles.h"
 #include "tests/support/TestWorld.h"
 
 namespace kemora {
@@ -184,6 +185,15 @@ TEST_P(ScreenShapes, EveryScreenFitsAndItsButtonsDoNotOverlap) {
     ASSERT_NE(UImanager::instance, nullptr);
     UImanager::instance->OnContinue();
     tw.Frames(2);
+    // The last level's score reveal and closing panel, built as its stage builds them.
+    for (const char* kind : {"EndingReveal", "EndPanel"}) {
+        GameObject* o = w.CreateObject(kind, nullptr, false);
+        ASSERT_TRUE(BuildEndingObject(*o, kind));
+        o->SetActive(true);
+        tw.Frames(1);
+        check(kind);
+        o->SetActive(false);
+    }
 
     MiniGameManager* m = StoryRunner(w);
     ASSERT_NE(m, nullptr);
@@ -227,12 +237,12 @@ protected:
     void SetUp() override {
         BuildPlatform::Set(Platform::Android);
         AdNetwork::OverrideFill({1.0, 1.0});
-        Canvas::lockLandscape = true;
+        Screen::SetLandscapeLocked(true);
     }
     void TearDown() override {
         AdNetwork::ClearOverrides();
         BuildPlatform::Set(Platform::PC);
-        Canvas::lockLandscape = false;
+        Screen::SetLandscapeLocked(false);
         Screen::SetSize(1280, 720);
         Setting::instance = nullptr;
     }
