@@ -92,13 +92,13 @@ Screenshot ParseScreenshot(const Options& options) {
 // Opens the platform's text input (and its input method) while a text field has the focus, with
 // the candidate window placed at the field.
 // A phone build in a portrait window (a desktop run with --platform android): the device would
-// turn the game to landscape; here the landscape layout shows whole, letterboxed. Said once.
+// turn the game to landscape; here the landscape layout shows whole (nothing reflows). Said once.
 void NoteLockedPortrait() {
     static bool said = false;
     if (said || !Screen::landscapeLocked() || Screen::height() <= Screen::width()) return;
     said = true;
     Log::Info("APP: phone builds lock landscape; the " + std::to_string(Screen::width()) + "x" +
-              std::to_string(Screen::height()) + " portrait window shows the landscape layout letterboxed");
+              std::to_string(Screen::height()) + " portrait window keeps the landscape layout (a phone turns the game)");
 }
 
 void FollowTextFocus(Window& window, const SceneRenderer& scene) {

@@ -21,7 +21,7 @@ Ref<RectTransform>& BottomReserver() {
 void Canvas::SetBottomReserver(Ref<RectTransform> strip) { BottomReserver() = strip; }
 
 bool Canvas::tall() const {
-    // A phone build (Screen::landscapeLocked) shows the landscape layout whole, letterboxed.
+    // A phone build (Screen::landscapeLocked) keeps the landscape layout, shown whole.
     return isScreenSpace() && reflowsPortrait && Screen::Upright();
 }
 
