@@ -8,7 +8,7 @@
   const DATA = '/data';
   // Query names the page passes on, as --name value (a name alone is a flag: ?until-ending).
   const FLAGS = ['girl', 'autoplay', 'until-level', 'seed', 'platform', 'autoplay-runner',
-                 'until-ending', 'showcase'];
+                 'autoplay-ads', 'autoplay-ending', 'reading', 'until-ending', 'showcase'];
   const touchFirst = () => window.matchMedia('(pointer: coarse)').matches ||
                            navigator.maxTouchPoints > 0;
 

@@ -124,11 +124,11 @@ protected:
         constexpr float kUnit = 0.01f;     // world units per canvas unit
         constexpr float kMargin = 0.04f;   // of the view, on each side
         constexpr float kBeside = 0.45f;   // world units between the head and a bubble beside it
-        const float halfView = cam->orthographicSize * cam->aspect();
+        const float halfView = cam->viewHalfHeight() * cam->aspect();
         const glm::vec3 c = cam->transform().position();
         const glm::vec3 p = transform().position();
         const float lo = c.x - halfView * (1.0f - 2.0f * kMargin), hi = c.x + halfView * (1.0f - 2.0f * kMargin);
-        const float roof = c.y + cam->orthographicSize * (1.0f - 2.0f * kMargin);
+        const float roof = c.y - cam->viewDrop() + cam->viewHalfHeight() * (1.0f - 2.0f * kMargin);
         const float half = halfWidth * kUnit;
         // No room above the head: the bubble comes down beside it, on the side toward the middle.
         float drop = std::max(0.0f, p.y + (bottom + top) * kUnit - roof);
@@ -226,9 +226,11 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     // to the speaker.
     bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f) : FitSize(line, fit, 14.0f);
     const float tail = 34.0f * scale;
-    // The avatar picture sits on the bubble's top right corner: the text keeps clear of it.
+    // The avatar picture sits half over the bubble's left edge in the canvas's own units (the
+    // level camera looks along +z, so that edge shows on the screen's right): the text keeps
+    // clear of the 33 units the picture and its outline cover, whatever the text size.
     const bool pictured = man || girl || speaker == "AlonMan";
-    const float pictureRoom = pictured ? 72.0f * scale : 0.0f;
+    const float pictureRoom = pictured ? 40.0f : 0.0f;
     bubbleSize.x += pictureRoom;
     const glm::vec2 canvasSize{std::max(500.0f, bubbleSize.x + 60.0f), bubbleSize.y + tail + 48.0f * scale};
     auto* canvas = say.AddComponent<Canvas>();
@@ -248,7 +250,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     }
     if (auto* labelRect = fx->GetComponent<RectTransform>()) {
         labelRect->sizeDelta.x -= pictureRoom;
-        labelRect->anchoredPosition.x = -pictureRoom * 0.5f;
+        labelRect->anchoredPosition.x = pictureRoom * 0.5f;
     }
     // The tail: two dots stepping down toward the speaker (left out with fast reading, which
     // keeps the story's own scene objects).
@@ -284,6 +286,7 @@ bool BuildEndingObject(GameObject& o, const std::string& kind) {
     auto* canvas = o.AddComponent<Canvas>();
     canvas->renderMode = RenderMode::ScreenSpaceOverlay;
     canvas->sortingOrder = 20;
+    ui::Reflow(canvas, {840.0f, 1280.0f});  // upright the card and its halo fit across as they are
     o.AddComponent<RectTransform>()->Stretch();
     Transform& root = o.transform();
     GameObject* scrim = w.CreateObject("Scrim", &root);

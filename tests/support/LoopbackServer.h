@@ -116,17 +116,21 @@ private:
     std::vector<std::string> analytics_;
 };
 
-// A port nothing listens on: bound once, then released.
+// A port nothing listens on. The socket stays bound (never listening) for the life of the test
+// process, so a connection to it is refused and no other test's server can be given the port
+// meanwhile (a released port could be handed straight to a server started in parallel).
 inline int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+    static const int port = [] {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        return static_cast<int>(ntohs(addr.sin_port));  // fd kept open on purpose
+    }();
+    return port;
 }
 
 // Polls the shared HTTP client at the start of every frame, as the app does.

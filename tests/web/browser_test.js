@@ -146,7 +146,7 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
 
     // 2. The automated player to level 2, then a reload keeps the progress.
     const log2 = [];
-    page = await open(browser, base, '?girl=2&autoplay=best&until-level=2&seed=7', { width: 1280, height: 720 },
+    page = await open(browser, base, '?girl=2&autoplay=best&until-level=2&seed=7&reading=fast', { width: 1280, height: 720 },
                       errors, log2);
     const start = Date.now();
     while (Date.now() - start < 600000) {

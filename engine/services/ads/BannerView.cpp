@@ -3,6 +3,7 @@
 
 #include "engine/core/World.h"
 #include "engine/services/ads/AdNetwork.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
@@ -53,11 +54,13 @@ void BannerView::Build() {
     GameObject* label = net.world().CreateObject("Label", &go->transform());
     label->AddComponent<RectTransform>()->Stretch();
     auto* t = label->AddComponent<Text>();
-    t->text = "Ad · Kemora";
+    net.Say(*t, "AD_Banner", "Ad · Kemora");  // follows a change of language
     t->fontSize = 20;
     t->color = {0.35f, 0.1f, 0.25f, 1};
     strip_ = go;
     go->SetActive(!hidden_);
+    // While the strip is active the screen canvases lay out above it (captions, answers, HUD).
+    Canvas::SetBottomReserver(Ref<RectTransform>(rt));
 }
 
 void BannerView::Show() {

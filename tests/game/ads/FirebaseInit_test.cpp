@@ -61,9 +61,12 @@ protected:
 TEST_F(FirebaseInitTest, NoServerValueAppliesTheRegisteredDefault) {
     Configure();
     server.SetConfig("{}");
-    server.SetConfigDelay(200);
+    // The answer comes a second late; 1.5 s of game time pass before it can (game time, not
+    // the wall clock, so a loaded machine cannot make the wait look short).
+    server.SetConfigDelay(1000);
     const AdmodSetup scene = Start(true)->admobManager->admodSetup;
-    ASSERT_TRUE(StepUntil(w, [&] { return Finished(); }));
+    w.Frames(90);
+    ASSERT_TRUE(StepUntil(w, [&] { return Finished(); }, 10));
     EXPECT_TRUE(w.Logged("🔥 Firebase Ready!"));
     EXPECT_TRUE(w.Logged("⬇️ Fetch Remote Config..."));
     EXPECT_TRUE(w.Logged("✅ Parse AdmodSetup OK"));
