@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
@@ -15,6 +18,7 @@
 #include "engine/services/BuildPlatform.h"
 #include "engine/services/FileDialog.h"
 #include "engine/services/HttpClient.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "game/personal/LanguageChoice.h"
 #include "game/personal/Setting.h"
@@ -30,7 +34,21 @@ int& StartSceneIndex() {
     return index;
 }
 
-App::App(Options options) : options_(std::move(options)) {}
+namespace {
+// glibc gives every thread that allocates its own heap arena (up to eight per core), and a thread
+// that allocated once keeps its arena's pages: the menu painters, llvmpipe's rasterisers, the
+// audio and HTTP threads each held a few MiB that the main heap could have reused (11 MiB of the
+// level's peak). One arena, set before any thread starts, keeps it all in the main heap; the
+// threads allocate rarely, so they do not queue on its lock.
+void OneMallocArena() {
+#if defined(__GLIBC__)
+    static const bool once = mallopt(M_ARENA_MAX, 1) == 1;
+    (void)once;
+#endif
+}
+}  // namespace
+
+App::App(Options options) : options_(std::move(options)) { OneMallocArena(); }
 App::~App() {
     HttpClient::Shared().Shutdown();
     eventSystem_.reset();
@@ -52,6 +70,7 @@ void App::Boot() {
                                : static_cast<uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count()));
     MainSetup::buildIsMobile = options_.isMobile();
+    Screen::SetLandscapeLocked(options_.isMobile());  // phones keep the landscape layout
     BuildPlatform::Set(options_.platform);
     world_ = std::make_unique<World>();
     eventSystem_ = std::make_unique<EventSystem>(*world_);

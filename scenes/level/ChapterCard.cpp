@@ -46,18 +46,22 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
                                bool banner) {
     Canvas* canvas = ui::MakeCanvas(world, banner ? "PreviouslyCard" : "ChapterCard", kCardSorting);
     canvas->GetComponent<RectTransform>()->Stretch();
+    ui::Reflow(canvas);
     Transform& root = canvas->transform();
     auto* card = canvas->gameObject().AddComponent<ChapterCard>();
     card->seconds = seconds;
     if (banner) {
         Image* strip = ui::MakePanel(root, {.anchor = {0.5f, 1}, .position = {0, -142}, .size = {1000, 96}}, theme::kPanel);
         strip->raycastTarget = false;
+        ui::Portrait(strip, {.anchor = {0.5f, 1}, .position = {0, -190}, .size = {700, 150}});
         Text* t = ui::MakeLabel(strip->transform(), title, {.anchor = {0, 0.5f}, .position = {30, 0}, .size = {220, 80}, .pivot = {0, 0.5f}},
                                 theme::kBodySize, theme::kPrimaryDark, TextAlign::Left);
         t->bold = true;
+        ui::Portrait(t, {.anchor = {0, 0.5f}, .position = {24, 0}, .size = {180, 130}, .pivot = {0, 0.5f}});
         Text* l = ui::MakeLabel(strip->transform(), ResolveNameTokens(line),
                                 {.anchor = {0, 0.5f}, .position = {250, 0}, .size = {720, 84}, .pivot = {0, 0.5f}},
                                 26.0f, theme::kText, TextAlign::Left);
+        ui::Portrait(l, {.anchor = {0, 0.5f}, .position = {214, 0}, .size = {466, 136}, .pivot = {0, 0.5f}});
         card->panel_ = strip;
         card->title_ = t;
         card->line_ = l;
@@ -69,11 +73,14 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
         scrim->raycastTarget = false;
         Image* panel = ui::MakePanel(root, {.position = {0, 20}, .size = {860, 330}});
         panel->raycastTarget = false;
+        ui::Portrait(panel, {.position = {0, 20}, .size = {700, 430}});
         Text* t = ui::MakeLabel(panel->transform(), title, {.anchor = {0.5f, 1}, .position = {0, -70}, .size = {800, 70}},
                                 theme::kTitleSize, theme::kPrimaryDark);
         t->bold = true;
+        ui::Portrait(t, {.anchor = {0.5f, 1}, .position = {0, -70}, .size = {640, 70}});
         Text* l = ui::MakeLabel(panel->transform(), ResolveNameTokens(line), {.position = {0, -40}, .size = {780, 180}},
                                 theme::kBodySize, theme::kText);
+        ui::Portrait(l, {.position = {0, -50}, .size = {640, 280}});
         card->scrim_ = scrim;
         card->panel_ = panel;
         card->title_ = t;
