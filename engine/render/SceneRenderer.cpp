@@ -301,7 +301,7 @@ void SceneRenderer::DrawText(const Text& t, Rect r, float unit) {
     bool caretHere = field && field->textComponent.get() == &t;
     if (t.text.empty() && !caretHere) return;
     TextStyle style;
-    style.size = std::max(1, int(std::lround(t.fontSize * unit)));
+    style.size = std::max(1, int(std::lround(t.shownSize() * unit)));
     if (style.size < 6) return;  // too small to read (a far world-space canvas)
     style.color = ToColor({t.color.r, t.color.g, t.color.b, 1.0f});
     style.align = t.alignment;
@@ -312,9 +312,11 @@ void SceneRenderer::DrawText(const Text& t, Rect r, float unit) {
     float alpha = t.color.a;
     std::string fitted;
     const std::string* shown = &t.text;
-    if (t.fit && !t.text.empty()) {
+    if (t.fits() && !t.text.empty()) {
         const TextStyle base = style;
-        FittedText f = FitText(t.text, style.size, int(float(style.size) * Text::kFitMinScale), {r.w, r.h}, !caretHere,
+        // The smallest size is kFitMinScale of the normal (unscaled) size.
+        const int minSize = int(float(std::max(1, int(std::lround(t.fontSize * unit)))) * Text::kFitMinScale);
+        FittedText f = FitText(t.text, style.size, std::min(style.size, minSize), {r.w, r.h}, !caretHere,
                                [&](std::string_view s, int px) {
                                    TextStyle probe = base;
                                    probe.size = px;

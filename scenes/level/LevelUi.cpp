@@ -60,6 +60,7 @@ Text* Label(World& w, GameObject* parent, const std::string& name, const std::st
     auto* t = o->AddComponent<Text>();
     t->text = text;
     t->fontSize = std::max(size, theme::kMinTextSize);
+    t->followsReading = true;
     t->color = color;
     t->bold = bold;
     return t;
@@ -105,19 +106,67 @@ std::string Caption(const std::string& term, const std::string& vietnamese) {
     return Localization::Has(term, Localization::currentLanguage()) ? Localization::Get(term) : vietnamese;
 }
 
+// The question card's layout at the player's text size: the answers grow taller and wider with
+// their text and the card grows down from its top edge, which stays below the HUD row.
+struct QuestionLook {
+    float answerW, answerH, recordW, recordH, cardH, recordY;
+    static QuestionLook At(float scale) {
+        const float g = std::max(0.0f, scale - 1.0f);  // 0, 0.25 or 0.5
+        QuestionLook l{};
+        l.answerW = 800 + 300 * g;
+        l.answerH = 100 + 40 * g;
+        l.recordW = l.answerW + 20;
+        l.recordH = 104 + 40 * g;
+        l.cardH = 36 + l.recordH + 22 + 3 * l.answerH + 2 * 14 + 34;  // 524 at the normal size
+        l.recordY = kCardTop - 36 - l.recordH * 0.5f;                    // 176 at the normal size
+        return l;
+    }
+    float AnswerY(size_t a) const { return -(recordH * 0.5f + 22 + answerH * 0.5f) - (answerH + 14) * float(a); }
+    static constexpr float kCardTop = 264;
+};
+
+// Lays its question record (and the card behind it) out at the text size of the moment it
+// opens; a record opens once per question.
+class QuestionLayout : public Component {
+public:
+    Ref<RectTransform> card;
+    std::vector<Ref<RectTransform>> answers;
+
+protected:
+    void OnEnable() override {
+        const QuestionLook l = QuestionLook::At(Text::readingScale);
+        if (auto* rt = GetComponent<RectTransform>()) {
+            rt->anchoredPosition = {0, l.recordY};
+            rt->sizeDelta = {l.recordW, l.recordH};
+        }
+        if (card) {
+            card->anchoredPosition = {0, QuestionLook::kCardTop - l.cardH * 0.5f};
+            card->sizeDelta = {l.answerW + 100, l.cardH};
+        }
+        for (size_t a = 0; a < answers.size(); ++a)
+            if (answers[a]) {
+                answers[a]->anchoredPosition = {0, l.AnswerY(a)};
+                answers[a]->sizeDelta = {l.answerW, l.answerH};
+            }
+    }
+};
+
 // The question records under the menu's content, one per level index (empty for a level
 // without a question): the question text, each girl's branches, the poses and the answers.
-void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const LevelData*>& byIndex) {
+void BuildQuestionRecords(World& w, GameObject* content, RectTransform* card, const std::vector<const LevelData*>& byIndex) {
     for (size_t i = 0; i < byIndex.size(); ++i) {
         const LevelData* level = byIndex[i];
         std::string name = (i < 10 ? "AnswerLevel_0" : "AnswerLevel_") + std::to_string(i);
         GameObject* rec = Rect(w, content, name, {0, 176}, {820, 104}, false);
         auto* label = rec->AddComponent<Text>();
         label->fontSize = 38;
+        label->followsReading = true;
         label->bold = true;
         label->color = theme::kPrimaryDark;
         auto* record = rec->AddComponent<AnswerLevel>();
         if (!level || !level->question.present) continue;
+        auto* layout = rec->AddComponent<QuestionLayout>();
+        layout->card = card;
         const QuestionData& q = level->question;
         label->text = Localization::Get(q.text);
         record->detal = q.text;
@@ -135,6 +184,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
             Button* b = PillButton(rec, "Answer " + std::to_string(a + 1), Localization::Get(ad.text),
                                    {.position = {0, -124.0f - 114.0f * static_cast<float>(a)}, .size = {800, 100}});
             b->disabledColor = {0.94f, 0.9f, 0.92f, 1.0f};  // stays solid while the answers shrink away
+            layout->answers.emplace_back(b->gameObject().GetComponent<RectTransform>());
             Text* t = CaptionOf(b);
             t->rectTransform()->sizeDelta = {-48, 0};
             // Long answers (up to two lines) step down to the smallest readable size; short
@@ -195,7 +245,7 @@ void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& u
          theme::kHeart, "Badge");
     GameObject* content = Full(w, menu, "contentAnswerLevel");
     ui.contentAnswerLevel = content;
-    BuildQuestionRecords(w, content, byIndex);
+    BuildQuestionRecords(w, content, card->rectTransform(), byIndex);
     GameObject* animObj = w.CreateObject("QuestionMenuAnimator", &root->transform());
     auto* anim = animObj->AddComponent<UiStateAnimator>();
     anim->target = menu;

@@ -173,6 +173,7 @@ Text* UiText(World& w, GameObject* parent, const std::string& name, const std::s
     auto* t = o->AddComponent<Text>();
     t->text = text;
     t->fontSize = fontSize;
+    t->followsReading = true;  // the player's text size
     t->color = color;
     t->raycastTarget = false;
     return t;
@@ -532,6 +533,7 @@ void BuildCaptions(World& w, GameObject* panel, ObstacleSpawner* spawner) {
                           HexColour("#FFF3B0"));
     moving->alignment = TextAlign::Left;
     moving->wrap = false;
+    moving->followsReading = false;  // one line scrolling through a strip: never shrunk to fit it
     moving->outlineColor = {0.35f, 0.16f, 0.3f, 0.85f};
     // The fixed caption wraps inside a band over the pavement, clear of the screen's edges.
     UiImage(w, panel, "CaptionBand", {0.5f, 0.0f}, {0, 52}, {1040, 76}, {0.12f, 0.08f, 0.2f, 0.45f}, 24);
