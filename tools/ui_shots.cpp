@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1], screen = argv[2], out = argv[3];
     const bool level = screen == "question" || screen == "pause" || screen == "backlog";
     const bool runner = screen == "runner" || screen == "gameover";
-    std::vector<std::string> args = {"--data-dir", dir, "--seed", "3", "--reading", "fast"};
+    std::vector<std::string> args = {"--data-dir", dir, "--seed", "3"};
+    if (screen == "question") args.insert(args.end(), {"--reading", "fast"});  // straight to the question
     for (int i = 4; i < argc; ++i) args.emplace_back(argv[i]);
     if (runner) args.insert(args.end(), {"--girl", "1", "--autoplay", "best"});
     ParseResult parsed = ParseOptions(args);

@@ -172,7 +172,7 @@ void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, f
                                   theme::kBodySize, theme::kTextMuted);
     Ref<BacklogPanel> ref(keeper);
     *keeperRef = ref;
-    ui::MakeButton(card->transform(), Caption("UI_Close", "Đóng"), {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {220, 60}},
+    ui::MakeButton(card->transform(), Caption("UI_Close", "Đóng"), {.anchor = {0.5f, 0}, .position = {0, 42}, .size = {220, 56}},
                    [ref] { if (ref) ref->Close(); }, ui::ButtonStyle::Secondary);
 }
 

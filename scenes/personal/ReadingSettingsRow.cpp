@@ -39,6 +39,8 @@ void Segments(Transform& page, const std::string& name, float x, float y, float 
                                    },
                                    ui::ButtonStyle::Secondary);
         b->gameObject().name = name + " " + std::to_string(i);
+        // Narrow segments: their caption may use the button's whole face.
+        if (auto* caption = b->gameObject().GetComponentInChildren<Text>(true)) caption->rectTransform()->sizeDelta = {-12, 0};
         images->emplace_back(b->gameObject().GetComponent<Image>());
     }
     paint();
@@ -49,8 +51,9 @@ void Segments(Transform& page, const std::string& name, float x, float y, float 
 void BuildReadingSettingsRow(Transform& g) {
     if (ReadingSettings::KeepsSeedScene()) return;
     const float y = -500;
-    ui::MakeLabel(g, Caption("SET_Reading", "Đọc"), {.anchor = {0, 1}, .position = {70, y}, .size = {110, 50}},
-                  theme::kBodySize, theme::kText, TextAlign::Left);
+    ui::MakeLabel(g, Caption("SET_Reading", "Đọc"), {.anchor = {0, 1}, .position = {65, y}, .size = {100, 50}},
+                  theme::kBodySize, theme::kText, TextAlign::Left)
+        ->fit = true;  // clear of the first segment ("Reading" is longer than "Đọc")
     Segments(g, "ReadingMode", 118, y, 140,
              {Caption("SET_ReadAuto", "Tự động"), Caption("SET_ReadTap", "Chạm"), Caption("SET_ReadFast", "Nhanh")},
              [] { return static_cast<int>(ReadingSettings::Mode()); },

@@ -55,21 +55,22 @@ GameObject* Page(World& w, Transform& parent, const std::string& name, bool acti
 
 // One picker: photo frame, placeholder initial and a change button.
 AvatarPicker* MakePicker(Transform& parent, const SlotInfo& info, glm::vec2 at) {
-    Image* card = ui::MakePanel(parent, {.position = at, .size = {190, 200}}, theme::kPanelTint);
+    Image* card = ui::MakePanel(parent, {.position = at, .size = {176, 200}}, theme::kPanelTint);
     Image* bg = ui::MakeImage(card->transform(), nullptr, {.anchor = {0.5f, 1}, .position = {0, -62}, .size = {96, 96}}, true);
     bg->color = theme::kSecondary;
     Image* photo = ui::MakeImage(card->transform(), nullptr, {.anchor = {0.5f, 1}, .position = {0, -62}, .size = {96, 96}}, true);
     photo->preserveAspect = true;
     photo->SetEnabled(false);
-    ui::MakeLabel(card->transform(), info.caption, {.anchor = {0.5f, 0}, .position = {0, 62}, .size = {186, 36}},
+    ui::MakeLabel(card->transform(), info.caption, {.anchor = {0.5f, 0}, .position = {0, 63}, .size = {170, 32}},
                   theme::kMinTextSize);
     auto* picker = card->gameObject().AddComponent<AvatarPicker>();
     picker->avatarType = info.slot;
     picker->avatarImage = photo;
     picker->avatarBg = &bg->gameObject();
     Ref<AvatarPicker> ref = picker;
-    ui::MakeButton(card->transform(), "Đổi ảnh", {.anchor = {0.5f, 0}, .position = {0, 24}, .size = {150, 44}},
+    Button* change = ui::MakeButton(card->transform(), "Đổi ảnh", {.anchor = {0.5f, 0}, .position = {0, 24}, .size = {164, 44}},
                    [ref] { if (ref) ref->ChangeAvatar(); }, ui::ButtonStyle::Secondary);
+    change->gameObject().GetComponentInChildren<Text>(true)->rectTransform()->sizeDelta = {-12, 0};
     return picker;
 }
 
@@ -217,7 +218,7 @@ Setting* BuildSettingsPanel(World& w) {
     std::vector<Ref<AvatarPicker>> pickers;
     for (const SlotInfo& info : kPickerSlots) {
         const int col = i % 6, row = i / 6;
-        pickers.push_back(MakePicker(photos->transform(), info, {-510 + col * 204.0f, 150 - row * 215.0f}));
+        pickers.push_back(MakePicker(photos->transform(), info, {-465 + col * 186.0f, 150 - row * 215.0f}));
         ++i;
     }
     s->avatarPickers = pickers;

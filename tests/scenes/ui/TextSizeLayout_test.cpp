@@ -1,0 +1,247 @@
+// Layouts hold at the largest text size: with the text size at 150 % in English, the walk builds
+// the real scenes (menu, the settings pages and dialogs, the memories, a level with its question
+// open, pause, the backlog and the runner's panels) at two window shapes and reports, per screen,
+// every visible text that follows the size but does not fit its box whole (it would end in "…"),
+// and every visible button or label that leaves the screen or overlaps a sibling button.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Localization.h"
+#include "engine/core/Prefs.h"
+#include "engine/platform/NullRenderer.h"
+#include "engine/platform/TextRenderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/TextFit.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "game/personal/Setting.h"
+#include "game/personal/TextLook.h"
+#include "game/story/GameManager.h"
+#include "game/story/UImanager.h"
+#include "scenes/Options.h"
+#include "scenes/Scenes.h"
+#include "tests/support/TestWorld.h"
+
+namespace kemora {
+namespace {
+
+bool Visible(const Component& c) { return c.enabled() && c.gameObject().activeInHierarchy(); }
+
+// The rect in canvas units, and its canvas, for a visible element of a screen canvas.
+bool ScreenRect(const Component& c, LayoutRect& r, Canvas*& cv) {
+    auto* rt = c.GetComponent<RectTransform>();
+    cv = rt ? rt->canvas() : nullptr;
+    if (!cv || !cv->isScreenSpace()) return false;
+    r = rt->CanvasRect();
+    return r.width > 0.5f && r.height > 0.5f;  // an answer grown from nothing is not shown yet
+}
+
+std::string NameOf(const Component& c) {
+    std::string path = c.gameObject().name;
+    if (Transform* p = c.transform().parent()) path = p->gameObject().name + "/" + path;
+    return path;
+}
+
+bool Overlap(const LayoutRect& a, const LayoutRect& b) {
+    const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 1.0f && h > 1.0f;
+}
+
+// A label wholly on a button is its caption (a card's name on the card's face).
+bool Inside(const LayoutRect& a, const LayoutRect& b) {
+    return a.x >= b.x - 0.5f && a.y >= b.y - 0.5f && a.x + a.width <= b.x + b.width + 0.5f &&
+           a.y + a.height <= b.y + b.height + 0.5f;
+}
+
+std::string Where(const LayoutRect& r) {
+    return " (" + std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + " " + std::to_string(int(r.width)) + "x" +
+           std::to_string(int(r.height)) + ")";
+}
+
+class TextSizeLayout : public ::testing::TestWithParam<glm::ivec2> {
+protected:
+    void TearDown() override {
+        Setting::instance = nullptr;
+        Localization::SetLanguage("Vietnamese");
+    }
+
+    // What is wrong on the screen as it stands.
+    std::vector<std::string> Problems(World& w) {
+        std::vector<std::string> out;
+        for (Text* t : w.FindObjectsOfType<Text>(false)) {
+            LayoutRect r;
+            Canvas* cv = nullptr;
+            if (!t || !Visible(*t) || !t->followsReading || t->text.empty() || t->color.a <= 0.0f ||
+                !ScreenRect(*t, r, cv))
+                continue;
+            const float unit = cv->scaleFactor();
+            TextStyle style;
+            style.size = std::max(1, int(std::lround(t->shownSize() * unit)));
+            style.align = t->alignment;
+            style.wrapWidth = t->wrap ? std::max(1, int(r.width * unit)) : 0;
+            style.bold = t->bold;
+            style.rich = t->richText;
+            auto measure = [&](std::string_view s, int px) {
+                TextStyle probe = style;
+                probe.size = px;
+                return text_->Measure(s, probe);
+            };
+            const glm::vec2 box{r.width * unit, r.height * unit};
+            const int minSize = int(float(std::max(1, int(std::lround(t->fontSize * unit)))) * Text::kFitMinScale);
+            FittedText f = FitText(t->text, style.size, t->fits() ? minSize : style.size, box, true, measure);
+            if (f.cut) out.push_back(NameOf(*t) + ": \"" + t->PlainText() + "\" does not fit " +
+                                     std::to_string(int(box.x)) + "x" + std::to_string(int(box.y)));
+        }
+        std::vector<std::pair<Graphic*, LayoutRect>> buttons;
+        auto onScreen = [&](const Component& c, const LayoutRect& r, Canvas* cv) {
+            const glm::vec2 size = cv->size();
+            if (r.x < -0.5f || r.y < -0.5f || r.x + r.width > size.x + 0.5f || r.y + r.height > size.y + 0.5f)
+                out.push_back(NameOf(c) + " leaves the screen");
+        };
+        for (Selectable* s : w.FindObjectsOfType<Selectable>(false)) {
+            LayoutRect r;
+            Canvas* cv = nullptr;
+            if (!s || !Visible(*s) || !ScreenRect(*s, r, cv)) continue;
+            onScreen(*s, r, cv);
+            if (dynamic_cast<Button*>(s)) buttons.emplace_back(s->targetGraphic.get(), r);
+        }
+        for (Text* t : w.FindObjectsOfType<Text>(false)) {
+            LayoutRect r;
+            Canvas* cv = nullptr;
+            if (!t || !Visible(*t) || !t->followsReading || t->text.empty() || !ScreenRect(*t, r, cv)) continue;
+            onScreen(*t, r, cv);
+            for (auto& [g, br] : buttons)
+                if (g && &g->gameObject() != &t->gameObject() && g->transform().parent() == t->transform().parent() &&
+                    Overlap(r, br) && !Inside(r, br))
+                    out.push_back(NameOf(*t) + Where(r) + " overlaps " + NameOf(*g) + Where(br));
+        }
+        for (size_t i = 0; i < buttons.size(); ++i)
+            for (size_t j = i + 1; j < buttons.size(); ++j) {
+                Graphic* a = buttons[i].first;
+                Graphic* b = buttons[j].first;
+                if (a && b && a->transform().parent() == b->transform().parent() &&
+                    Overlap(buttons[i].second, buttons[j].second))
+                    out.push_back(NameOf(*a) + Where(buttons[i].second) + " overlaps " + NameOf(*b) + Where(buttons[j].second));
+            }
+        return out;
+    }
+
+    void Check(World& w, const std::string& screen) {
+        const std::vector<std::string> problems = Problems(w);
+        EXPECT_TRUE(problems.empty()) << screen << ":" << Join(problems);
+    }
+    static std::string Join(const std::vector<std::string>& v) {
+        std::string s;
+        for (const auto& x : v) s += "\n  " + x;
+        return s;
+    }
+
+    NullRenderer renderer_;
+    std::unique_ptr<TextRenderer> text_ = TextRenderer::Create(renderer_);
+};
+
+Button* ButtonNamed(World& w, const std::string& name) {
+    for (Button* b : w.FindObjectsOfType<Button>(false))
+        if (b->gameObject().name == name && b->gameObject().activeInHierarchy()) return b;
+    return nullptr;
+}
+
+GameObject* AnyNamed(World& w, const std::string& name) {
+    for (auto& o : w.objects())
+        if (o && !o->destroyed() && o->name == name) return o.get();
+    return nullptr;
+}
+
+TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
+    ASSERT_NE(text_, nullptr) << "no font";
+    TestWorld tw;
+    const glm::ivec2 window = GetParam();
+    Screen::SetSize(window.x, window.y);
+    Options options;
+    RegisterScenes(tw.world(), options);
+    Prefs::SetString("Language", "English");
+    Localization::SetLanguage("English");
+    Prefs::SetInt("GIRL_TYPE", 1);
+    Prefs::SetInt("LEVEL_1", 5);
+    textlook::SetSizePercent(150);
+    World& w = tw.world();
+    w.LoadSceneNow(kMenuScene);
+    tw.Step(1.5);
+    ASSERT_EQ(Text::readingScale, 1.5f);
+    Setting* s = Setting::instance.get();
+    ASSERT_NE(s, nullptr);
+
+    struct Screen {
+        const char* name;
+        std::function<void()> open, close;
+    };
+    const std::vector<Screen> menuScreens = {
+        {"menu", [] {}, [] {}},
+        {"settings, general page", [s] { s->LoadSetup(false); }, [] {}},
+        {"settings, photo page", [s] { s->LoadSetup(true); }, [] {}},
+        {"settings, sound and text page", [s] { s->OpenSoundPage(); }, [] {}},
+        {"confirm dialog", [s] { s->AskReSettingAll(); }, [s] { s->ConfirmCancel(); }},
+        {"quit dialog", [s] { s->settingPanel->SetActive(false); s->exitPanel->SetActive(true); },
+         [s] { s->exitPanel->SetActive(false); }},
+        {"memories", [&] { if (Button* b = ButtonNamed(w, "Button MMN_Kỷ niệm")) b->onClick.Invoke(); },
+         [&] { if (Button* b = ButtonNamed(w, "Button MMN_Đóng")) b->onClick.Invoke(); }},
+    };
+    for (const Screen& screen : menuScreens) {
+        screen.open();
+        tw.Frames(2);
+        Check(w, screen.name);
+        screen.close();
+    }
+
+    // A level: its question open, then pause and the backlog.
+    Prefs::SetInt("LEVEL_1", 0);
+    w.LoadScene(kLevelScene);
+    for (int i = 0; i < 400; ++i) {
+        UImanager* ui = UImanager::instance.get();
+        if (ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick) break;
+        tw.Step(0.5);
+    }
+    ASSERT_TRUE(GameManager::instance && GameManager::instance->canClick) << "the question opened";
+    for (const char* answer : {"Answer 1", "Answer 2", "Answer 3"}) {
+        Button* b = ButtonNamed(w, answer);
+        ASSERT_NE(b, nullptr) << answer;
+        EXPECT_GT(b->transform().localScale.x, 0.9f) << answer << " shown whole";
+        EXPECT_GT(b->GetComponent<RectTransform>()->sizeDelta.y, 100.0f) << answer << " grew with its text";
+    }
+    Check(w, "level, question open");
+    ASSERT_NE(UImanager::instance, nullptr);
+    UImanager::instance->OnExit();
+    tw.Frames(2);
+    Check(w, "level, pause");
+    UImanager::instance->OnContinue();
+    tw.Frames(2);
+    Button* log = ButtonNamed(w, "BacklogButton");
+    ASSERT_NE(log, nullptr);
+    log->onClick.Invoke();
+    tw.Frames(2);
+    Check(w, "level, backlog");
+
+    // The runner's panels: its score strip and its game-over card with replay and skip.
+    for (const char* name : {"GameOPanel", "GameOverRoot"}) {
+        GameObject* o = AnyNamed(w, name);
+        ASSERT_NE(o, nullptr) << name;
+        for (Transform* p = &o->transform(); p; p = p->parent()) p->gameObject().SetActive(true);
+    }
+    tw.Frames(1);
+    Check(w, "runner panels");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TextSizeLayout, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(800, 600)),
+                         [](const auto& info) { return std::to_string(info.param.x) + "x" + std::to_string(info.param.y); });
+
+}  // namespace
+}  // namespace kemora
