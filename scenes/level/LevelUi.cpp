@@ -125,35 +125,28 @@ struct QuestionLook {
     static constexpr float kCardTop = 264;
 };
 
-// Lays its question record (and the card behind it) out at the text size of the moment it
-// opens; a record opens once per question.
-class QuestionLayout : public Component {
-public:
-    Ref<RectTransform> card;
-    std::vector<Ref<RectTransform>> answers;
-
-protected:
-    void OnEnable() override {
-        const QuestionLook l = QuestionLook::At(Text::readingScale);
-        if (auto* rt = GetComponent<RectTransform>()) {
-            rt->anchoredPosition = {0, l.recordY};
-            rt->sizeDelta = {l.recordW, l.recordH};
-        }
-        if (card) {
-            card->anchoredPosition = {0, QuestionLook::kCardTop - l.cardH * 0.5f};
-            card->sizeDelta = {l.answerW + 100, l.cardH};
-        }
-        for (size_t a = 0; a < answers.size(); ++a)
-            if (answers[a]) {
-                answers[a]->anchoredPosition = {0, l.AnswerY(a)};
-                answers[a]->sizeDelta = {l.answerW, l.answerH};
-            }
+// Lays a question record (and the card behind it) out at the text size of the moment it opens.
+void LayOutQuestion(GameObject& record, RectTransform* card) {
+    const QuestionLook l = QuestionLook::At(Text::readingScale);
+    if (auto* rt = record.GetComponent<RectTransform>()) {
+        rt->anchoredPosition = {0, l.recordY};
+        rt->sizeDelta = {l.recordW, l.recordH};
     }
-};
+    if (card) {
+        card->anchoredPosition = {0, QuestionLook::kCardTop - l.cardH * 0.5f};
+        card->sizeDelta = {l.answerW + 100, l.cardH};
+    }
+    for (size_t a = 0; a < 3; ++a)
+        if (Transform* answer = record.transform().Find("Answer " + std::to_string(a + 1)))
+            if (auto* rt = answer->gameObject().GetComponent<RectTransform>()) {
+                rt->anchoredPosition = {0, l.AnswerY(a)};
+                rt->sizeDelta = {l.answerW, l.answerH};
+            }
+}
 
 // The question records under the menu's content, one per level index (empty for a level
 // without a question): the question text, each girl's branches, the poses and the answers.
-void BuildQuestionRecords(World& w, GameObject* content, RectTransform* card, const std::vector<const LevelData*>& byIndex) {
+void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const LevelData*>& byIndex) {
     for (size_t i = 0; i < byIndex.size(); ++i) {
         const LevelData* level = byIndex[i];
         std::string name = (i < 10 ? "AnswerLevel_0" : "AnswerLevel_") + std::to_string(i);
@@ -165,8 +158,6 @@ void BuildQuestionRecords(World& w, GameObject* content, RectTransform* card, co
         label->color = theme::kPrimaryDark;
         auto* record = rec->AddComponent<AnswerLevel>();
         if (!level || !level->question.present) continue;
-        auto* layout = rec->AddComponent<QuestionLayout>();
-        layout->card = card;
         const QuestionData& q = level->question;
         label->text = Localization::Get(q.text);
         record->detal = q.text;
@@ -184,7 +175,6 @@ void BuildQuestionRecords(World& w, GameObject* content, RectTransform* card, co
             Button* b = PillButton(rec, "Answer " + std::to_string(a + 1), Localization::Get(ad.text),
                                    {.position = {0, -124.0f - 114.0f * static_cast<float>(a)}, .size = {800, 100}});
             b->disabledColor = {0.94f, 0.9f, 0.92f, 1.0f};  // stays solid while the answers shrink away
-            layout->answers.emplace_back(b->gameObject().GetComponent<RectTransform>());
             Text* t = CaptionOf(b);
             t->rectTransform()->sizeDelta = {-48, 0};
             // Long answers (up to two lines) step down to the smallest readable size; short
@@ -245,7 +235,9 @@ void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& u
          theme::kHeart, "Badge");
     GameObject* content = Full(w, menu, "contentAnswerLevel");
     ui.contentAnswerLevel = content;
-    BuildQuestionRecords(w, content, card->rectTransform(), byIndex);
+    BuildQuestionRecords(w, content, byIndex);
+    Ref<RectTransform> cardRect(card->rectTransform());
+    UImanager::layoutQuestion = [cardRect](GameObject& record) { LayOutQuestion(record, cardRect.get()); };
     GameObject* animObj = w.CreateObject("QuestionMenuAnimator", &root->transform());
     auto* anim = animObj->AddComponent<UiStateAnimator>();
     anim->target = menu;
