@@ -5,7 +5,7 @@
 //
 //   ui_shots DATA_DIR SCREEN OUT.png [--window WxH]
 //   SCREEN: menu, settings, photos, sound, confirm, quit, memories, question, pause, backlog,
-//           runner, gameover
+//           chapter (store a level with a chapter card), runner, gameover
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1], screen = argv[2], out = argv[3];
-    const bool level = screen == "question" || screen == "pause" || screen == "backlog";
+    const bool level = screen == "question" || screen == "pause" || screen == "backlog" || screen == "chapter";
     const bool runner = screen == "runner" || screen == "gameover";
     std::vector<std::string> args = {"--data-dir", dir, "--seed", "3"};
     if (screen == "question") args.insert(args.end(), {"--reading", "fast"});  // straight to the question
@@ -75,8 +75,17 @@ int main(int argc, char** argv) {
             ScreenCapture::Request(out);
         };
         if (runner) {
-            if (t < 110.0) return -1;
-            app.UseFixedStep(1.0 / 60.0);
+            // Coarse steps through the story to the runner, then 3 s of running in fine ones.
+            static double runningSince = -1;
+            GameObject* hud = FindAny(w, "GameOPanel");
+            if (runningSince < 0) {
+                if (hud && hud->activeInHierarchy()) {
+                    runningSince = t;
+                    app.UseFixedStep(1.0 / 60.0);
+                }
+                return t > 600 ? 1 : -1;
+            }
+            if (t < runningSince + 3.0) return -1;
             if (screen == "gameover" && !opened) {
                 opened = true;
                 if (GameObject* o = FindAny(w, "GameOverRoot")) o->SetActive(true);
@@ -95,7 +104,7 @@ int main(int argc, char** argv) {
                 if (screen == "sound") s->OpenSoundPage();
                 if (screen == "confirm") s->AskReSettingAll();
                 if (screen == "quit") s->exitPanel->SetActive(true);
-                if (screen == "memories") Press(w, "Button MMN_Kỷ niệm");
+                if (screen == "memories") Press(w, "Memories");
                 return -1;
             }
             if (t > 2.5) shoot(0);
@@ -110,6 +119,12 @@ int main(int argc, char** argv) {
         if (screen == "question") {
             if (ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick) shoot(0);
             return t > 200 ? 1 : -1;
+        }
+        if (screen == "chapter") {  // a level with a chapter card (the stored level has one)
+            static double seenAt = -1;
+            if (seenAt < 0 && FindAny(w, "ChapterCard")) seenAt = t;
+            if (seenAt >= 0 && t > seenAt + 1.5) shoot(0);
+            return t > 60 ? 1 : -1;
         }
         if (t < 5.0) return -1;
         if (screen == "pause" && ui) ui->OnExit();

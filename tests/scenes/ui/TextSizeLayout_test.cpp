@@ -1,6 +1,6 @@
 // Layouts hold at the largest text size: with the text size at 150 % in English, the walk builds
-// the real scenes (menu, the settings pages and dialogs, the memories, a level with its question
-// open, pause, the backlog and the runner's panels) at two window shapes and reports, per screen,
+// the real scenes (menu, the settings pages and dialogs, the memories, loading, a level with its
+// question open, pause, the backlog, the chapter cards and the runner's panels) at two window shapes and reports, per screen,
 // every visible text that follows the size but does not fit its box whole (it would end in "…"),
 // and every visible button or label that leaves the screen or overlaps a sibling button.
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "game/personal/TextLook.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
+#include "scenes/level/ChapterCard.h"
 #include "scenes/Options.h"
 #include "scenes/Scenes.h"
 #include "tests/support/TestWorld.h"
@@ -155,6 +156,13 @@ Button* ButtonNamed(World& w, const std::string& name) {
     return nullptr;
 }
 
+// Presses a visible button by name; fails the test when there is none.
+void Press(World& w, const std::string& name) {
+    Button* b = ButtonNamed(w, name);
+    ASSERT_NE(b, nullptr) << name;
+    b->onClick.Invoke();
+}
+
 GameObject* AnyNamed(World& w, const std::string& name) {
     for (auto& o : w.objects())
         if (o && !o->destroyed() && o->name == name) return o.get();
@@ -192,8 +200,8 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
         {"confirm dialog", [s] { s->AskReSettingAll(); }, [s] { s->ConfirmCancel(); }},
         {"quit dialog", [s] { s->settingPanel->SetActive(false); s->exitPanel->SetActive(true); },
          [s] { s->exitPanel->SetActive(false); }},
-        {"memories", [&] { if (Button* b = ButtonNamed(w, "Button MMN_Kỷ niệm")) b->onClick.Invoke(); },
-         [&] { if (Button* b = ButtonNamed(w, "Button MMN_Đóng")) b->onClick.Invoke(); }},
+        {"memories", [&] { Press(w, "Memories"); }, [&] { Press(w, "Button MMN_Đóng"); }},
+        {"loading", [&] { AnyNamed(w, "LoadingPanel")->SetActive(true); }, [&] { AnyNamed(w, "LoadingPanel")->SetActive(false); }},
     };
     for (const Screen& screen : menuScreens) {
         screen.open();
@@ -224,11 +232,27 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
     Check(w, "level, pause");
     UImanager::instance->OnContinue();
     tw.Frames(2);
-    Button* log = ButtonNamed(w, "BacklogButton");
-    ASSERT_NE(log, nullptr);
-    log->onClick.Invoke();
+    Press(w, "BacklogButton");
     tw.Frames(2);
     Check(w, "level, backlog");
+
+    // The chapter card and the "previously" banner, with the longest texts they show.
+    auto longest = [](const std::string& suffix) {
+        std::string best;
+        for (const auto& [term, text] : *Localization::Table("English"))
+            if (term.size() > suffix.size() && term.compare(term.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                text.size() > best.size())
+                best = text;
+        return best;
+    };
+    for (bool banner : {false, true}) {
+        ChapterCard* card = ChapterCard::Show(w, banner ? Localization::Get("UI_Previously") : longest("_CHAPTER"),
+                                              longest(banner ? "_PREV" : "_RECAP"), 3.0f, banner);
+        tw.Frames(60);
+        Check(w, banner ? "previously banner" : "chapter card");
+        w.Destroy(&card->gameObject());
+        tw.Frames(1);
+    }
 
     // The runner's panels: its score strip and its game-over card with replay and skip.
     for (const char* name : {"GameOPanel", "GameOverRoot"}) {
