@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
             if (t < runningSince + 3.0) return -1;
             if (screen == "gameover" && !opened) {
                 opened = true;
-                if (GameObject* o = FindAny(w, "GameOverRoot")) o->SetActive(true);
+                if (GameObject* o = FindAny(w, "GameOverRoot"))
+                    for (Transform* p = &o->transform(); p; p = p->parent()) p->gameObject().SetActive(true);
                 return -1;
             }
             shoot(0);

@@ -260,8 +260,20 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
         ASSERT_NE(o, nullptr) << name;
         for (Transform* p = &o->transform(); p; p = p->parent()) p->gameObject().SetActive(true);
     }
-    tw.Frames(1);
+    tw.Frames(2);
     Check(w, "runner panels");
+    // Nothing of the level's HUD (drawn on top) covers the runner's texts.
+    for (Text* t : AnyNamed(w, "GameOPanel")->GetComponentsInChildren<Text>(false)) {
+        LayoutRect r;
+        Canvas* cv = nullptr;
+        if (t->text.empty() || !ScreenRect(*t, r, cv)) continue;
+        for (Button* b : w.FindObjectsOfType<Button>(false)) {
+            LayoutRect br;
+            Canvas* bcv = nullptr;
+            if (!Visible(*b) || !ScreenRect(*b, br, bcv) || bcv->sortingOrder <= cv->sortingOrder) continue;
+            EXPECT_FALSE(Overlap(r, br)) << NameOf(*t) << Where(r) << " under " << NameOf(*b) << Where(br);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TextSizeLayout, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(800, 600)),
