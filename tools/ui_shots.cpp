@@ -18,6 +18,7 @@
 #include "engine/core/World.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/ui/Selectable.h"
+#include "game/minigame/MiniGameManager.h"
 #include "game/personal/Setting.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
@@ -88,8 +89,7 @@ int main(int argc, char** argv) {
             if (t < runningSince + 3.0) return -1;
             if (screen == "gameover" && !opened) {
                 opened = true;
-                if (GameObject* o = FindAny(w, "GameOverRoot"))
-                    for (Transform* p = &o->transform(); p; p = p->parent()) p->gameObject().SetActive(true);
+                if (MiniGameManager::instance) MiniGameManager::instance->OnGameOver();
                 return -1;
             }
             shoot(0);

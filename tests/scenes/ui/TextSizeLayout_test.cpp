@@ -24,6 +24,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/personal/Setting.h"
 #include "game/personal/TextLook.h"
+#include "game/minigame/MiniGameManager.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
 #include "scenes/level/ChapterCard.h"
@@ -255,12 +256,15 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
     }
 
     // The runner's panels: its score strip and its game-over card with replay and skip.
-    for (const char* name : {"GameOPanel", "GameOverRoot"}) {
-        GameObject* o = AnyNamed(w, name);
-        ASSERT_NE(o, nullptr) << name;
-        for (Transform* p = &o->transform(); p; p = p->parent()) p->gameObject().SetActive(true);
-    }
+    AnyNamed(w, "QuestionMenu")->SetActive(false);  // the question was answered before the run
+    GameObject* runnerHud = AnyNamed(w, "GameOPanel");
+    ASSERT_NE(runnerHud, nullptr);
+    for (Transform* p = &runnerHud->transform(); p; p = p->parent()) p->gameObject().SetActive(true);
+    tw.Frames(1);
+    ASSERT_NE(MiniGameManager::instance, nullptr);
+    MiniGameManager::instance->OnGameOver();
     tw.Frames(2);
+    ASSERT_NE(ButtonNamed(w, "Replay"), nullptr) << "the game-over card is up";
     Check(w, "runner panels");
     // Nothing of the level's HUD (drawn on top) covers the runner's texts.
     for (Text* t : AnyNamed(w, "GameOPanel")->GetComponentsInChildren<Text>(false)) {
