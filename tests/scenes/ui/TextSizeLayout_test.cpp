@@ -1,4 +1,5 @@
-// Layouts hold at the largest text size: with the text size at 150 % in English, the walk builds
+// Layouts hold at the largest text size: the stored size applies at start, the player's pick on
+// the settings page applies at once, and with the text size at 150 % in English the walk builds
 // the real scenes (menu, the settings pages and dialogs, the memories, loading, a level with its
 // question open, pause, the backlog, the chapter cards and the runner's panels) at two window shapes and reports, per screen,
 // every visible text that follows the size but does not fit its box whole (it would end in "…"),
@@ -23,7 +24,6 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/personal/Setting.h"
-#include "game/personal/TextLook.h"
 #include "game/minigame/MiniGameManager.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
@@ -181,13 +181,21 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
     Localization::SetLanguage("English");
     Prefs::SetInt("GIRL_TYPE", 1);
     Prefs::SetInt("LEVEL_1", 5);
-    textlook::SetSizePercent(150);
+    Prefs::SetInt("TEXT_SIZE", 125);  // stored by an earlier run
     World& w = tw.world();
     w.LoadSceneNow(kMenuScene);
     tw.Step(1.5);
-    ASSERT_EQ(Text::readingScale, 1.5f);
+    EXPECT_EQ(Text::readingScale, 1.25f) << "the stored size applies at start";
     Setting* s = Setting::instance.get();
     ASSERT_NE(s, nullptr);
+    // The player picks 150 % on the sound and text page: every open text follows at once.
+    s->OpenSoundPage();
+    tw.Frames(1);
+    Press(w, "Button 150 %");
+    tw.Frames(1);
+    ASSERT_EQ(Text::readingScale, 1.5f);
+    EXPECT_EQ(Prefs::GetInt("TEXT_SIZE"), 150);
+    s->settingPanel->SetActive(false);
 
     struct Screen {
         const char* name;
