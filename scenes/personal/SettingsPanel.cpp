@@ -1,6 +1,7 @@
 // The settings panel's widgets, laid out on a 1280 x 720 screen canvas over every scene.
 #include "scenes/personal/SettingsPanel.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,32 @@ Setting* BuildSettingsPanel(World& w) {
                                   [self] { if (self) self->AskReSettingAll(); }, ui::ButtonStyle::Secondary);
     wipe->gameObject().GetComponentInChildren<Text>(true)->color = theme::kWarning;
     BuildReadingSettingsRow(g);  // reading mode and text speed
+    // Above 100 % text the two reading choices take a row each, with wider segments, and the
+    // resets move up to the developer row's place (kept as it is while that row shows).
+    struct Spot {
+        Ref<RectTransform> rt;
+        glm::vec2 pos, size, bigPos, bigSize;
+    };
+    auto spots = std::make_shared<std::vector<Spot>>();
+    auto spot = [&](const std::string& name, glm::vec2 bigPos, glm::vec2 bigSize) {
+        Transform* t = g.Find(name);
+        RectTransform* rt = t ? t->gameObject().GetComponent<RectTransform>() : nullptr;
+        if (rt) spots->push_back({rt, rt->anchoredPosition, rt->sizeDelta, bigPos, bigSize});
+    };
+    spot("Button Đặt lại cài đặt", {260, -330}, {380, 64});
+    spot("Button Xoá toàn bộ", {680, -330}, {380, 64});
+    spot("ReadingLabel", {135, -420}, {230, 50});
+    spot("TextSpeedLabel", {135, -500}, {230, 50});
+    for (int i = 0; i < 3; ++i) spot("ReadingMode " + std::to_string(i), {360.0f + 200 * i, -420}, {192, 56});
+    for (int i = 0; i < 4; ++i) spot("TextSpeed " + std::to_string(i), {350.0f + 180 * i, -500}, {172, 56});
+    s->layoutForTextSize = [spots] {
+        const bool big = Text::readingScale > 1.0f && !Setting::devTools;
+        for (Spot& p : *spots)
+            if (RectTransform* rt = p.rt.get()) {
+                rt->anchoredPosition = big ? p.bigPos : p.pos;
+                rt->sizeDelta = big ? p.bigSize : p.size;
+            }
+    };
 
     // --- sound page: one volume slider per group ---------------------------------------------
     GameObject* soundPage = Page(w, b, "Sound", false);
