@@ -273,6 +273,12 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
     MiniGameManager::instance->OnGameOver();
     tw.Frames(2);
     ASSERT_NE(ButtonNamed(w, "Replay"), nullptr) << "the game-over card is up";
+    for (const char* term : {"MG_GameOver", "MG_Replay"}) {  // in the player's language too
+        bool shown = false;
+        for (Text* t : AnyNamed(w, "GameOverPanel")->GetComponentsInChildren<Text>(false))
+            shown |= t->text == Localization::Table("English")->at(term);
+        EXPECT_TRUE(shown) << term;
+    }
     Check(w, "runner panels");
     // Nothing of the level's HUD (drawn on top) covers the runner's texts.
     for (Text* t : AnyNamed(w, "GameOPanel")->GetComponentsInChildren<Text>(false)) {
