@@ -39,6 +39,8 @@ public:
     void PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale = 1.0f);
     // True while the clip or any one-shot of this player still sounds.
     bool isPlaying() const;
+    // The mixer voice of the clip Play started (0 when none).
+    VoiceId voice() const { return voice_; }
     // Copies every setting (clip, volume, pitch, loop, spatial blend, play on awake, group), not the
     // sounding voices: what making a player from a template needs.
     void CopySettingsFrom(const AudioSource& other);

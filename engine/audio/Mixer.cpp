@@ -53,6 +53,16 @@ bool Mixer::IsPlaying(VoiceId id) const {
     return false;
 }
 
+float Mixer::GainOf(VoiceId id) const {
+    std::lock_guard lock(mutex_);
+    for (const Voice& v : voices_)
+        if (v.id == id && !v.done) {
+            const int bus = v.options.bus >= 0 && v.options.bus < kBusCount ? v.options.bus : kBusEffects;
+            return v.options.volume * bus_[bus] * master_;
+        }
+    return 0.0f;
+}
+
 void Mixer::SetVolume(VoiceId id, float volume) {
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_)

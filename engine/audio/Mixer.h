@@ -45,6 +45,9 @@ public:
     void Stop(VoiceId id);
     void StopAll();
     bool IsPlaying(VoiceId id) const;
+    // What a voice sounds at now: its volume times its group's gain and the master volume
+    // (0 for a voice that is not playing).
+    float GainOf(VoiceId id) const;
     void SetVolume(VoiceId id, float volume);
     void SetPitch(VoiceId id, float pitch);
     void SetMasterVolume(float volume);

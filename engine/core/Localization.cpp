@@ -108,6 +108,12 @@ std::string Localization::Get(const std::string& term) {
     return term;
 }
 
+std::string Localization::GetNumbered(const std::string& term, long n, const std::string& fallback) {
+    std::string text = Has(term, currentLanguage()) || fallback.empty() ? Get(term) : fallback;
+    if (size_t at = text.find("{n}"); at != std::string::npos) text.replace(at, 3, std::to_string(n));
+    return text;
+}
+
 bool Localization::Has(const std::string& term, const std::string& languageName) {
     auto t = L().tables.find(languageName);
     return t != L().tables.end() && t->second.count(term) > 0;

@@ -26,6 +26,9 @@ public:
     static const std::string& currentLanguage();  // by name
     static bool SetLanguage(const std::string& name);
     static std::string Get(const std::string& term);
+    // A text with a number in it: the term's text with "{n}" replaced by n. When the current
+    // language has no such term, the fallback (which may hold "{n}" too) is used, with no warning.
+    static std::string GetNumbered(const std::string& term, long n, const std::string& fallback = "");
     static bool Has(const std::string& term, const std::string& languageName);
     static const std::map<std::string, std::string>* Table(const std::string& languageName);
 };

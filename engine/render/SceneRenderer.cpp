@@ -143,7 +143,10 @@ bool SceneRenderer::PixelRect(const Graphic& g, Rect& out, float* unit) const {
         hi = glm::max(hi, glm::vec2(p) * pixelScale_);
     }
     out = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-    if (unit) *unit = r.height > 0 ? out.h / r.height : 0.0f;
+    // A world canvas turned away from the camera (a bubble on a speaker who faces her partner)
+    // shows narrower than tall: text and corners take the smaller of the two scales, so a line
+    // measured to fit the rect's width still fits it on screen.
+    if (unit) *unit = r.height > 0 && r.width > 0 ? std::min(out.h / r.height, out.w / r.width) : 0.0f;
     return true;
 }
 

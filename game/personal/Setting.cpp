@@ -39,6 +39,7 @@ namespace kemora {
 Ref<Setting> Setting::instance;
 bool Setting::devTools = false;
 int Setting::fullscreenRequest = -1;
+std::function<bool()> Setting::closeMenuPanel;
 
 namespace {
 
@@ -73,6 +74,7 @@ void Setting::Awake() {
 }
 
 void Setting::Start() {
+    if (instance.get() != this) return;  // the reloaded menu's copy, gone at the frame's end
     Languages.clear();
     if (conten)
         for (Transform* child : conten->transform().children())
@@ -84,6 +86,9 @@ void Setting::Start() {
 }
 
 void Setting::Update() {
+    // The reloaded menu's copy lives one frame before it goes: only the live panel takes keys
+    // (else one Escape would close two panels at once).
+    if (instance.get() != this) return;
     const InputState& in = world().input();
     // Escape closes the panel on top, one step at a time; only with nothing of ours open does it
     // ask to quit (in the main menu).
@@ -96,7 +101,7 @@ void Setting::Update() {
         SetActive(exitPanel, false);
     } else if (settingPanel && settingPanel->activeSelf()) {
         SetActive(settingPanel, false);
-    } else if (world().activeSceneName() == "MainMenu") {
+    } else if (world().activeSceneName() == "MainMenu" && !(closeMenuPanel && closeMenuPanel())) {
         SetActive(exitPanel, true);
     }
 }

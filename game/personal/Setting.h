@@ -33,6 +33,9 @@ public:
     // loop (-1 none, 0 windowed, 1 fullscreen), which serves it and stores the outcome.
     static constexpr const char* kFullscreenKey = "FULLSCREEN";
     static int fullscreenRequest;
+    // Escape in the menu asks this first: it closes a menu panel of the scene's own (the
+    // memories) and says true, or finds none open and says false; then the quit dialog opens.
+    static std::function<bool()> closeMenuPanel;
     Ref<Toggle> toggleFullscreen;
     Ref<GameObject> devRow;
     // The two page tabs: the open page's tab shows the theme's selected colour.

@@ -8,13 +8,15 @@
 namespace kemora {
 
 void MusicFade::FadeIn(AudioSource& source, float volume) {
+    const bool sinking = source_.get() == &source && fading() && stopAtEnd_ && source.isPlaying();
     source_ = &source;
-    from_ = 0.0f;
+    from_ = sinking ? source.volume() : 0.0f;
     to_ = restore_ = volume;
     elapsed_ = 0;
-    duration_ = kSeconds;
+    duration_ = kSeconds * (volume > 0 ? std::clamp(1.0f - from_ / volume, 0.0f, 1.0f) : 1.0f);
     stopAtEnd_ = false;
-    source.SetVolume(0.0f);
+    source.SetVolume(from_);
+    if (duration_ <= 0) source.SetVolume(volume);
 }
 
 void MusicFade::FadeOut(AudioSource& source) {

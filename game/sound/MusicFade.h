@@ -1,5 +1,7 @@
-// The music's fades between scenes: the menu music rises from silence when it starts and sinks
-// to silence (then stops) when a level begins, instead of cutting. Runs on real time, so a
+// The music's fades between scenes: the menu music rises from silence when the menu starts or
+// comes back (home from a level, the story's end, a memory run's end) and sinks to silence
+// (then stops) when a level begins, instead of cutting. A fade-in over a fade-out rises from
+// where the music is. Runs on real time, so a
 // paused game or a headless run's steps change nothing else; the source's own volume comes back
 // once a fade-out has stopped it.
 #pragma once
@@ -14,7 +16,7 @@ class MusicFade : public Component {
 public:
     static constexpr float kSeconds = 0.8f;
 
-    void FadeIn(AudioSource& source, float volume);
+    void FadeIn(AudioSource& source, float volume);  // the caller starts the source
     void FadeOut(AudioSource& source);  // a silent or stopped source stops at once
     bool fading() const { return duration_ > 0; }
     void Update() override;

@@ -4,6 +4,7 @@
 #include "engine/audio/Mixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "game/sound/MusicFade.h"
 #include "game/sound/SoundVolumes.h"
 
 namespace kemora {
@@ -108,6 +109,29 @@ void SoundManager::SetBGsound(bool isOn) {
         for (auto& p : listSoundData)
             if (AudioSource* s = p.get()) s->SetVolume(0.0f);
     }
+}
+
+void SoundManager::FadeMusicIn(bool soundOn) {
+    AudioSource* bg = audioSourceBG.get();
+    if (!bg || !soundOn || !bg->isActiveAndEnabled()) return;
+    MusicFade* fade = gameObject().GetComponent<MusicFade>();
+    if (!bg->isPlaying()) {
+        bg->SetVolume(fade ? 0.0f : musicVolume);
+        bg->Play();
+    }
+    if (fade)
+        fade->FadeIn(*bg, musicVolume);
+    else
+        bg->SetVolume(musicVolume);
+}
+
+void SoundManager::FadeMusicOut() {
+    AudioSource* bg = audioSourceBG.get();
+    if (!bg) return;
+    if (MusicFade* fade = gameObject().GetComponent<MusicFade>())
+        fade->FadeOut(*bg);  // sinks to silence, then stops
+    else
+        bg->Stop();
 }
 
 }  // namespace kemora

@@ -28,6 +28,7 @@ public:
     int soundCout = 50;
     Ref<AudioSource> audioSourceData;  // template of the pooled players
     Ref<AudioSource> audioSourceBG;    // the main menu's music
+    float musicVolume = 0.6f;          // the menu music's own volume (the music group's on top)
     Ref<GameObject> audiTranform;      // parent of the pooled players
     std::vector<Ref<AudioSource>> listSoundData;
 
@@ -37,6 +38,11 @@ public:
     void PlaySFXWithData(std::shared_ptr<AudioClip> cl, GameObject* post, bool flowTarget);
     void StopUi();
     void SetBGsound(bool isOn);
+    // The menu music between scenes (through the MusicFade beside the manager; a cut without
+    // one): in rises from silence, or from where a fade-out left it, and only with the sound
+    // switch on (KemoraData::IsSoundOn); out sinks to silence and stops.
+    void FadeMusicIn(bool soundOn);
+    void FadeMusicOut();
 
     // The pool slot the next play uses (for inspection and tests).
     int nextSlot() const { return index; }

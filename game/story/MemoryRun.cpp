@@ -2,12 +2,14 @@
 // there; End opens the real file again (or restores the in-memory copy when there was none).
 #include "game/story/MemoryRun.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/DataDir.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "game/progress/GirlKeys.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/Memories.h"
 #include "game/story/StoryConstants.h"
@@ -18,6 +20,9 @@ namespace {
 bool running = false;
 int runGirl = 0;
 EndingKind runEnding = EndingKind::alone;
+int runLevel = -1;
+bool backToMemories = false;
+int backToLevelsOf = -1;
 std::string realPath;   // the store's own file ("" for a store kept in memory only)
 std::string snapshot;   // the store as it was, for a store without a file
 std::string scratchPath;
@@ -33,19 +38,17 @@ int MemoryRun::ScoreFor(EndingKind kind) {
     return 0;
 }
 
-bool MemoryRun::Begin(int girl, EndingKind kind) {
-    if (running) {
-        Log::Warning("MEMORY RUN: one is already playing");
-        return false;
-    }
-    if (!Memories::Reached(girl, kind)) {
-        Log::Warning(std::string("MEMORY RUN: the ") + EndingName(kind) + " ending of girl " + std::to_string(girl + 1) +
-                  " was never reached");
-        return false;
-    }
+int MemoryRun::LastReachedLevel(int girl) {
+    if (girl < 0 || girl > 2) return -1;
+    return std::clamp(Prefs::GetInt(kGirlPrefKeys[girl].level), 0, story::kLastLevel);
+}
+
+namespace {
+// The store moves to the scratch copy; false (the store as it was) when that fails.
+bool SwapToScratch() {
     realPath = Prefs::path();
     snapshot = Prefs::ToJson();
-    scratchPath = DataDir::File(kScratchName);
+    scratchPath = DataDir::File(MemoryRun::kScratchName);
     {
         std::ofstream out(scratchPath, std::ios::binary | std::ios::trunc);
         out << snapshot;
@@ -64,11 +67,45 @@ bool MemoryRun::Begin(int girl, EndingKind kind) {
         }
         return false;
     }
+    return true;
+}
+}  // namespace
+
+bool MemoryRun::Begin(int girl, EndingKind kind) {
+    if (running) {
+        Log::Warning("MEMORY RUN: one is already playing");
+        return false;
+    }
+    if (!Memories::Reached(girl, kind)) {
+        Log::Warning(std::string("MEMORY RUN: the ") + EndingName(kind) + " ending of girl " + std::to_string(girl + 1) +
+                  " was never reached");
+        return false;
+    }
+    if (!SwapToScratch()) return false;
     running = true;
     runGirl = girl;
     runEnding = kind;
+    runLevel = -1;
     SetUpStore();
     Log::Info(std::string("MEMORY RUN: girl ") + std::to_string(girl + 1) + ", the " + EndingName(kind) + " ending");
+    return true;
+}
+
+bool MemoryRun::BeginLevel(int girl, int level) {
+    if (running) {
+        Log::Warning("MEMORY RUN: one is already playing");
+        return false;
+    }
+    if (level < 0 || level > LastReachedLevel(girl)) {
+        Log::Warning("MEMORY RUN: girl " + std::to_string(girl + 1) + " never reached level " + std::to_string(level));
+        return false;
+    }
+    if (!SwapToScratch()) return false;
+    running = true;
+    runGirl = girl;
+    runLevel = level;
+    SetUpStore();
+    Log::Info("MEMORY RUN: girl " + std::to_string(girl + 1) + ", level " + std::to_string(level));
     return true;
 }
 
@@ -76,6 +113,11 @@ void MemoryRun::SetUpStore() {
     if (!running) return;
     Prefs::SetInt("GIRL_TYPE", runGirl + 1);
     KemoraData::SetMiniGamePlaying(0);
+    if (runLevel >= 0) {
+        // Her own hearts: the copy was taken from the real store, so only the level moves.
+        KemoraData::SetLevel(runLevel);
+        return;
+    }
     KemoraData::SetHeadSum(ScoreFor(runEnding));
     KemoraData::SetLevel(story::kFinishedLevel);
 }
@@ -83,6 +125,9 @@ void MemoryRun::SetUpStore() {
 void MemoryRun::End() {
     if (!running) return;
     running = false;
+    backToMemories = true;
+    backToLevelsOf = runLevel >= 0 ? runGirl : -1;
+    runLevel = -1;
     if (realPath.empty()) {
         Prefs::Close();
         Prefs::FromJson(snapshot);
@@ -97,5 +142,13 @@ void MemoryRun::End() {
 bool MemoryRun::active() { return running; }
 int MemoryRun::girl() { return runGirl; }
 EndingKind MemoryRun::ending() { return runEnding; }
+int MemoryRun::level() { return running ? runLevel : -1; }
+
+bool MemoryRun::TakeReturnToMemories(int& levelGirl) {
+    const bool back = backToMemories;
+    levelGirl = back ? backToLevelsOf : -1;
+    backToMemories = false;
+    return back;
+}
 
 }  // namespace kemora

@@ -1,10 +1,8 @@
 // Presence-tested calls into the services the story uses.
 #include "game/story/Services.h"
 
-#include "engine/audio/AudioSource.h"
 #include "game/ads/AdmobManager.h"
 #include "game/ads/FirebaseInit.h"
-#include "game/sound/MusicFade.h"
 #include "game/sound/SoundManager.h"
 #include "game/telemetry/DiscordEvent.h"
 
@@ -21,13 +19,7 @@ void Services::StopUi() {
 }
 
 void Services::StopBackgroundMusic() {
-    SoundManager* sm = SoundManager::instance.get();
-    AudioSource* bg = sm ? sm->audioSourceBG.get() : nullptr;
-    if (!bg) return;
-    if (MusicFade* fade = sm->gameObject().GetComponent<MusicFade>())
-        fade->FadeOut(*bg);  // sinks to silence, then stops
-    else
-        bg->Stop();
+    if (SoundManager* sm = SoundManager::instance.get()) sm->FadeMusicOut();
 }
 
 void Services::ShowAdInter() {

@@ -18,6 +18,7 @@
 #include "game/progress/MainSetup.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"
+#include "game/story/MemoryRun.h"
 #include "game/story/HeadEffctUi.h"
 #include "game/story/Services.h"
 #include "game/story/StoryConstants.h"
@@ -251,9 +252,11 @@ Routine TimelineEvent::NeckTimelineDelay() {
     UImanager* ui = UImanager::instance.get();
     if (!gm || !ui) co_return;
     int level = gm->indexTimeLinelevel;
+    // A level replayed from the memories pays nothing, shows no advert and goes home at its end.
+    const bool memory = MemoryRun::level() >= 0;
     // The last level pays nothing: its ending was chosen by the score the player had, and the
     // reveal has shown it; a pay-out now would make the stored score speak of another ending.
-    if (ui->isCorect && level != 0 && level != 2 && level != story::kLastLevel) {
+    if (!memory && ui->isCorect && level != 0 && level != 2 && level != story::kLastLevel) {
         int h;
         if (isBestEnding) {
             bool desktop = MainSetup::instance && !MainSetup::instance->isMobile;
@@ -273,12 +276,17 @@ Routine TimelineEvent::NeckTimelineDelay() {
         co_await Wait(1.5);
     } else {
         StartFade(2.5f);
-        ApplyInterstitialRule();
+        if (!memory) ApplyInterstitialRule();
         co_await Wait(1.5);
     }
     // The advance, in the black part of the fade.
     gm = GameManager::instance.get();
     if (!gm) co_return;
+    if (memory) {
+        Log::Info("MEMORY RUN: level " + std::to_string(level) + " is over; back to the memories");
+        if (UImanager* home = UImanager::instance.get()) home->OnBackHome();
+        co_return;
+    }
     if (director) director->SetEnabled(false);
     gm->indexTimeLinelevel += 1;
     KemoraData::SetLevel(gm->indexTimeLinelevel);

@@ -226,9 +226,11 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     // to the speaker.
     bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f) : FitSize(line, fit, 14.0f);
     const float tail = 34.0f * scale;
-    // The avatar picture sits on the bubble's top right corner: the text keeps clear of it.
+    // The avatar picture sits half over the bubble's left edge in the canvas's own units (the
+    // level camera looks along +z, so that edge shows on the screen's right): the text keeps
+    // clear of the 33 units the picture and its outline cover, whatever the text size.
     const bool pictured = man || girl || speaker == "AlonMan";
-    const float pictureRoom = pictured ? 72.0f * scale : 0.0f;
+    const float pictureRoom = pictured ? 40.0f : 0.0f;
     bubbleSize.x += pictureRoom;
     const glm::vec2 canvasSize{std::max(500.0f, bubbleSize.x + 60.0f), bubbleSize.y + tail + 48.0f * scale};
     auto* canvas = say.AddComponent<Canvas>();
@@ -248,7 +250,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     }
     if (auto* labelRect = fx->GetComponent<RectTransform>()) {
         labelRect->sizeDelta.x -= pictureRoom;
-        labelRect->anchoredPosition.x = -pictureRoom * 0.5f;
+        labelRect->anchoredPosition.x = pictureRoom * 0.5f;
     }
     // The tail: two dots stepping down toward the speaker (left out with fast reading, which
     // keeps the story's own scene objects).

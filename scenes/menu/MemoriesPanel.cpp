@@ -1,12 +1,19 @@
-// The memories panel: three columns (one per girl) of four ending tiles, the best-answer count
-// and Close; a reached tile replays its ending as a memory run.
+// The memories panel: three columns (one per girl) of four ending tiles, the best-answer count,
+// the girl's level list and Close; a reached tile replays its ending or level as a memory run.
 #include "scenes/menu/MemoriesPanel.h"
 
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/DataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Localization.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/Selectable.h"
 #include "game/menu/MainMenu.h"
 #include "game/story/Memories.h"
@@ -25,10 +32,103 @@ struct GirlName {
 constexpr GirlName kNames[MemoriesPanel::kGirls] = {{"G1_NAME", "An Nhiên"}, {"G2_NAME", "Diễm My"}, {"G3_NAME", "Tuyết Nhi"}};
 constexpr const char* kEndingTerms[MemoriesPanel::kEndings] = {"END_alone", "END_bad", "END_good", "END_best"};
 constexpr glm::vec4 kSilhouette = theme::Rgb(0x8C6470, 0.35f);
+static_assert(MemoriesPanel::kLevelTiles == story::kLevelCount, "one tile per level");
+constexpr int kTileColumns = 5;
+
+// The chapter title term of every level that opens a chapter, read once per content folder
+// from the level files ("chapter": {"title": ...}); a file that cannot be read has none.
+const std::map<int, std::string>& ChapterTitles() {
+    static std::string readFrom;
+    static std::map<int, std::string> titles;
+    const std::string dir = ContentDir::File("levels");
+    if (dir == readFrom) return titles;
+    readFrom = dir;
+    titles.clear();
+    for (int l = 0; l < story::kLevelCount; ++l) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/level_%02d.json", l);
+        std::ifstream in(dir + name, std::ios::binary);
+        if (!in) continue;
+        std::stringstream text;
+        text << in.rdbuf();
+        const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false, true);
+        if (!doc.is_object() || !doc.contains("chapter") || !doc["chapter"].is_object()) continue;
+        const nlohmann::json& t = doc["chapter"].value("title", nlohmann::json());
+        if (t.is_string() && !t.get<std::string>().empty()) titles[l] = t.get<std::string>();
+    }
+    return titles;
+}
 
 }  // namespace
 
+std::string MemoriesPanel::LevelTitle(int level) {
+    const auto& titles = ChapterTitles();
+    if (auto it = titles.find(level); it != titles.end() && LocalizedText::Known(it->second))
+        return Localization::Get(it->second);
+    return Localization::GetNumbered("MMN_Màn {n}", level + 1);  // players count levels from 1
+}
+
+namespace {
+
+// The level list over the memories: the girl's name, a grid of level tiles and Back.
+void AddLevelList(GameObject& overlay, MemoriesPanel& panel) {
+    auto* scrim = ui::MakePanel(overlay.transform(), {}, theme::kScrim, false);
+    scrim->cornerRadius = 0;
+    scrim->rectTransform()->Stretch();
+    GameObject* list = &scrim->gameObject();
+    list->name = "PanelMemoryLevels";
+    Image* box = ui::MakePanel(list->transform(), {.size = {1040, 680}});
+    Text* title = ui::MakeLabel(box->transform(), "MMN_Xem lại một màn", {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {960, 56}},
+                                theme::kTitleSize, theme::kPrimaryDark);
+    title->bold = true;
+    Text* girl = ui::MakeLabel(box->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -92}, .size = {960, 40}}, 30,
+                               theme::kText);
+    girl->wrap = false;
+    girl->fit = true;
+    girl->gameObject().name = "LevelsGirl";
+    panel.levelsGirl = girl;
+    Ref<MemoriesPanel> self = &panel;
+    for (int l = 0; l < MemoriesPanel::kLevelTiles; ++l) {
+        const int column = l % kTileColumns, row = l / kTileColumns;
+        const ui::Place place{.anchor = {0.5f, 1},
+                              .position = {-396.0f + 198.0f * static_cast<float>(column), -150.0f - 62.0f * static_cast<float>(row)},
+                              .size = {190, 56}};
+        Button* b = ui::MakeButton(box->transform(), "", place, [self, l] {
+            if (self) self->ReplayLevel(self->levelsOf, l);
+        });
+        if (Text* label = b->gameObject().GetComponentInChildren<Text>(true)) {
+            label->fontSize = 22;
+            label->wrap = true;  // a chapter title takes two lines before it shrinks
+            label->fit = true;
+        }
+        b->gameObject().name = "Memory level " + std::to_string(l);
+        panel.levelTiles[static_cast<size_t>(l)] = b;
+    }
+    ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 44}, .size = {260, 64}},
+                   [self] { if (self) self->CloseLevels(); }, ui::ButtonStyle::Secondary)
+        ->gameObject().name = "LevelsBack";
+    panel.levelsPanel = list;
+    list->SetActive(false);
+}
+
+}  // namespace
+
+void MemoriesPanel::BuildLevelParts() {
+    if (levelsPanel) return;
+    Ref<MemoriesPanel> self = this;
+    for (int g = 0; g < kGirls; ++g) {
+        GameObject* col = columns[static_cast<size_t>(g)].column.get();
+        if (!col) continue;
+        Button* levels = ui::MakeButton(col->transform(), "MMN_Các màn đã qua",
+                                        {.anchor = {0.5f, 0}, .position = {0, 54}, .size = {290, 64}},
+                                        [self, g] { if (self) self->OpenLevels(g); }, ui::ButtonStyle::Secondary);
+        levels->gameObject().name = "Levels " + std::to_string(g + 1);
+    }
+    AddLevelList(gameObject(), *this);
+}
+
 void MemoriesPanel::OnEnable() {
+    BuildLevelParts();
     for (int g = 0; g < kGirls; ++g) {
         Column& c = columns[static_cast<size_t>(g)];
         if (Text* t = c.name.get()) {
@@ -51,22 +151,64 @@ void MemoriesPanel::Replay(int girl, int ending) {
     if (MainMenu* m = menu.get()) m->LoadPlay(1);
 }
 
+void MemoriesPanel::OpenLevels(int girl) {
+    BuildLevelParts();
+    GameObject* p = levelsPanel.get();
+    if (!p || girl < 0 || girl >= kGirls) return;
+    levelsOf = girl;
+    if (Text* t = levelsGirl.get()) {
+        std::string stored = Prefs::GetString(kNames[girl].key);
+        t->text = stored.empty() ? Localization::Get(kNames[girl].defaultName) : stored;
+    }
+    const int last = MemoryRun::LastReachedLevel(girl);
+    for (int l = 0; l < kLevelTiles; ++l) {
+        Button* b = levelTiles[static_cast<size_t>(l)].get();
+        if (!b) continue;
+        b->gameObject().SetActive(l <= last);
+        if (Text* label = b->gameObject().GetComponentInChildren<Text>(true)) label->text = LevelTitle(l);
+    }
+    p->SetActive(true);
+}
+
+void MemoriesPanel::CloseLevels() {
+    if (GameObject* p = levelsPanel.get()) p->SetActive(false);
+    levelsOf = -1;
+}
+
+void MemoriesPanel::ReplayLevel(int girl, int level) {
+    if (!MemoryRun::BeginLevel(girl, level)) return;
+    CloseLevels();
+    gameObject().SetActive(false);
+    if (MainMenu* m = menu.get()) m->LoadPlay(1);
+}
+
+bool MemoriesPanel::CloseTop() {
+    if (levelsPanel && levelsPanel->activeSelf()) {
+        CloseLevels();
+        return true;
+    }
+    if (!gameObject().activeSelf()) return false;
+    gameObject().SetActive(false);
+    return true;
+}
+
+
 MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMenu* menu) {
     auto* scrim = ui::MakePanel(root, {}, theme::kScrim, false);
     scrim->cornerRadius = 0;
     scrim->rectTransform()->Stretch();
     GameObject* overlay = &scrim->gameObject();
     overlay->name = "PanelMemories";
-    Image* box = ui::MakePanel(overlay->transform(), {.size = {1080, 620}});
-    Text* title = ui::MakeLabel(box->transform(), "MMN_Kỷ niệm", {.anchor = {0.5f, 1}, .position = {0, -50}, .size = {1000, 60}},
+    Image* box = ui::MakePanel(overlay->transform(), {.size = {1040, 680}});
+    Text* title = ui::MakeLabel(box->transform(), "MMN_Kỷ niệm", {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {960, 56}},
                                 theme::kTitleSize, theme::kPrimaryDark);
     title->bold = true;
     auto* panel = overlay->AddComponent<MemoriesPanel>();
     panel->menu = menu;
     Ref<MemoriesPanel> self = panel;
     for (int g = 0; g < MemoriesPanel::kGirls; ++g) {
-        const float x = -350.0f + 350.0f * static_cast<float>(g);
-        Image* col = ui::MakePanel(box->transform(), {.position = {x, 10}, .size = {334, 440}}, theme::kPanelTint, false);
+        const float x = -345.0f + 345.0f * static_cast<float>(g);
+        Image* col = ui::MakePanel(box->transform(), {.position = {x, 2}, .size = {326, 504}}, theme::kPanelTint, false);
         col->raycastTarget = false;
         MemoriesPanel::Column& c = panel->columns[static_cast<size_t>(g)];
         Text* name = ui::MakeLabel(col->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -40}, .size = {310, 50}}, 34,
@@ -95,18 +237,23 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
             ui::MakeLabel(lock->transform(), "?", {.size = {140, 76}}, 44, theme::kPanel)->bold = true;
             c.locked[static_cast<size_t>(e)] = &lock->gameObject();
         }
-        ui::MakeLabel(col->transform(), "MMN_Câu trả lời hay nhất", {.anchor = {0.5f, 0}, .position = {0, 110}, .size = {310, 44}},
+        ui::MakeLabel(col->transform(), "MMN_Câu trả lời hay nhất", {.anchor = {0.5f, 0}, .position = {0, 186}, .size = {310, 44}},
                       26, theme::kTextMuted);
-        Text* count = ui::MakeLabel(col->transform(), "0", {.anchor = {0.5f, 0}, .position = {0, 62}, .size = {330, 50}}, 38,
+        Text* count = ui::MakeLabel(col->transform(), "0", {.anchor = {0.5f, 0}, .position = {0, 138}, .size = {310, 50}}, 38,
                                     theme::kPrimaryDark);
         count->bold = true;
         count->gameObject().name = "BestAnswers";
         c.bestCount = count;
+        c.column = &col->gameObject();
     }
     Ref<GameObject> overlayRef = overlay;
-    ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {260, 68}},
+    ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 44}, .size = {260, 64}},
                    [overlayRef] { if (overlayRef) overlayRef->SetActive(false); }, ui::ButtonStyle::Secondary);
-    overlay->SetActive(false);
+    // Back from a memory run: the memories are open again, a level's on its girl's list.
+    int lastLevelRunGirl = -1;
+    const bool back = MemoryRun::TakeReturnToMemories(lastLevelRunGirl);
+    overlay->SetActive(back);
+    if (back && lastLevelRunGirl >= 0) panel->OpenLevels(lastLevelRunGirl);
     Button* open = ui::MakeButton(buttonParent, "MMN_Kỷ niệm", {.anchor = {0, 0}, .position = {1040, 64}, .size = {220, 64}},
                                   [overlayRef] { if (overlayRef) overlayRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     open->gameObject().name = "Memories";

@@ -16,6 +16,7 @@
 #include "game/progress/KemoraData.h"
 #include "scenes/menu/CardButton.h"
 #include "scenes/menu/MenuArt.h"
+#include "game/personal/Setting.h"
 #include "scenes/menu/MemoriesPanel.h"
 #include "scenes/menu/MenuGirl.h"
 #include "scenes/ui/Widgets.h"
@@ -205,7 +206,8 @@ MainMenu* AddMenuContent(World& world) {
                                     [confirmRef] { if (confirmRef) confirmRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     Named(replay, "Replay");
 
-    AddMemoriesPanel(root, girlPanel->transform(), menu);
+    Ref<MemoriesPanel> memories = AddMemoriesPanel(root, girlPanel->transform(), menu);
+    Setting::closeMenuPanel = [memories] { return memories && memories->CloseTop(); };
 
     // The finish panel: the story is over, or the last level needs 1000 hearts.
     GameObject* finish = Overlay(root, "PanelFinist", theme::kScrim);

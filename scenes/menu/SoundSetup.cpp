@@ -34,10 +34,12 @@ SoundManager* AddSoundManager(World& world) {
     auto* bg = bgObject->AddComponent<AudioSource>();
     bg->SetClip(kMenuMusic);
     bg->loop = true;
-    bg->SetVolume(0.6f);
+    bg->SetVolume(manager->musicVolume);
     // Only the first manager plays music at start: a later copy gives way to the live one (and
-    // would otherwise sound a moment before it is destroyed).
-    bg->playOnAwake = KemoraData::IsSoundOn() && !SoundManager::instance;
+    // would otherwise sound a moment before it is destroyed); the live one's music comes back.
+    const bool first = !SoundManager::instance;
+    bg->playOnAwake = KemoraData::IsSoundOn() && first;
+    if (!first) SoundManager::instance->FadeMusicIn(KemoraData::IsSoundOn());
 
     for (const char* name : kGameSoundNames) {
         Sound s{name, AudioSystem::Clip(name)};

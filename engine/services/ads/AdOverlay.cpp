@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/core/Localization.h"
 #include "engine/core/World.h"
 #include "engine/services/ads/AdNetwork.h"
 #include "engine/ui/Graphic.h"
@@ -12,6 +13,10 @@
 namespace kemora {
 
 namespace {
+
+std::string RewardIn(double seconds) {
+    return Localization::GetNumbered("AD_Reward in {n} s", static_cast<long>(std::ceil(seconds)), "Reward in {n} s");
+}
 
 GameObject* Child(GameObject& parent, const char* name) {
     GameObject* go = parent.world().CreateObject(name, &parent.transform());
@@ -49,8 +54,13 @@ AdOverlay* AdOverlay::Present(AdNetwork& network, const std::string& unitId, boo
     overlay->onReward_ = std::move(onReward);
     overlay->onClosed_ = std::move(onClosed);
 
-    AddText(*root, "Label", rewarded ? "Rewarded ad" : "Advertisement", 28, {0.5f, 0.8f}, {800, 60});
-    AddText(*root, "HouseAd", "Kemora — a love story in 34 levels", 44, {0.5f, 0.55f}, {1000, 120});
+    // The texts are terms of the text tables, in English for a game run without them.
+    if (rewarded)
+        network.Say(*AddText(*root, "Label", "", 28, {0.5f, 0.8f}, {800, 60}), "AD_Rewarded", "Rewarded ad");
+    else
+        network.Say(*AddText(*root, "Label", "", 28, {0.5f, 0.8f}, {800, 60}), "AD_Advertisement", "Advertisement");
+    network.Say(*AddText(*root, "HouseAd", "", 44, {0.5f, 0.55f}, {1000, 120}), "AD_House",
+                "Kemora — a love story in 34 levels");
     if (rewarded) overlay->countdown = AddText(*root, "Countdown", "", 32, {0.5f, 0.3f}, {800, 60});
 
     GameObject* close = Child(*root, "Close");
@@ -71,9 +81,7 @@ AdOverlay* AdOverlay::Present(AdNetwork& network, const std::string& unitId, boo
     });
     overlay->closeButton = button;
     // The reward is granted from Update only, so a caller's own work around Show comes first.
-    if (rewarded)
-        overlay->countdown->text =
-            "Reward in " + std::to_string(static_cast<int>(std::ceil(overlay->watchSeconds_))) + " s";
+    if (rewarded) overlay->countdown->text = RewardIn(overlay->watchSeconds_);
     return overlay;
 }
 
@@ -93,12 +101,12 @@ void AdOverlay::Tick() {
     const double left = watchSeconds_ - (world().time().realtime - shownAt_);
     if (!earned_ && left <= 1e-9) {
         earned_ = true;
-        if (countdown) countdown->text = "Reward earned — close the ad";
+        if (countdown) AdNetwork::Get().Say(*countdown, "AD_Reward earned", "Reward earned — close the ad");
         if (auto reward = std::move(onReward_)) reward();
         return;
     }
     if (!earned_ && countdown)
-        countdown->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
+        countdown->text = RewardIn(left);  // each frame, so it follows a change of language
 }
 
 }  // namespace kemora

@@ -53,7 +53,7 @@ void BannerView::Build() {
     GameObject* label = net.world().CreateObject("Label", &go->transform());
     label->AddComponent<RectTransform>()->Stretch();
     auto* t = label->AddComponent<Text>();
-    t->text = "Ad · Kemora";
+    net.Say(*t, "AD_Banner", "Ad · Kemora");  // follows a change of language
     t->fontSize = 20;
     t->color = {0.35f, 0.1f, 0.25f, 1};
     strip_ = go;

@@ -7,8 +7,14 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/World.h"
+#include "game/progress/KemoraData.h"
+#include "game/sound/MusicFade.h"
 #include "game/sound/SoundManager.h"
+#include "game/sound/SoundVolumes.h"
+#include "game/story/UImanager.h"
 #include "game/story/Services.h"
+#include "scenes/Options.h"
+#include "scenes/Scenes.h"
 #include "scenes/menu/SoundSetup.h"
 #include "tests/support/TestWorld.h"
 
@@ -116,13 +122,16 @@ TEST_F(SoundManagerTest, ManagerSurvivesTheLevelSceneWhereSwitchingOnLeavesTheMu
     EXPECT_EQ(Plays("menu_music"), 0);
     EXPECT_EQ(Slot(0).volume(), 1.0f);
 
-    // Back in the menu, the scene's new manager gives way to the one that lived on.
+    // Back in the menu, the scene's new manager gives way to the one that lived on, whose
+    // music comes back by itself; the switch then restarts it.
     world().LoadScene(0);
     tw_.Frames(2);
     EXPECT_EQ(SoundManager::instance.get(), manager_);
     EXPECT_EQ(world().FindObjectsOfType<SoundManager>().size(), 1u);
-    manager_->SetBGsound(true);
     EXPECT_EQ(Plays("menu_music"), 1);
+    EXPECT_TRUE(manager_->audioSourceBG->isPlaying());
+    manager_->SetBGsound(true);
+    EXPECT_EQ(Plays("menu_music"), 2);
 }
 
 TEST_F(SoundManagerTest, StopUiSilencesEveryPoolPlayerWhateverListItsClipCameFrom) {
@@ -217,6 +226,76 @@ TEST(MusicFade, TheMenuMusicRisesFromSilenceAndALevelStartLetsItSinkThenStop) {
         }
     }
     AudioSystem::SetDevice(nullptr);
+}
+
+}  // namespace
+}  // namespace kemora
+
+namespace kemora {
+namespace {
+
+// Home from a level in the real scenes: the level's start let the menu music sink and stop;
+// the menu coming back brings it up again from silence over the fade time, on the real mixer,
+// at the music group's volume, and not at all with the sound switched off.
+TEST(MusicFade, BackHomeFromALevelTheMenuMusicRisesAgainAtTheMusicGroupsVolume) {
+    struct Case {
+        bool soundOn;
+        int musicPercent;
+    };
+    for (Case c : {Case{true, 100}, Case{true, 50}, Case{false, 100}}) {
+        SCOPED_TRACE(std::string(c.soundOn ? "sound on, " : "sound off, ") + std::to_string(c.musicPercent) + " %");
+        NullAudioDevice device;
+        AudioSystem::SetDevice(&device);
+        {
+            TestWorld tw;
+            Options options;
+            RegisterScenes(tw.world(), options);
+            KemoraData::SetSound(true);
+            SoundVolumes::Set(VolumeKind::Music, c.musicPercent);
+            tw.world().LoadSceneNow(kMenuScene);
+            tw.Step(1.5);
+            SoundManager* sm = SoundManager::instance.get();
+            ASSERT_NE(sm, nullptr);
+            AudioSource& bg = *sm->audioSourceBG;
+            ASSERT_TRUE(bg.isPlaying());
+            const float full = sm->musicVolume * static_cast<float>(c.musicPercent) / 100.0f;
+            EXPECT_NEAR(AudioSystem::mixer().GainOf(bg.voice()), full, 1e-4);
+
+            tw.world().LoadScene(kLevelScene);
+            tw.Step(1.5);
+            ASSERT_EQ(tw.world().activeSceneIndex(), kLevelScene);
+            EXPECT_FALSE(bg.isPlaying()) << "the level's start let the menu music sink and stop";
+            KemoraData::SetSound(c.soundOn);
+
+            ASSERT_NE(UImanager::instance.get(), nullptr);
+            UImanager::instance->OnBackHome();
+            tw.Frames(1);
+            ASSERT_EQ(tw.world().activeSceneIndex(), kMenuScene);
+            EXPECT_EQ(SoundManager::instance.get(), sm) << "the live manager is kept";
+            if (!c.soundOn) {
+                tw.Step(1.0);
+                EXPECT_FALSE(bg.isPlaying()) << "muted: no music comes back";
+                continue;
+            }
+            ASSERT_TRUE(bg.isPlaying()) << "the menu music plays again";
+            // The gain rises steadily from near silence to the full level over kSeconds.
+            float last = AudioSystem::mixer().GainOf(bg.voice());
+            EXPECT_LT(last, 0.1f * full);
+            double t = 0;
+            while (t < MusicFade::kSeconds * 0.5) {
+                tw.Step(1.0 / 60.0);
+                t += 1.0 / 60.0;
+                const float g = AudioSystem::mixer().GainOf(bg.voice());
+                EXPECT_GE(g, last);
+                last = g;
+            }
+            EXPECT_NEAR(last, 0.5f * full, 0.08f * full) << "halfway through the fade";
+            tw.Step(MusicFade::kSeconds);
+            EXPECT_NEAR(AudioSystem::mixer().GainOf(bg.voice()), full, 1e-4);
+            EXPECT_TRUE(bg.isPlaying());
+        }
+        AudioSystem::SetDevice(nullptr);
+    }
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "engine/core/DataDir.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/personal/Setting.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/EndGame.h"
@@ -241,7 +243,147 @@ TEST(Memories, AMemoryRunShowsItsEndingAndLeavesTheStoreAsItWas) {
         EXPECT_EQ(Prefs::GetInt("GIRL_TYPE"), 2);
         EXPECT_EQ(Read(DataDir::File(Memories::kFileName)), memoriesBefore);
         EXPECT_FALSE(std::filesystem::exists(DataDir::File(MemoryRun::kScratchName)));
+        Image* memories = r.Named<Image>("PanelMemories");
+        ASSERT_NE(memories, nullptr);
+        EXPECT_TRUE(memories->gameObject().activeInHierarchy()) << "home to the memories, where the replay started";
     }
+}
+
+// Moves the focus ring with Tab until it sits on the named widget; false when it never does.
+bool FocusOn(TestWorld& tw, const std::string& name, int tries = 80) {
+    for (int i = 0; i < tries; ++i) {
+        Selectable* f = tw.events().focused();
+        if (f && f->focusRing() && f->gameObject().name == name) return true;
+        tw.PressKey(Key::Tab);
+    }
+    return false;
+}
+
+std::string Press(Rig& r, const std::string& name) {
+    if (!FocusOn(r.tw, name)) return name + " is not reachable by keys";
+    r.tw.PressKey(Key::Return);
+    r.tw.Frames(2);
+    return "";
+}
+
+TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
+    // Girl 1 is at level 6 with 300 hearts; level 1 replays from her memories, by keys, and is
+    // played to its end with its best answer (which would pay hearts and add a best answer), or
+    // left through the pause panel's Home.
+    for (bool toTheEnd : {true, false}) {
+        SCOPED_TRACE(toTheEnd ? "played to its end" : "home from the pause panel");
+        Rig r;
+        const std::string prefsPath = DataDir::File("prefs.json");
+        std::ofstream(prefsPath) << "{\"GIRL_TYPE\":2,\"LEVEL_1\":6,\"HEAD_SUM_1\":300,\"LEVEL_2\":7,"
+                                    "\"HEAD_SUM_2\":210,\"GAME_PLAY_2\":1}";
+        ASSERT_TRUE(Prefs::Open(prefsPath));
+        Prefs::Save();
+        std::ofstream(DataDir::File(Memories::kFileName))
+            << "{\"girls\":[{\"endings\":[],\"best\":[4]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}";
+        Memories::Load();
+        r.tw.world().LoadSceneNow(kMenuScene);
+        r.tw.Step(2.0);
+        const std::string storeBefore = Read(prefsPath);
+        const auto writtenAt = std::filesystem::last_write_time(prefsPath);
+        const std::string printedBefore = RunKemora("--data-dir " + r.tw.dataDir() + " --prefs", Stderr::Discard).out;
+        const std::string memoriesPath = DataDir::File(Memories::kFileName);
+        const std::string memoriesBefore = Read(memoriesPath);
+        const auto untouched = [&](const char* when) {
+            EXPECT_EQ(Read(prefsPath), storeBefore) << when;
+            EXPECT_EQ(std::filesystem::last_write_time(prefsPath), writtenAt) << when << ": the store was written";
+            EXPECT_EQ(Read(memoriesPath), memoriesBefore) << when;
+        };
+
+        ASSERT_EQ(Press(r, "Memories"), "");
+        ASSERT_EQ(Press(r, "Levels 1"), "");
+        // Her reached levels 0..6 have tiles, the later ones none; the menu behind takes no keys.
+        for (int l = 0; l < story::kLevelCount; ++l) {
+            Button* tile = r.Named<Button>("Memory level " + std::to_string(l));
+            ASSERT_NE(tile, nullptr) << l;
+            EXPECT_EQ(tile->gameObject().activeInHierarchy(), l <= 6) << l;
+        }
+        EXPECT_EQ(r.Named<Button>("Memory level 0")->gameObject().GetComponentInChildren<Text>()->text, "Màn 1");
+        for (Selectable* s : r.tw.events().Reachable()) EXPECT_NE(s->gameObject().name, "Play");
+        ASSERT_EQ(Press(r, "Memory level 1"), "");
+        r.StepUntil([&] { return r.tw.world().activeSceneIndex() == kLevelScene; }, 20);
+        ASSERT_EQ(r.tw.world().activeSceneIndex(), kLevelScene);
+        ASSERT_TRUE(MemoryRun::active());
+        EXPECT_EQ(MemoryRun::level(), 1);
+        r.tw.Frames(2);  // the level has started
+        ASSERT_NE(GameManager::instance.get(), nullptr);
+        EXPECT_EQ(GameManager::instance->indexTimeLinelevel, 1);
+        EXPECT_EQ(GameManager::instance->girlType, GirlType::dreamy);
+        Image* badge = r.Named<Image>("MemoryRunBadge");
+        ASSERT_NE(badge, nullptr);
+        EXPECT_TRUE(badge->gameObject().activeInHierarchy());
+        untouched("the level loaded");
+
+        if (toTheEnd) {
+            UImanager& ui = *UImanager::instance;
+            r.StepUntil([&] { return ui.questionUp() && GameManager::instance->canClick; });
+            ASSERT_TRUE(GameManager::instance->canClick);
+            int pick = -1;
+            for (int i = 0; i < static_cast<int>(ui.question.size()) && pick < 0; ++i) {
+                Text* t = ui.question[static_cast<size_t>(i)]->GetComponentInChildren<Text>(true);
+                const GirlType g = GameManager::instance->girlType;
+                if (t->gameObject().GetComponentInParent<AnswerLevel>()->IsRight(*t, g) &&
+                    t->GetComponent<Ending>()->ForGirl(g)->isBestEnding)
+                    pick = i;
+            }
+            ASSERT_GE(pick, 0);
+            r.tw.Click(*ui.question[static_cast<size_t>(pick)]->GetComponent<Button>()->targetGraphic);
+            r.tw.Step(1.0);
+            untouched("the best answer was judged");
+            r.StepUntil([&] { return r.tw.world().activeSceneIndex() == kMenuScene; });
+            EXPECT_TRUE(r.tw.Logged("MEMORY RUN: level 1 is over; back to the memories"));
+        } else {
+            r.tw.Step(3.0);
+            r.tw.PressKey(Key::Escape);  // pause
+            r.tw.Frames(2);
+            ASSERT_EQ(Press(r, "BackHomeButton"), "");
+            r.tw.Step(0.5);
+        }
+        ASSERT_EQ(r.tw.world().activeSceneIndex(), kMenuScene);
+        EXPECT_FALSE(MemoryRun::active());
+        untouched("home again");
+        EXPECT_EQ(RunKemora("--data-dir " + r.tw.dataDir() + " --prefs", Stderr::Discard).out, printedBefore);
+        EXPECT_FALSE(std::filesystem::exists(DataDir::File(MemoryRun::kScratchName)));
+        EXPECT_EQ(KemoraData::GetHeadSum(), 210) << "the chosen girl's hearts, as stored";
+        EXPECT_FALSE(Memories::BestAnswerFound(0, 1));
+        // Back where the run started: her level list over the memories; Escape closes one at a time.
+        Image* listScrim = r.Named<Image>("PanelMemoryLevels");
+        ASSERT_NE(listScrim, nullptr);
+        GameObject* list = &listScrim->gameObject();
+        ASSERT_TRUE(list->activeInHierarchy()) << "the level list is open again";
+        EXPECT_TRUE(r.Named<Button>("Memory level 6")->gameObject().activeInHierarchy());
+        r.tw.PressKey(Key::Escape);
+        r.tw.Frames(2);
+        EXPECT_FALSE(list->activeInHierarchy());
+        EXPECT_TRUE(r.Named<Button>("Levels 1")->gameObject().activeInHierarchy()) << "the memories stay";
+        r.tw.PressKey(Key::Escape);
+        r.tw.Frames(2);
+        EXPECT_FALSE(r.Named<Button>("Levels 1")->gameObject().activeInHierarchy());
+        ASSERT_NE(Setting::instance.get(), nullptr);
+        EXPECT_FALSE(Setting::instance->exitPanel->activeSelf()) << "no quit dialog on the way";
+        r.tw.PressKey(Key::Escape);
+        r.tw.Frames(2);
+        EXPECT_TRUE(Setting::instance->exitPanel->activeSelf()) << "then Escape asks to quit, as before";
+    }
+}
+
+TEST(Memories, ALevelNeverReachedCannotBeReplayed) {
+    Rig r;
+    Prefs::SetInt("LEVEL_2", 12);
+    Prefs::Save();
+    const std::string before = Prefs::ToJson();
+    EXPECT_FALSE(MemoryRun::BeginLevel(1, 13));
+    EXPECT_FALSE(MemoryRun::BeginLevel(0, 1));  // her story has not begun past level 0
+    EXPECT_FALSE(MemoryRun::BeginLevel(3, 0));
+    EXPECT_FALSE(MemoryRun::active());
+    EXPECT_EQ(Prefs::ToJson(), before);
+    EXPECT_TRUE(MemoryRun::BeginLevel(1, 12));
+    MemoryRun::End();
+    EXPECT_EQ(Prefs::ToJson(), before);
 }
 
 TEST(Memories, AnEndingNeverReachedCannotBeReplayed) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Localization.h"
 #include "engine/services/ads/AdOverlay.h"
 #include "engine/services/ads/BannerView.h"
 #include "engine/services/ads/InterstitialAd.h"
@@ -124,9 +125,17 @@ TEST_F(AdNetworkTest, RewardedGrantsOnlyWhenWatchedToTheEnd) {
         AdOverlay* overlay = AdNetwork::Get().TopOverlay();
         ASSERT_NE(overlay, nullptr);
         ASSERT_TRUE(overlay->countdown);
+        // The countdown speaks the current language and follows a switch at once.
+        EXPECT_EQ(overlay->countdown->text, "Nhận thưởng sau 5 giây");
+        Localization::SetLanguage("English");
+        w.Frames(1);
         EXPECT_EQ(overlay->countdown->text, "Reward in 5 s");
         w.Step(watchToEnd ? 5.1 : 4.0);
         EXPECT_EQ(rewards, watchToEnd ? 1 : 0);
+        if (watchToEnd) {
+            EXPECT_EQ(overlay->countdown->text, "Reward earned — close the ad");
+        }
+        Localization::SetLanguage("Vietnamese");
         w.Click(*overlay->closeButton->targetGraphic);
         w.Step(1.0);
         EXPECT_EQ(rewards, watchToEnd ? 1 : 0);
