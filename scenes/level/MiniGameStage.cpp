@@ -194,7 +194,7 @@ Button* UiButton(World& w, GameObject* parent, const std::string& name, const st
     Image* im = UiImage(w, parent, name, {0.5f, 0.5f}, pos, {240, 72}, HexColour("#FF7AA2"), 36);
     im->raycastTarget = true;
     auto* b = im->gameObject().AddComponent<Button>();
-    UiText(w, &im->gameObject(), "Text", label, {0.5f, 0.5f}, {0, 0}, {240, 72}, 30);
+    UiText(w, &im->gameObject(), "Text", label, {0.5f, 0.5f}, {0, 0}, {216, 72}, 30);  // clear of the rounded ends
     b->onClick.AddListener(std::move(onClick));
     return b;
 }
