@@ -15,6 +15,7 @@
 #include "engine/services/BuildPlatform.h"
 #include "engine/services/FileDialog.h"
 #include "engine/services/HttpClient.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "game/personal/LanguageChoice.h"
 #include "game/personal/Setting.h"
@@ -52,6 +53,7 @@ void App::Boot() {
                                : static_cast<uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count()));
     MainSetup::buildIsMobile = options_.isMobile();
+    Screen::SetLandscapeLocked(options_.isMobile());  // phones keep the landscape layout
     BuildPlatform::Set(options_.platform);
     world_ = std::make_unique<World>();
     eventSystem_ = std::make_unique<EventSystem>(*world_);

@@ -91,6 +91,16 @@ Screenshot ParseScreenshot(const Options& options) {
 
 // Opens the platform's text input (and its input method) while a text field has the focus, with
 // the candidate window placed at the field.
+// A phone build in a portrait window (a desktop run with --platform android): the device would
+// turn the game to landscape; here the landscape layout shows whole (nothing reflows). Said once.
+void NoteLockedPortrait() {
+    static bool said = false;
+    if (said || !Screen::landscapeLocked() || Screen::height() <= Screen::width()) return;
+    said = true;
+    Log::Info("APP: phone builds lock landscape; the " + std::to_string(Screen::width()) + "x" +
+              std::to_string(Screen::height()) + " portrait window keeps the landscape layout (a phone turns the game)");
+}
+
 void FollowTextFocus(Window& window, const SceneRenderer& scene) {
     InputField* field = InputField::focused();
     if (field && !window.textInputActive()) {
@@ -136,6 +146,7 @@ int App::RunWindowed() {
         }
     }
     config.fullscreen = options_.Has("fullscreen") || Prefs::GetInt(Setting::kFullscreenKey) != 0;
+    config.landscapeOnly = Screen::landscapeLocked();
     auto window = Window::Create(config);
     if (!window) {
         Log::Error("APP: no window could be opened; run with --headless on machines without a display");
@@ -170,6 +181,7 @@ int App::RunWindowed() {
         const FrameEvents& ev = window->events();
         if (ev.quit) break;
         Screen::SetSize(window->windowWidth(), window->windowHeight());
+        NoteLockedPortrait();
         scene.SetDrawable(window->drawableWidth(), window->drawableHeight(), window->pixelScale());
         scene.SetComposition(ev.composition);
         FeedInput(ev, world_->input());

@@ -61,6 +61,8 @@ void BuildLevelScene(World& world, const Options& options) {
     camObj->transform().localPosition = {0.0f, 1.2f, -10.0f};
     auto* levelCam = camObj->AddComponent<Camera>();
     levelCam->orthographicSize = 4.0f;
+    levelCam->minAspect = 1.0f;  // upright the view keeps a square's width: both actors stay in it,
+    levelCam->growDown = 1.0f;   // high on the screen, above the question card
     camHolder->AddComponent<CameraManager>()->cam = levelCam;  // shake, billboards, facing effects
 
     std::vector<ContentIssue> issues;

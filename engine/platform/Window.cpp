@@ -76,6 +76,8 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // Read by SDL on Android and iOS as the window is made: either landscape way up, never upright.
+    if (config.landscapeOnly) SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     // Pads are optional: without the subsystem the game still runs on keys and pointer.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Log::Info(std::string("WINDOW: no game controller support: ") + SDL_GetError());

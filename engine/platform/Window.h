@@ -28,6 +28,7 @@ struct WindowConfig {
     bool vsync = true;
     bool hidden = false;  // tests and benchmarks may keep the window off screen
     bool fullscreen = false;  // desktop-sized borderless fullscreen
+    bool landscapeOnly = false;  // phone builds: the device keeps the game in landscape
 };
 
 class Window {

@@ -1,6 +1,8 @@
 // Camera maths. The camera looks down its forward axis (+z of its transform).
 #include "engine/render/Camera.h"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/World.h"
@@ -22,22 +24,37 @@ Camera* Camera::main() {
 
 float Camera::aspect() const { return static_cast<float>(Screen::width()) / Screen::height(); }
 
+float Camera::viewHalfHeight() const {
+    const float a = aspect();
+    return (minAspect > 0.0f && a < minAspect) ? orthographicSize * minAspect / a : orthographicSize;
+}
+
+float Camera::viewDrop() const { return (viewHalfHeight() - orthographicSize) * growDown; }
+
+glm::vec3 Camera::eyePosition() const {
+    return Screen::Upright() ? transform().position() + uprightEyeOffset : transform().position();
+}
+
 glm::mat4 Camera::View() const {
     // The world is left-handed like the scenes are authored: a camera looking along +z sees +x
     // on its right. glm's look-at is right-handed, so the view flips x (no face culling is
     // used, so the flipped winding does not matter).
     const Transform& t = transform();
-    glm::vec3 eye = t.position();
+    glm::vec3 eye = eyePosition();
     return glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) *
            glm::lookAt(eye, eye + t.forward(), t.up());
 }
 
 glm::mat4 Camera::Projection() const {
+    const float a = aspect();
+    const float widen = (minAspect > 0.0f && a < minAspect) ? minAspect / a : 1.0f;
     if (orthographic) {
-        float h = orthographicSize, w = h * aspect();
-        return glm::ortho(-w, w, -h, h, nearClip, farClip);
+        float h = viewHalfHeight(), w = h * a, drop = viewDrop();
+        return glm::ortho(-w, w, -h - drop, h - drop, nearClip, farClip);
     }
-    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClip, farClip);
+    float fov = glm::radians(uprightFieldOfView > 0.0f && Screen::Upright() ? uprightFieldOfView : fieldOfView);
+    if (widen != 1.0f) fov = 2.0f * std::atan(std::tan(fov * 0.5f) * widen);
+    return glm::perspective(fov, a, nearClip, farClip);
 }
 
 glm::vec3 Camera::ScreenToWorldPoint(glm::vec2 s, float planeZ) const {

@@ -1,6 +1,9 @@
 // A UI root. Screen canvases lay out in a reference resolution (1280 x 720 by default) scaled
 // to the screen; world-space canvases place their rectangle in the world through their
-// transform (one canvas unit = one world unit times the transform's scale).
+// transform (one canvas unit = one world unit times the transform's scale). A canvas that
+// reflows turns its reference upright (720 x 1280) on a screen taller than wide, and its rect
+// transforms take their portrait layouts. Screen canvases keep clear of the strip a banner
+// advert takes at the bottom of the screen (reservedBottom).
 #pragma once
 #include <glm/glm.hpp>
 
@@ -25,9 +28,21 @@ public:
     ScaleMode scaleMode = ScaleMode::Expand;
     float matchWidthOrHeight = 0.5f;
     Ref<Camera> worldCamera;
+    // The canvas has portrait layouts: on a tall screen it lays out in portraitReference.
+    bool reflowsPortrait = false;
+    glm::vec2 portraitReference{720.0f, 1280.0f};
+    // Children lay out above the banner's strip while one shows (false: the ad network's own).
+    bool keepsClearOfBanner = true;
+    // The banner strip whose top the screen canvases keep clear of while it is active; none:
+    // nothing reserved.
+    static void SetBottomReserver(Ref<class RectTransform> strip);
 
     // Screen pixels per canvas unit (screen canvases).
     float scaleFactor() const;
+    // The portrait layouts are in force: a reflowing screen canvas on a screen taller than wide.
+    bool tall() const;
+    // The height kept clear at the bottom for a banner, in this canvas's units (0 without one).
+    float reservedBottom() const;
     // The canvas rectangle in canvas units.
     glm::vec2 size() const;
     // Screen pixels (origin top-left) to canvas units (origin bottom-left).

@@ -22,6 +22,24 @@ void RectTransform::CopyLayout(const RectTransform& from) {
     pivot = from.pivot;
     anchoredPosition = from.anchoredPosition;
     sizeDelta = from.sizeDelta;
+    portrait = from.portrait;
+}
+
+RectLayout RectTransform::Layout(bool tall) const {
+    if (tall && portrait) return *portrait;
+    return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta};
+}
+
+glm::vec2& RectTransform::CurrentAnchoredPosition() {
+    if (!portrait) return anchoredPosition;
+    const Canvas* c = canvas();
+    return c && c->tall() ? portrait->anchoredPosition : anchoredPosition;
+}
+
+RectLayout RectTransform::CurrentLayout() const {
+    if (!portrait) return Layout(false);
+    const Canvas* c = canvas();
+    return Layout(c && c->tall());
 }
 
 Canvas* RectTransform::canvas() const {
@@ -31,19 +49,24 @@ Canvas* RectTransform::canvas() const {
 }
 
 namespace {
+// The rectangle a canvas's children lay out in: the canvas above the banner's strip.
 LayoutRect CanvasSized(const Canvas* c) {
     if (!c) return {0, 0, 1280, 720};
     glm::vec2 s = c->size();
-    return {0, 0, s.x, s.y};
+    float bottom = c->reservedBottom();
+    return {0, bottom, s.x, s.y - bottom};
 }
 
-LayoutRect Place(const RectTransform& rt, const LayoutRect& parent) {
-    glm::vec2 amin(parent.x + rt.anchorMin.x * parent.width, parent.y + rt.anchorMin.y * parent.height);
-    glm::vec2 amax(parent.x + rt.anchorMax.x * parent.width, parent.y + rt.anchorMax.y * parent.height);
-    glm::vec2 size = (amax - amin) + rt.sizeDelta;
-    glm::vec2 pivotPos = amin + (amax - amin) * rt.pivot + rt.anchoredPosition;
-    return {pivotPos.x - size.x * rt.pivot.x, pivotPos.y - size.y * rt.pivot.y, size.x, size.y};
+LayoutRect Place(const RectTransform& rt, const LayoutRect& parent, bool tall) {
+    const RectLayout l = rt.Layout(tall);
+    glm::vec2 amin(parent.x + l.anchorMin.x * parent.width, parent.y + l.anchorMin.y * parent.height);
+    glm::vec2 amax(parent.x + l.anchorMax.x * parent.width, parent.y + l.anchorMax.y * parent.height);
+    glm::vec2 size = (amax - amin) + l.sizeDelta;
+    glm::vec2 pivotPos = amin + (amax - amin) * l.pivot + l.anchoredPosition;
+    return {pivotPos.x - size.x * l.pivot.x, pivotPos.y - size.y * l.pivot.y, size.x, size.y};
 }
+
+bool TallCanvas(const Canvas* c) { return c && c->tall(); }
 
 // The chain of rect transforms a layout depends on: this one, then each parent with a rect
 // transform, up to (and with) the first that holds a canvas. Every level is looked up once,
@@ -55,10 +78,12 @@ struct Chain {
     bool canvas[kMax];          // the level holds a canvas (only the last can)
     int n = 0;
     bool complete = true;       // false: deeper than kMax
+    bool tall = false;          // the portrait layouts apply
 
     explicit Chain(const RectTransform& start) {
         const RectTransform* cur = &start;
         LayoutRect base{0, 0, 1280, 720};
+        const Canvas* root = nullptr;
         for (;;) {
             if (n == kMax) {
                 complete = false;
@@ -69,22 +94,25 @@ struct Chain {
             canvas[n] = own != nullptr;
             ++n;
             if (own) {
+                root = own;
                 base = CanvasSized(own);
                 break;
             }
             const Transform* p = cur->transform().parent();
             const RectTransform* prt = p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
             if (!prt) {
-                base = CanvasSized(p ? p->gameObject().GetComponentInParent<Canvas>() : nullptr);
+                root = p ? p->gameObject().GetComponentInParent<Canvas>() : nullptr;
+                base = CanvasSized(root);
                 break;
             }
             cur = prt;
         }
+        tall = TallCanvas(root);
         for (int i = n - 1; i >= 0; --i) {
             if (canvas[i])
                 unscaled[i] = base;
             else
-                unscaled[i] = Place(*rt[i], i == n - 1 ? base : unscaled[i + 1]);
+                unscaled[i] = Place(*rt[i], i == n - 1 ? base : unscaled[i + 1], tall);
         }
     }
 
@@ -95,7 +123,8 @@ struct Chain {
         glm::vec2 lo(r.x, r.y), hi(r.x + r.width, r.y + r.height);
         for (int k = i; k < n && !canvas[k]; ++k) {
             const LayoutRect& u = unscaled[k];
-            glm::vec2 pv(u.x + u.width * rt[k]->pivot.x, u.y + u.height * rt[k]->pivot.y);
+            const glm::vec2 piv = rt[k]->Layout(tall).pivot;
+            glm::vec2 pv(u.x + u.width * piv.x, u.y + u.height * piv.y);
             const glm::vec3& ls = rt[k]->transform().localScale;
             glm::vec2 sc(ls.x, ls.y);
             lo = pv + (lo - pv) * sc;
@@ -108,10 +137,11 @@ struct Chain {
 // Deeper than the chain holds (never in the game's scenes): the same layout, recursively.
 LayoutRect UnscaledDeep(const RectTransform& rt) {
     if (Canvas* own = rt.gameObject().GetComponent<Canvas>()) return CanvasSized(own);
+    const bool tall = TallCanvas(rt.canvas());
     const Transform* p = rt.transform().parent();
     if (p)
-        if (auto* prt = p->gameObject().GetComponent<RectTransform>()) return Place(rt, UnscaledDeep(*prt));
-    return Place(rt, CanvasSized(rt.canvas()));
+        if (auto* prt = p->gameObject().GetComponent<RectTransform>()) return Place(rt, UnscaledDeep(*prt), tall);
+    return Place(rt, CanvasSized(rt.canvas()), tall);
 }
 
 LayoutRect CanvasRectDeep(const RectTransform& self) {
@@ -121,7 +151,8 @@ LayoutRect CanvasRectDeep(const RectTransform& self) {
         auto* rt = t->gameObject().GetComponent<RectTransform>();
         if (!rt || t->gameObject().GetComponent<Canvas>()) break;
         LayoutRect u = UnscaledDeep(*rt);
-        glm::vec2 pv(u.x + u.width * rt->pivot.x, u.y + u.height * rt->pivot.y);
+        glm::vec2 piv = rt->Layout(TallCanvas(rt->canvas())).pivot;
+        glm::vec2 pv(u.x + u.width * piv.x, u.y + u.height * piv.y);
         glm::vec2 sc(t->localScale.x, t->localScale.y);
         lo = pv + (lo - pv) * sc;
         hi = pv + (hi - pv) * sc;

@@ -3,6 +3,8 @@
 // transform scale applies around the pivot. Works headless: layout is pure maths.
 #pragma once
 #include <array>
+#include <optional>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -17,12 +19,29 @@ struct LayoutRect {
     glm::vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 };
 
+// One placement of a rectangle: what the fields of a RectTransform hold.
+struct RectLayout {
+    glm::vec2 anchorMin{0.5f}, anchorMax{0.5f};
+    glm::vec2 pivot{0.5f};
+    glm::vec2 anchoredPosition{0.0f};
+    glm::vec2 sizeDelta{100.0f, 100.0f};
+};
+
 class RectTransform : public Component {
 public:
     glm::vec2 anchorMin{0.5f}, anchorMax{0.5f};
     glm::vec2 pivot{0.5f};
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 sizeDelta{100.0f, 100.0f};
+    // The placement on a tall screen (Canvas::tall), in place of the fields above; none: the
+    // fields hold in both shapes.
+    std::optional<RectLayout> portrait;
+
+    // The placement in force for the given shape, and for the canvas's shape now.
+    RectLayout Layout(bool tall) const;
+    RectLayout CurrentLayout() const;
+    // The anchored position of the placement in force, to move an element in either shape.
+    glm::vec2& CurrentAnchoredPosition();
 
     // Anchors to all four sides of the parent (a full-screen panel).
     void Stretch();

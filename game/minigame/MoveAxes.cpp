@@ -8,7 +8,7 @@ namespace kemora {
 
 void MoveOwnAxes(GameObject& obj, glm::vec2 delta) {
     if (auto* rt = obj.GetComponent<RectTransform>()) {
-        rt->anchoredPosition += delta;
+        rt->CurrentAnchoredPosition() += delta;  // upright, its upright place
         return;
     }
     Transform& t = obj.transform();
@@ -16,13 +16,13 @@ void MoveOwnAxes(GameObject& obj, glm::vec2 delta) {
 }
 
 float PieceX(const GameObject& obj) {
-    if (auto* rt = obj.GetComponent<RectTransform>()) return rt->anchoredPosition.x;
+    if (auto* rt = obj.GetComponent<RectTransform>()) return rt->CurrentLayout().anchoredPosition.x;
     return obj.transform().position().x;
 }
 
 void SetPieceX(GameObject& obj, float x) {
     if (auto* rt = obj.GetComponent<RectTransform>()) {
-        rt->anchoredPosition.x = x;
+        rt->CurrentAnchoredPosition().x = x;
         return;
     }
     glm::vec3 p = obj.transform().position();

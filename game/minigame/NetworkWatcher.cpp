@@ -39,7 +39,7 @@ void NetworkWatcher::Update() {
             if (Camera* cam = Camera::main()) {
                 glm::vec3 p = dinoPanel->transform().position();
                 glm::vec3 c = cam->transform().position();
-                dinoPanel->transform().SetPosition({c.x, c.y, p.z});
+                dinoPanel->transform().SetPosition({c.x, c.y - cam->viewDrop(), p.z});  // the view's centre
             }
             dinoPanel->SetActive(true);
         }

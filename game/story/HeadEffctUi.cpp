@@ -25,7 +25,7 @@ namespace {
 // UI nodes place by their layout rectangle; other nodes by their transform.
 glm::vec2 PositionOf(GameObject* g) {
     if (!g) return glm::vec2(0.0f);
-    if (auto* rt = g->GetComponent<RectTransform>()) return rt->anchoredPosition;
+    if (auto* rt = g->GetComponent<RectTransform>()) return rt->CurrentLayout().anchoredPosition;  // upright too
     return glm::vec2(g->transform().localPosition);
 }
 

@@ -214,7 +214,8 @@ Routine TimelineEvent::DelayEnd() {
     if (miniGame && cam) {
         glm::vec3 p = miniGame->transform().position();
         glm::vec3 c = cam->transform().position();
-        miniGame->transform().SetPosition({c.x, c.y, p.z});
+        // At the view's centre, which an upright view lowers (Camera::viewDrop; 0 in landscape).
+        miniGame->transform().SetPosition({c.x, c.y - cam->viewDrop(), p.z});
     }
     co_await Wait(1.0);
     if (Camera* c = Camera::main()) c->orthographicSize = 4.5f;

@@ -133,10 +133,13 @@ void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, f
     Button* log = ui::MakeButton(r, Caption("UI_Log", "Nhật ký"), {.anchor = {1, 1}, .position = {hudRight - 180 - 12 - 80, hudTop}, .size = {160, hudSize * 0.8f}},
                                  [keeperRef] { if (BacklogPanel* k = keeperRef->get()) k->Open(); }, ui::ButtonStyle::Secondary);
     log->gameObject().name = "BacklogButton";
+    // Upright there is no room beside the hearts: the two sit in a second row under them.
+    ui::Portrait(log, {.anchor = {1, 1}, .position = {-24 - 180 - 12 - 80, hudTop - hudSize - 12}, .size = {160, hudSize * 0.8f}});
     log->gameObject().GetComponentInChildren<Text>()->fontSize = theme::kMinTextSize;
     Button* skip = ui::MakeButton(r, Caption("UI_SkipRead", "Bỏ qua ▸▸"), {.anchor = {1, 1}, .position = {hudRight - 90, hudTop}, .size = {180, hudSize * 0.8f}},
                                   {}, ui::ButtonStyle::Secondary);
     skip->gameObject().name = "SkipReadToggle";
+    ui::Portrait(skip, {.anchor = {1, 1}, .position = {-24 - 90, hudTop - hudSize - 12}, .size = {180, hudSize * 0.8f}});
     skip->gameObject().GetComponentInChildren<Text>()->fontSize = theme::kMinTextSize;
     Ref<Image> skipBg(skip->gameObject().GetComponent<Image>());
     skip->onClick.AddListener([skipBg] {
@@ -159,8 +162,10 @@ void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, f
     rt->Stretch();
     panelObj->AddComponent<Image>()->color = theme::kScrim;
     Image* card = ui::MakePanel(panelObj->transform(), {.size = kCard});
+    ui::Portrait(card, {.size = {700, kCard.y}});
     Text* title = ui::MakeLabel(card->transform(), Caption("UI_Backlog", "Lời thoại đã qua"),
                                 {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {700, 56}}, theme::kTitleSize, theme::kPrimaryDark);
+    ui::Portrait(title, {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {640, 56}});
     title->bold = true;
     auto* keeper = w.CreateObject("Backlog", &r)->AddComponent<BacklogPanel>();
     keeper->panel = panelObj;
@@ -172,8 +177,10 @@ void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, f
                                 theme::kMinTextSize, theme::kText, TextAlign::Left);
         n->bold = true;
         n->wrap = false;
+        ui::Portrait(n, {.anchor = {0, 1}, .position = {30, y}, .size = {180, kRowHeight}, .pivot = {0, 0.5f}});
         Text* l = ui::MakeLabel(card->transform(), "", {.anchor = {0, 1}, .position = {270, y}, .size = {690, kRowHeight}, .pivot = {0, 0.5f}},
                                 theme::kMinTextSize, theme::kText, TextAlign::Left);
+        ui::Portrait(l, {.anchor = {0, 1}, .position = {220, y}, .size = {450, kRowHeight}, .pivot = {0, 0.5f}});
         keeper->names.push_back(n);
         keeper->lines.push_back(l);
     }

@@ -124,11 +124,11 @@ protected:
         constexpr float kUnit = 0.01f;     // world units per canvas unit
         constexpr float kMargin = 0.04f;   // of the view, on each side
         constexpr float kBeside = 0.45f;   // world units between the head and a bubble beside it
-        const float halfView = cam->orthographicSize * cam->aspect();
+        const float halfView = cam->viewHalfHeight() * cam->aspect();
         const glm::vec3 c = cam->transform().position();
         const glm::vec3 p = transform().position();
         const float lo = c.x - halfView * (1.0f - 2.0f * kMargin), hi = c.x + halfView * (1.0f - 2.0f * kMargin);
-        const float roof = c.y + cam->orthographicSize * (1.0f - 2.0f * kMargin);
+        const float roof = c.y - cam->viewDrop() + cam->viewHalfHeight() * (1.0f - 2.0f * kMargin);
         const float half = halfWidth * kUnit;
         // No room above the head: the bubble comes down beside it, on the side toward the middle.
         float drop = std::max(0.0f, p.y + (bottom + top) * kUnit - roof);
@@ -286,6 +286,7 @@ bool BuildEndingObject(GameObject& o, const std::string& kind) {
     auto* canvas = o.AddComponent<Canvas>();
     canvas->renderMode = RenderMode::ScreenSpaceOverlay;
     canvas->sortingOrder = 20;
+    ui::Reflow(canvas, {840.0f, 1280.0f});  // upright the card and its halo fit across as they are
     o.AddComponent<RectTransform>()->Stretch();
     Transform& root = o.transform();
     GameObject* scrim = w.CreateObject("Scrim", &root);

@@ -46,6 +46,7 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
                                bool banner) {
     Canvas* canvas = ui::MakeCanvas(world, banner ? "PreviouslyCard" : "ChapterCard", kCardSorting);
     canvas->GetComponent<RectTransform>()->Stretch();
+    ui::Reflow(canvas);
     Transform& root = canvas->transform();
     auto* card = canvas->gameObject().AddComponent<ChapterCard>();
     card->seconds = seconds;
@@ -54,12 +55,15 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
     if (banner) {
         Image* strip = ui::MakePanel(root, {.anchor = {0.5f, 1}, .position = {0, -142}, .size = {1000 + 200 * g, 96 + 64 * g}}, theme::kPanel);
         strip->raycastTarget = false;
+        ui::Portrait(strip, {.anchor = {0.5f, 1}, .position = {0, -190}, .size = {700, 150}});
         Text* t = ui::MakeLabel(strip->transform(), title, {.anchor = {0, 0.5f}, .position = {30, 0}, .size = {220, 80}, .pivot = {0, 0.5f}},
                                 theme::kBodySize, theme::kPrimaryDark, TextAlign::Left);
         t->bold = true;
+        ui::Portrait(t, {.anchor = {0, 0.5f}, .position = {24, 0}, .size = {180, 130}, .pivot = {0, 0.5f}});
         Text* l = ui::MakeLabel(strip->transform(), ResolveNameTokens(line),
                                 {.anchor = {0, 0.5f}, .position = {250, 0}, .size = {720 + 200 * g, 84 + 64 * g}, .pivot = {0, 0.5f}},
                                 26.0f, theme::kText, TextAlign::Left);
+        ui::Portrait(l, {.anchor = {0, 0.5f}, .position = {214, 0}, .size = {466, 136}, .pivot = {0, 0.5f}});
         card->panel_ = strip;
         card->title_ = t;
         card->line_ = l;
@@ -71,11 +75,14 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
         scrim->raycastTarget = false;
         Image* panel = ui::MakePanel(root, {.position = {0, 20}, .size = {860 + 480 * g, 330 + 240 * g}});
         panel->raycastTarget = false;
+        ui::Portrait(panel, {.position = {0, 20}, .size = {700, 430 + 200 * g}});
         Text* t = ui::MakeLabel(panel->transform(), title, {.anchor = {0.5f, 1}, .position = {0, -70}, .size = {800 + 480 * g, 70}},
                                 theme::kTitleSize, theme::kPrimaryDark);
         t->bold = true;
+        ui::Portrait(t, {.anchor = {0.5f, 1}, .position = {0, -70}, .size = {640, 70}});
         Text* l = ui::MakeLabel(panel->transform(), ResolveNameTokens(line), {.position = {0, -40}, .size = {780 + 480 * g, 180 + 240 * g}},
                                 theme::kBodySize, theme::kText);
+        ui::Portrait(l, {.position = {0, -50}, .size = {640, 280 + 200 * g}});
         card->scrim_ = scrim;
         card->panel_ = panel;
         card->title_ = t;

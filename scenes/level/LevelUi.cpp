@@ -151,6 +151,8 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
         const LevelData* level = byIndex[i];
         std::string name = (i < 10 ? "AnswerLevel_0" : "AnswerLevel_") + std::to_string(i);
         GameObject* rec = Rect(w, content, name, {0, 176}, {820, 104}, false);
+        // Upright: the question at the top of the low card, the answers stacked under it.
+        ui::Portrait(rec->GetComponent<RectTransform>(), {.anchor = {0.5f, 0}, .position = {0, 560}, .size = {640, 150}});
         auto* label = rec->AddComponent<Text>();
         label->fontSize = 38;
         label->followsReading = true;
@@ -175,6 +177,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
             Button* b = PillButton(rec, "Answer " + std::to_string(a + 1), Localization::Get(ad.text),
                                    {.position = {0, -124.0f - 114.0f * static_cast<float>(a)}, .size = {800, 100}});
             b->disabledColor = {0.94f, 0.9f, 0.92f, 1.0f};  // stays solid while the answers shrink away
+            ui::Portrait(b, {.position = {0, -160.0f - 124.0f * static_cast<float>(a)}, .size = {660, 112}});
             Text* t = CaptionOf(b);
             t->rectTransform()->sizeDelta = {-48, 0};
             // Long answers (up to two lines) step down to the smallest readable size; short
@@ -207,6 +210,8 @@ void BuildHeartCounter(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi&
     // heart, so the flying heart of a gain lands on it and the bump swells around it.
     GameObject* counter = Rect(w, root, "HeadCounter", {-184, kHudTop}, {210, kHudSize}, true, {1, 1});
     counter->GetComponent<RectTransform>()->pivot = {40.0f / 210.0f, 0.5f};
+    ui::Portrait(counter->GetComponent<RectTransform>(), {.anchor = {1, 1}, .position = {-184, kHudTop}, .size = {210, kHudSize},
+                                                          .pivot = {40.0f / 210.0f, 0.5f}});
     Image* pill = counter->AddComponent<Image>();
     CardLook(pill)->cornerRadius = kHudSize * 0.5f;
     pill->raycastTarget = false;
@@ -231,6 +236,7 @@ void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& u
     veil->raycastTarget = false;
     Image* card = Named(ui::MakePanel(menu->transform(), {.position = {0, 2}, .size = {900, 524}}), "Card");
     card->raycastTarget = false;
+    ui::Portrait(card, {.anchor = {0.5f, 0}, .position = {0, 40}, .size = {700, 650}, .pivot = {0.5f, 0}});  // low: the scene above stays in view
     Icon(&card->gameObject(), art->Get(HudIcon::Heart), {.anchor = {0.5f, 1}, .position = {0, 0}, .size = {56, 56}},
          theme::kHeart, "Badge");
     GameObject* content = Full(w, menu, "contentAnswerLevel");
@@ -263,10 +269,12 @@ void BuildHeartGain(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& he
     Text* gainTitle = Named(ui::MakeLabel(headPanel->transform(), Caption("UI_HeartsEarned", "Em ấy thích điều đó!"),
                                           {.position = {0, 214}, .size = {900, 64}}, 44, theme::kTextOnPrimary),
                             "Title");
+    ui::Portrait(gainTitle, {.position = {0, 214}, .size = {680, 64}});
     gainTitle->bold = true;
     gainTitle->wrap = false;
     gainTitle->outlineColor = theme::kPrimaryDark;
     heads.headPostion = Rect(w, root, "HeadStart", {-640, -310}, {10, 10}, true, {1, 1});
+    ui::Portrait(heads.headPostion->GetComponent<RectTransform>(), {.anchor = {1, 1}, .position = {-360, -590}, .size = {10, 10}});
     heads.headBigObject = Rect(w, root, "HeadBig", {-184, kHudTop}, {10, 10}, true, {1, 1});
     GameObject* headImage = Rect(w, root, "HeadImage", {-640, -310}, {160, 160}, false, {1, 1});
     auto* bigHeart = headImage->AddComponent<Image>();
@@ -334,6 +342,7 @@ void BuildInfoPanel(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& he
         if (headsRef) headsRef->OnShowInfor();
     });
     GameObject* infoPanel = Rect(w, root, "InfoPanel", {0, 0}, {760, 470}, false);
+    ui::Portrait(infoPanel->GetComponent<RectTransform>(), {.size = {700, 470}});
     CardLook(infoPanel->AddComponent<Image>());
     Text* infoTitle = Named(ui::MakeLabel(infoPanel->transform(), Caption("UI_Info", "Thông tin"),
                                           {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {560, 60}},
@@ -343,6 +352,7 @@ void BuildInfoPanel(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& he
     GameObject* cards[3];
     for (int g = 0; g < 3; ++g) {
         cards[g] = Rect(w, infoPanel, "Card G" + std::to_string(g + 1), {0, -40}, {680, 300});
+        ui::Portrait(cards[g]->GetComponent<RectTransform>(), {.position = {0, -40}, .size = {660, 300}});
         CardLook(cards[g]->AddComponent<Image>(), theme::kPanelTint)->raycastTarget = false;
         Image* face = Icon(cards[g], art->Portrait(g), {.anchor = {0, 0.5f}, .position = {140, 0}, .size = {220, 220}},
                            glm::vec4(1.0f), "Portrait");
@@ -477,6 +487,7 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     GameObject* root = w.CreateObject("LevelUI");
     auto* canvas = root->AddComponent<Canvas>();
     canvas->sortingOrder = 10;
+    ui::Reflow(canvas);  // upright: the HUD in two rows, the question card low with its answers stacked
     root->AddComponent<RectTransform>()->Stretch();
     auto* art = root->AddComponent<LevelUiArt>();
 

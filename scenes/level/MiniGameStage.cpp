@@ -44,6 +44,7 @@
 #include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
 #include "scenes/level/SliderGoalLabel.h"
+#include "scenes/ui/Widgets.h"
 
 namespace kemora {
 
@@ -479,6 +480,7 @@ Panels BuildScorePanel(World& w, Transform* rt) {
     auto* canvas = canvasObj->AddComponent<Canvas>();
     canvas->sortingOrder = 5;
     canvasObj->AddComponent<RectTransform>()->Stretch();
+    ui::Reflow(canvas, {840.0f, 1280.0f});  // upright: the bar with its goal label still fits across
     GameObject* panel = UiObject(w, canvasObj, "GameOPanel", {0.5f, 0.5f}, {0, 0}, {1280, 720});
     panel->GetComponent<RectTransform>()->Stretch();
     panel->SetActive(false);
@@ -487,6 +489,7 @@ Panels BuildScorePanel(World& w, Transform* rt) {
     UiImage(w, panel, "ScoreBack", {0.5f, 1.0f}, {0, -48}, {220, 64}, {0.1f, 0.1f, 0.2f, 0.55f}, 32);
     Text* scoreText = UiText(w, panel, "ScoreText", "0", {0.5f, 1.0f}, {0, -48}, {220, 64}, 40);
     GameObject* bar = UiObject(w, panel, "Progress", {0.5f, 1.0f}, {0, -110}, {640, 26});
+    ui::Portrait(bar->GetComponent<RectTransform>(), {.anchor = {0.5f, 1.0f}, .position = {0, -215}, .size = {640, 26}});  // under the HUD's second row
     auto* barBack = bar->AddComponent<Image>();
     barBack->color = {1.0f, 1.0f, 1.0f, 0.35f};
     barBack->cornerRadius = 13;
@@ -536,10 +539,19 @@ void BuildCaptions(World& w, GameObject* panel, ObstacleSpawner* spawner) {
     moving->followsReading = false;  // one line scrolling through a strip: never shrunk to fit it
     moving->outlineColor = {0.35f, 0.16f, 0.3f, 0.85f};
     // The fixed caption wraps inside a band over the pavement, clear of the screen's edges.
-    UiImage(w, panel, "CaptionBand", {0.5f, 0.0f}, {0, 52}, {1040, 76}, {0.12f, 0.08f, 0.2f, 0.45f}, 24);
+    Image* band = UiImage(w, panel, "CaptionBand", {0.5f, 0.0f}, {0, 52}, {1040, 76}, {0.12f, 0.08f, 0.2f, 0.45f}, 24);
     Text* fixed = UiText(w, panel, "CaptionFixed", "", {0.5f, 0.0f}, {0, 52}, {980, 70}, 26, {1, 1, 1, 0.95f});
+    // Upright the band is narrower and taller: the caption wraps onto more lines.
+    ui::Portrait(band, {.anchor = {0.5f, 0.0f}, .position = {0, 90}, .size = {800, 130}});
+    ui::Portrait(fixed, {.anchor = {0.5f, 0.0f}, .position = {0, 90}, .size = {760, 124}});
     GameObject* moveEnd = UiObject(w, panel, "CaptionLeftEnd", {0.5f, 1.0f}, {-kTickerIn, kTickerY}, {10, 10});
     GameObject* moveBack = UiObject(w, panel, "CaptionReEnter", {0.5f, 1.0f}, {kTickerIn, kTickerY}, {10, 10});
+    // Upright the ticker runs lower, under the bar; it scrolls its upright place then
+    // (RectTransform::CurrentAnchoredPosition).
+    constexpr float kTickerYUpright = kTickerY - 110.0f;
+    ui::Portrait(moving, {.anchor = {0.5f, 1.0f}, .position = {kTickerIn, kTickerYUpright}, .size = {kTickerWidth, 48}});
+    ui::Portrait(moveEnd->GetComponent<RectTransform>(), {.anchor = {0.5f, 1.0f}, .position = {-kTickerIn, kTickerYUpright}, .size = {10, 10}});
+    ui::Portrait(moveBack->GetComponent<RectTransform>(), {.anchor = {0.5f, 1.0f}, .position = {kTickerIn, kTickerYUpright}, .size = {10, 10}});
     spawner->speedMoveTextShow = 150.0f;  // canvas units a second: about ten seconds across
     spawner->txxtShowMove = moving;
     spawner->txxtShowoNfALSE = fixed;

@@ -78,11 +78,14 @@ void AddLevelList(GameObject& overlay, MemoriesPanel& panel) {
     GameObject* list = &scrim->gameObject();
     list->name = "PanelMemoryLevels";
     Image* box = ui::MakePanel(list->transform(), {.size = {1040, 680}});
+    ui::Portrait(box, {.size = {780, 1000}});  // upright: three tiles a row
     Text* title = ui::MakeLabel(box->transform(), "MMN_Xem lại một màn", {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {960, 56}},
                                 theme::kTitleSize, theme::kPrimaryDark);
     title->bold = true;
+    ui::Portrait(title, {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {720, 56}});
     Text* girl = ui::MakeLabel(box->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -92}, .size = {960, 40}}, 30,
                                theme::kText);
+    ui::Portrait(girl, {.anchor = {0.5f, 1}, .position = {0, -92}, .size = {720, 40}});
     girl->wrap = false;
     girl->fit = true;
     girl->gameObject().name = "LevelsGirl";
@@ -96,6 +99,9 @@ void AddLevelList(GameObject& overlay, MemoriesPanel& panel) {
         Button* b = ui::MakeButton(box->transform(), "", place, [self, l] {
             if (self) self->ReplayLevel(self->levelsOf, l);
         });
+        ui::Portrait(b, {.anchor = {0.5f, 1},
+                         .position = {-200.0f + 200.0f * static_cast<float>(l % 3), -150.0f - 62.0f * static_cast<float>(l / 3)},
+                         .size = {190, 56}});
         if (Text* label = b->gameObject().GetComponentInChildren<Text>(true)) {
             label->fontSize = 22;
             label->wrap = true;  // a chapter title takes two lines before it shrinks
@@ -200,8 +206,10 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
     GameObject* overlay = &scrim->gameObject();
     overlay->name = "PanelMemories";
     Image* box = ui::MakePanel(overlay->transform(), {.size = {1040, 680}});
+    ui::Portrait(box, {.size = {780, 1280}});  // upright: two columns above the third
     Text* title = ui::MakeLabel(box->transform(), "MMN_Kỷ niệm", {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {960, 56}},
                                 theme::kTitleSize, theme::kPrimaryDark);
+    ui::Portrait(title, {.anchor = {0.5f, 1}, .position = {0, -44}, .size = {720, 56}});
     title->bold = true;
     auto* panel = overlay->AddComponent<MemoriesPanel>();
     panel->menu = menu;
@@ -210,6 +218,8 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
         const float x = -345.0f + 345.0f * static_cast<float>(g);
         Image* col = ui::MakePanel(box->transform(), {.position = {x, 2}, .size = {326, 504}}, theme::kPanelTint, false);
         col->raycastTarget = false;
+        ui::Portrait(col, {.position = {g < 2 ? -170.0f + 340.0f * static_cast<float>(g) : 0.0f, g < 2 ? 278.0f : -236.0f},
+                           .size = {326, 504}});
         MemoriesPanel::Column& c = panel->columns[static_cast<size_t>(g)];
         Text* name = ui::MakeLabel(col->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -40}, .size = {310, 50}}, 34,
                                    theme::kText);
@@ -257,6 +267,7 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
     Button* open = ui::MakeButton(buttonParent, "MMN_Kỷ niệm", {.anchor = {0, 0}, .position = {1040, 64}, .size = {220, 64}},
                                   [overlayRef] { if (overlayRef) overlayRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     open->gameObject().name = "Memories";
+    ui::Portrait(open, {.anchor = {0.5f, 0}, .position = {130, 80}, .size = {240, 64}});  // beside Replay, under Play
     return panel;
 }
 

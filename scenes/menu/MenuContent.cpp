@@ -46,6 +46,8 @@ GameObject* Overlay(Transform& parent, const std::string& name, glm::vec4 color)
 GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
     RectTransform* rt = ui::MakeRect(parent, "Card " + std::to_string(girl + 1),
                                      {.anchor = {0, 0}, .position = {x, 330}, .size = {250, 370}});
+    // Upright: the three cards side by side above the buttons, the girl above them.
+    ui::Portrait(rt, {.anchor = {0.5f, 0}, .position = {-284.0f + 284.0f * static_cast<float>(girl), 460}, .size = {250, 370}});
     Transform& card = rt->transform();
 
     // Highlight of the chosen card: a rose rim and a heart badge above it.
@@ -151,6 +153,9 @@ MainMenu* AddMenuContent(World& world) {
     cam->backgroundColor = theme::kBackground;
 
     Canvas* canvas = ui::MakeCanvas(world, "MenuCanvas");
+    ui::Reflow(canvas, {900.0f, 1280.0f});  // upright: three cards fit side by side, the chosen one grown
+    cam->uprightEyeOffset = {-2.5f, -1.45f, 0.0f};  // upright she stands in the middle, above the cards
+    cam->uprightFieldOfView = 42.0f;
     MenuArt::PaintAll();
     auto* art = canvas->gameObject().AddComponent<MenuArt>();
     Transform& root = canvas->transform();
@@ -170,12 +175,15 @@ MainMenu* AddMenuContent(World& world) {
     Image* band = ui::MakePanel(bg->transform(), {.anchor = {0, 0}, .position = {470, 64}, .size = {900, 104}},
                                 theme::Rgb(0xFFFFFF, 0.35f), false);
     band->raycastTarget = false;
+    ui::Portrait(band, {.anchor = {0.5f, 0}, .position = {0, 130}, .size = {860, 190}});
     Text* title = ui::MakeLabel(bg->transform(), "Kemora", {.anchor = {0, 1}, .position = {470, -52}, .size = {600, 80}},
                                 64, theme::kPrimaryDark);
     title->bold = true;
+    ui::Portrait(title, {.anchor = {0.5f, 1}, .position = {0, -60}, .size = {600, 80}});
     Text* sub = ui::MakeLabel(bg->transform(), ("MMN_Chọn người ấy"),
                               {.anchor = {0, 1}, .position = {470, -106}, .size = {800, 40}}, 30, theme::kText);
     sub->wrap = false;
+    ui::Portrait(sub, {.anchor = {0.5f, 1}, .position = {0, -114}, .size = {760, 40}});
 
     // The girl cards and the menu buttons.
     RectTransform* girlPanel = ui::MakeRect(root, "PanelGirl", {});
@@ -188,11 +196,12 @@ MainMenu* AddMenuContent(World& world) {
     Button* play = ui::MakeButton(girlPanel->transform(), ("MMN_Chơi"), {.anchor = {0, 0}, .position = {470, 64}, .size = {340, 80}},
                                   [m] { if (m) m->OnPlay(); });
     Named(play, "Play");
+    ui::Portrait(play, {.anchor = {0.5f, 0}, .position = {0, 180}, .size = {400, 80}});
     if (Text* label = play->gameObject().GetComponentInChildren<Text>(true)) label->fontSize = 40;
 
     // Replay asks first: it wipes the chosen girl's story.
     GameObject* confirm = Overlay(root, "PanelReplay", theme::kScrim);
-    Image* box = ui::MakePanel(confirm->transform(), {.size = {720, 330}});
+    Image* box = ui::MakePanel(confirm->transform(), {.size = {720, 330}});  // fits upright too
     ui::MakeLabel(box->transform(), ("MMN_Chơi lại từ đầu?"), {.anchor = {0.5f, 1}, .position = {0, -60}, .size = {660, 60}},
                   theme::kTitleSize, theme::kPrimaryDark)->bold = true;
     ui::MakeLabel(box->transform(), ("MMN_Mất tiến trình"), {.position = {0, 20}, .size = {640, 90}}, 30, theme::kText);
@@ -205,6 +214,7 @@ MainMenu* AddMenuContent(World& world) {
     Button* replay = ui::MakeButton(girlPanel->transform(), ("MMN_Chơi lại"), {.anchor = {0, 0}, .position = {790, 64}, .size = {200, 64}},
                                     [confirmRef] { if (confirmRef) confirmRef->SetActive(true); }, ui::ButtonStyle::Secondary);
     Named(replay, "Replay");
+    ui::Portrait(replay, {.anchor = {0.5f, 0}, .position = {-130, 80}, .size = {240, 64}});
 
     Ref<MemoriesPanel> memories = AddMemoriesPanel(root, girlPanel->transform(), menu);
     Setting::closeMenuPanel = [memories] { return memories && memories->CloseTop(); };
@@ -212,6 +222,7 @@ MainMenu* AddMenuContent(World& world) {
     // The finish panel: the story is over, or the last level needs 1000 hearts.
     GameObject* finish = Overlay(root, "PanelFinist", theme::kScrim);
     Image* fbox = ui::MakePanel(finish->transform(), {.size = {820, 560}});
+    ui::Portrait(fbox, {.size = {780, 600}});
     ui::MakeLabel(fbox->transform(), ("MMN_Cuối hành trình"), {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {760, 60}},
                   theme::kTitleSize, theme::kPrimaryDark)->bold = true;
     AvataSetup* ok = MakePortraitGroup(fbox->transform(), *art, "AvatarOK",
@@ -241,8 +252,11 @@ MainMenu* AddMenuContent(World& world) {
     bar->interactable = false;
     if (bar->handleRect) bar->handleRect->gameObject().SetActive(false);
     Named(bar, "LoadingBar");
-    ui::MakeLabel(loading->transform(), ("MMN_Câu chuyện sắp bắt đầu"), {.position = {0, -210}, .size = {900, 50}}, 30, theme::kTextMuted);
+    Text* soon = ui::MakeLabel(loading->transform(), ("MMN_Câu chuyện sắp bắt đầu"), {.position = {0, -210}, .size = {900, 50}}, 30,
+                               theme::kTextMuted);
+    ui::Portrait(soon, {.position = {0, -210}, .size = {760, 50}});
     RectTransform* fx = ui::MakeRect(loading->transform(), "FxLoad", {.position = {360, -140}, .size = {150, 150}});
+    ui::Portrait(fx, {.position = {300, -140}, .size = {150, 150}});
     Image* glow = ui::MakeImage(fx->transform(), art->Get(ArtPiece::Glow), {.size = {170, 170}});
     glow->color = theme::Rgb(0xFFE3A3);
     glow->raycastTarget = false;

@@ -97,6 +97,7 @@ GameObject* MakePreviewCharacter(World& w, Transform& stage, const std::string& 
 Setting* BuildSettingsPanel(World& w) {
     w.BeginBuild();
     Canvas* canvas = ui::MakeCanvas(w, "Setting", 100);
+    ui::Reflow(canvas);  // upright: a full-width card, the tabs under the title, the pages in one column
     GameObject* top = &canvas->gameObject();
     auto* s = top->AddComponent<Setting>();
     Ref<Setting> self = s;
@@ -106,14 +107,19 @@ Setting* BuildSettingsPanel(World& w) {
     panelRoot->AddComponent<Image>()->color = theme::kScrim;
     s->settingPanel = panelRoot;
     Image* card = ui::MakePanel(panelRoot->transform(), {.size = {1180, 660}});
+    ui::Portrait(card, {.size = {700, 1250}});
     Transform& c = card->transform();
-    ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-370, -44}, .size = {380, 60}}, theme::kTitleSize);
+    Text* heading = ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-370, -44}, .size = {380, 60}}, theme::kTitleSize);
+    ui::Portrait(heading, {.anchor = {0, 1}, .position = {220, -44}, .size = {380, 60}});
     Button* tabGeneral = ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {-70, -44}, .size = {170, 56}},
                                         [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
     Button* tabAvatar = ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {115, -44}, .size = {170, 56}},
                                        [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
     Button* tabSound = ui::MakeButton(c, "Âm thanh & chữ", {.anchor = {0.5f, 1}, .position = {320, -44}, .size = {220, 56}},
                                       [self] { if (self) self->OpenSoundPage(); }, ui::ButtonStyle::Secondary);
+    ui::Portrait(tabGeneral, {.anchor = {0.5f, 1}, .position = {-215, -116}, .size = {170, 56}});
+    ui::Portrait(tabAvatar, {.anchor = {0.5f, 1}, .position = {-30, -116}, .size = {170, 56}});
+    ui::Portrait(tabSound, {.anchor = {0.5f, 1}, .position = {195, -116}, .size = {240, 56}});
     s->tabSound = tabSound->gameObject().GetComponent<Image>();
     s->tabGeneral = tabGeneral->gameObject().GetComponent<Image>();
     s->tabAvatar = tabAvatar->gameObject().GetComponent<Image>();
@@ -121,6 +127,7 @@ Setting* BuildSettingsPanel(World& w) {
     ui::MakeButton(c, "✕", {.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}},
                    [panelRef] { if (panelRef) panelRef->SetActive(false); });
     RectTransform* body = ui::MakeRect(c, "Pages", {.position = {0, -40}, .size = {1140, 540}});
+    ui::Portrait(body, {.anchor = {0.5f, 1}, .position = {0, -164}, .size = {680, 1070}, .pivot = {0.5f, 1}});
     Transform& b = body->transform();
 
     // --- general page -------------------------------------------------------------------
@@ -335,6 +342,10 @@ Setting* BuildSettingsPanel(World& w) {
                        if (photosRef) photosRef->SetActive(true);
                    }, ui::ButtonStyle::Secondary);
 
+    // Upright, each page's rows stack in one column of the card's width.
+    for (GameObject* page : {general, soundPage, photos, editor})
+        ui::FlowPortrait(page->transform(), {1140, 540}, 680);
+
     // --- quit confirmation and the reset overlay --------------------------------------------
     GameObject* exitPanel = Page(w, top->transform(), "ExitPanel", false);
     exitPanel->AddComponent<Image>()->color = theme::kScrim;
@@ -352,6 +363,7 @@ Setting* BuildSettingsPanel(World& w) {
     confirm->AddComponent<Image>()->color = theme::kScrim;
     s->confirmPanel = confirm;
     Image* cbox = ui::MakePanel(confirm->transform(), {.size = {720, 380}});
+    ui::Portrait(cbox, {.size = {700, 400}});
     s->confirmTitle = ui::MakeLabel(cbox->transform(), "", {.position = {0, 120}, .size = {660, 70}}, theme::kTitleSize);
     s->confirmBody = ui::MakeLabel(cbox->transform(), "", {.position = {0, 20}, .size = {640, 130}}, theme::kBodySize);
     Button* ok = ui::MakeButton(cbox->transform(), "", {.position = {-150, -120}, .size = {260, 64}},
@@ -370,8 +382,10 @@ Setting* BuildSettingsPanel(World& w) {
     Image* noticeBox = ui::MakePanel(top->transform(), {.anchor = {0.5f, 0}, .position = {0, 70}, .size = {900, 72}},
                                      theme::Rgb(0x4A2433, 0.92f), false);
     noticeBox->raycastTarget = false;
+    ui::Portrait(noticeBox, {.anchor = {0.5f, 0}, .position = {0, 70}, .size = {680, 96}});
     noticeBox->gameObject().name = "Notice";
     s->noticeText = ui::MakeLabel(noticeBox->transform(), "", {.size = {870, 64}}, theme::kBodySize, theme::kTextOnPrimary);
+    ui::Portrait(s->noticeText.get(), {.size = {650, 90}});
     s->noticePanel = &noticeBox->gameObject();
     noticeBox->gameObject().SetActive(false);
 
@@ -385,6 +399,7 @@ Setting* BuildSettingsPanel(World& w) {
 
 void AddSettingsButton(World& w) {
     Canvas* canvas = ui::MakeCanvas(w, "SettingsButton", 90);
+    ui::Reflow(canvas);  // a corner button: the same place in both shapes
     ui::MakeButton(canvas->transform(), "⚙", {.anchor = {1, 1}, .position = {-60, -60}, .size = {76, 76}}, [] {
         if (Setting::instance) Setting::instance->LoadSetup(false);
     });

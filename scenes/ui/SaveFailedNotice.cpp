@@ -25,9 +25,12 @@ void SaveFailedNotice::Update() {
     Log::Warning("PREFS: the player is told that progress is not being saved (" + Prefs::saveProblem() + ")");
     Canvas* canvas = ui::MakeCanvas(world(), "SaveFailedCanvas", 900);
     world().DontDestroyOnLoad(&canvas->gameObject());
+    ui::Reflow(canvas);
     Image* box = ui::MakePanel(canvas->transform(), {.anchor = {0.5f, 1.0f}, .position = {0, -70}, .size = {980, 100}},
                                theme::kPanel);
-    ui::MakeLabel(box->transform(), Localization::Get(kTerm), {.size = {940, 90}}, theme::kBodySize, theme::kText);
+    ui::Portrait(box, {.anchor = {0.5f, 1.0f}, .position = {0, -90}, .size = {680, 140}});
+    Text* line = ui::MakeLabel(box->transform(), Localization::Get(kTerm), {.size = {940, 90}}, theme::kBodySize, theme::kText);
+    ui::Portrait(line, {.size = {650, 130}});
     panel_ = &canvas->gameObject();
     hideAt_ = Time::realtimeSinceStartup() + kShowSeconds;
 }

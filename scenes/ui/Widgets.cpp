@@ -2,6 +2,8 @@
 #include "scenes/ui/Widgets.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/ui/LocalizedText.h"
@@ -211,6 +213,103 @@ Image* MakeImage(Transform& parent, Sprite* sprite, const Place& place, bool cir
     img->circle = circle;
     img->raycastTarget = false;
     return img;
+}
+
+// --- portrait layouts ------------------------------------------------------------------
+
+void Reflow(Canvas* canvas, glm::vec2 portraitReference) {
+    if (!canvas) return;
+    canvas->reflowsPortrait = true;
+    canvas->portraitReference = portraitReference;
+}
+
+void Portrait(Component* widget, const Place& place) {
+    if (!widget) return;
+    auto* rt = widget->gameObject().GetComponent<RectTransform>();
+    if (!rt) return;
+    rt->portrait = RectLayout{place.anchor, place.anchor, place.pivot, place.position, place.size};
+}
+
+void PortraitStretch(Component* widget, glm::vec4 inset) {
+    if (!widget) return;
+    auto* rt = widget->gameObject().GetComponent<RectTransform>();
+    if (!rt) return;
+    rt->portrait = RectLayout{{0, 0}, {1, 1}, {0.5f, 0.5f},
+                              {(inset.x - inset.z) * 0.5f, (inset.y - inset.w) * 0.5f},
+                              {-(inset.x + inset.z), -(inset.y + inset.w)}};
+}
+
+namespace {
+
+struct FlowItem {
+    RectTransform* rt;
+    float left, top, width, height;  // landscape, from the page's top-left corner (top <= 0)
+};
+
+void CollectFlow(Transform& page, glm::vec2 size, std::vector<FlowItem>& items) {
+    for (int i = 0; i < page.childCount(); ++i) {
+        Transform* child = page.GetChild(i);
+        auto* rt = child->gameObject().GetComponent<RectTransform>();
+        if (!rt) continue;
+        if (rt->anchorMin == glm::vec2(0, 0) && rt->anchorMax == glm::vec2(1, 1) && rt->sizeDelta == glm::vec2(0, 0)) {
+            // A stretched group: its widgets flow with the page's; a hidden one (the developer
+            // tools without --dev) takes no room.
+            if (child->gameObject().activeSelf()) CollectFlow(*child, size, items);
+            continue;
+        }
+        if (rt->anchorMin != rt->anchorMax) continue;
+        const glm::vec2 at = rt->anchorMin * size + rt->anchoredPosition;
+        const float left = at.x - rt->pivot.x * rt->sizeDelta.x;
+        const float top = at.y + (1.0f - rt->pivot.y) * rt->sizeDelta.y - size.y;
+        items.push_back({rt, left, top, rt->sizeDelta.x, rt->sizeDelta.y});
+    }
+}
+
+}  // namespace
+
+float FlowPortrait(Transform& page, glm::vec2 landscapeSize, float width, float gap) {
+    std::vector<FlowItem> items;
+    CollectFlow(page, landscapeSize, items);
+    // Rows by the landscape centre line, top first; left to right inside a row.
+    auto centre = [](const FlowItem& f) { return f.top - f.height * 0.5f; };
+    std::stable_sort(items.begin(), items.end(), [&](const FlowItem& a, const FlowItem& b) {
+        if (std::abs(centre(a) - centre(b)) > 12.0f) return centre(a) > centre(b);
+        return a.left < b.left;
+    });
+    float y = 0.0f;
+    size_t i = 0;
+    while (i < items.size()) {
+        size_t rowEnd = i + 1;
+        while (rowEnd < items.size() && std::abs(centre(items[rowEnd]) - centre(items[i])) <= 12.0f) ++rowEnd;
+        // Lines of the row: as many widgets as fit side by side.
+        size_t lineStart = i;
+        while (lineStart < rowEnd) {
+            size_t lineEnd = lineStart;
+            float used = 0.0f, tallest = 0.0f;
+            while (lineEnd < rowEnd) {
+                float w = std::min(items[lineEnd].width, width);
+                if (lineEnd > lineStart && used + gap + w > width) break;
+                used += (lineEnd > lineStart ? gap : 0.0f) + w;
+                tallest = std::max(tallest, items[lineEnd].height);
+                ++lineEnd;
+            }
+            float x = (width - used) * 0.5f;
+            for (size_t k = lineStart; k < lineEnd; ++k) {
+                FlowItem& f = items[k];
+                float w = std::min(f.width, width);
+                // Each widget keeps its pivot; its centre sits on the line's centre line.
+                glm::vec2 centreAt{x + w * 0.5f, y - tallest * 0.5f};
+                f.rt->portrait = RectLayout{{0, 1}, {0, 1}, f.rt->pivot,
+                                            centreAt + (f.rt->pivot - glm::vec2(0.5f)) * glm::vec2(w, f.height),
+                                            {w, f.height}};
+                x += w + gap;
+            }
+            y -= tallest + gap;
+            lineStart = lineEnd;
+        }
+        i = rowEnd;
+    }
+    return -y;
 }
 
 }  // namespace kemora::ui

@@ -63,4 +63,17 @@ InputField* MakeInput(Transform& parent, const std::string& placeholder, const P
 // A sprite image (or a plain one with sprite == nullptr); circle crops it round.
 Image* MakeImage(Transform& parent, Sprite* sprite, const Place& place, bool circle = false);
 
+// --- portrait layouts (the canvas reflows: Canvas::reflowsPortrait) -------------------------
+// A canvas with portrait layouts: upright it lays out in a reference of the given size.
+void Reflow(Canvas* canvas, glm::vec2 portraitReference = {720.0f, 1280.0f});
+// Where a widget sits on a tall screen, in the same form as its landscape Place.
+void Portrait(Component* widget, const Place& place);
+// Stretched to its parent on a tall screen, inset on each side (left, bottom, right, top).
+void PortraitStretch(Component* widget, glm::vec4 inset = glm::vec4(0.0f));
+// Lays a page's widgets out for a tall screen by their landscape rows, top to bottom: each
+// row's widgets left to right, wrapped onto the next line when the width is used up, each line
+// centred. Children stretched over the page take part with their own children. The page is
+// landscapeSize large in landscape; returns the height the portrait flow takes.
+float FlowPortrait(Transform& page, glm::vec2 landscapeSize, float width, float gap = 14.0f);
+
 }  // namespace kemora::ui

@@ -38,7 +38,9 @@ AdNetwork& AdNetwork::Get() {
         GameObject* go = world.CreateObject("AdNetwork");
         world.DontDestroyOnLoad(go);
         go->AddComponent<RectTransform>();
-        go->AddComponent<Canvas>()->sortingOrder = kSortingOrder;
+        auto* canvas = go->AddComponent<Canvas>();
+        canvas->sortingOrder = kSortingOrder;
+        canvas->keepsClearOfBanner = false;  // the banner lives here
         g_network = go->AddComponent<AdNetwork>();
     }
     return *g_network;

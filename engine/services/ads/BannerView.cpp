@@ -3,6 +3,7 @@
 
 #include "engine/core/World.h"
 #include "engine/services/ads/AdNetwork.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
@@ -58,6 +59,8 @@ void BannerView::Build() {
     t->color = {0.35f, 0.1f, 0.25f, 1};
     strip_ = go;
     go->SetActive(!hidden_);
+    // While the strip is active the screen canvases lay out above it (captions, answers, HUD).
+    Canvas::SetBottomReserver(Ref<RectTransform>(rt));
 }
 
 void BannerView::Show() {
