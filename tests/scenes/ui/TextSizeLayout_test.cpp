@@ -1,7 +1,7 @@
 // Layouts hold at the largest text size: the stored size applies at start, the player's pick on
 // the settings page applies at once, and with the text size at 150 % in English the walk builds
 // the real scenes (menu, the settings pages and dialogs, the memories, loading, a level with its
-// question open, pause, the backlog, the chapter cards and the runner's panels) at two window shapes and reports, per screen,
+// question open, pause, the backlog, the chapter cards and the runner's panels) at three window shapes (16:9, 4:3, upright 9:16) and reports, per screen,
 // every visible text that follows the size but does not fit its box whole (it would end in "…"),
 // and every visible button or label that leaves the screen or overlaps a sibling button.
 #include <gtest/gtest.h>
@@ -294,7 +294,7 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TextSizeLayout, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(800, 600)),
+INSTANTIATE_TEST_SUITE_P(Windows, TextSizeLayout, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(800, 600), glm::ivec2(720, 1280)),
                          [](const auto& info) { return std::to_string(info.param.x) + "x" + std::to_string(info.param.y); });
 
 }  // namespace
