@@ -1,9 +1,10 @@
 // Layouts hold at the largest text size: the stored size applies at start, the player's pick on
 // the settings page applies at once, and with the text size at 150 % in English the walk builds
 // the real scenes (menu, the settings pages and dialogs, the memories, loading, a level with its
-// question open, pause, the backlog, the chapter cards and the runner's panels) at three window shapes (16:9, 4:3, upright 9:16) and reports, per screen,
-// every visible text that follows the size but does not fit its box whole (it would end in "…"),
-// and every visible button or label that leaves the screen or overlaps a sibling button.
+// question open, pause, the backlog, the chapter cards and the runner's panels) at three window
+// shapes (16:9, 4:3, upright 9:16) and reports, per screen, every visible text that follows the
+// size but does not fit its box whole (it would end in "…"), and every visible button or label
+// that leaves the screen or overlaps a sibling button.
 #include <gtest/gtest.h>
 
 #include <algorithm>
