@@ -125,23 +125,26 @@ struct QuestionLook {
     static constexpr float kCardTop = 264;
 };
 
-// Lays a question record (and the card behind it) out at the text size of the moment it opens.
+// Lays a question record (and the card behind it) out at the text size of the moment it opens,
+// landscape and upright: the answers grow taller with their text, the card with them.
 void LayOutQuestion(GameObject& record, RectTransform* card) {
     const QuestionLook l = QuestionLook::At(Text::readingScale);
-    if (auto* rt = record.GetComponent<RectTransform>()) {
-        rt->anchoredPosition = {0, l.recordY};
-        rt->sizeDelta = {l.recordW, l.recordH};
-    }
-    if (card) {
-        card->anchoredPosition = {0, QuestionLook::kCardTop - l.cardH * 0.5f};
-        card->sizeDelta = {l.answerW + 100, l.cardH};
-    }
+    const float g = std::max(0.0f, Text::readingScale - 1.0f);
+    auto place = [](RectTransform* rt, glm::vec2 pos, glm::vec2 size, glm::vec2 uprightPos, glm::vec2 uprightSize) {
+        if (!rt) return;
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        if (rt->portrait) {
+            rt->portrait->anchoredPosition = uprightPos;
+            rt->portrait->sizeDelta = uprightSize;
+        }
+    };
+    place(record.GetComponent<RectTransform>(), {0, l.recordY}, {l.recordW, l.recordH}, {0, 560 + 60 * g}, {640, 150});
+    place(card, {0, QuestionLook::kCardTop - l.cardH * 0.5f}, {l.answerW + 100, l.cardH}, {0, 40}, {700, 650 + 60 * g});
     for (size_t a = 0; a < 3; ++a)
         if (Transform* answer = record.transform().Find("Answer " + std::to_string(a + 1)))
-            if (auto* rt = answer->gameObject().GetComponent<RectTransform>()) {
-                rt->anchoredPosition = {0, l.AnswerY(a)};
-                rt->sizeDelta = {l.answerW, l.answerH};
-            }
+            place(answer->gameObject().GetComponent<RectTransform>(), {0, l.AnswerY(a)}, {l.answerW, l.answerH},
+                  {0, -(160 + 20 * g) - (124 + 40 * g) * float(a)}, {660, 112 + 40 * g});
 }
 
 // The question records under the menu's content, one per level index (empty for a level
