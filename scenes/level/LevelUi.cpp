@@ -352,6 +352,7 @@ void BuildInfoPanel(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& he
                                           theme::kTitleSize, theme::kPrimaryDark),
                             "Title");
     infoTitle->bold = true;
+    ui::Portrait(infoTitle, {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {500, 60}});  // clear of the close button
     GameObject* cards[3];
     for (int g = 0; g < 3; ++g) {
         cards[g] = Rect(w, infoPanel, "Card G" + std::to_string(g + 1), {0, -40}, {680, 300});

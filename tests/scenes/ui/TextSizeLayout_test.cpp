@@ -245,6 +245,12 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
     Press(w, "BacklogButton");
     tw.Frames(2);
     Check(w, "level, backlog");
+    AnyNamed(w, "BacklogPanel")->SetActive(false);
+    Press(w, "InfoButton");
+    tw.Frames(2);
+    ASSERT_TRUE(AnyNamed(w, "InfoPanel")->activeInHierarchy());
+    Check(w, "level, the girls' information");
+    AnyNamed(w, "InfoPanel")->SetActive(false);
 
     // The chapter card and the "previously" banner, with the longest texts they show.
     auto longest = [](const std::string& suffix) {
