@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
@@ -31,7 +34,21 @@ int& StartSceneIndex() {
     return index;
 }
 
-App::App(Options options) : options_(std::move(options)) {}
+namespace {
+// glibc gives every thread that allocates its own heap arena (up to eight per core), and a thread
+// that allocated once keeps its arena's pages: the menu painters, llvmpipe's rasterisers, the
+// audio and HTTP threads each held a few MiB that the main heap could have reused (11 MiB of the
+// level's peak). One arena, set before any thread starts, keeps it all in the main heap; the
+// threads allocate rarely, so they do not queue on its lock.
+void OneMallocArena() {
+#if defined(__GLIBC__)
+    static const bool once = mallopt(M_ARENA_MAX, 1) == 1;
+    (void)once;
+#endif
+}
+}  // namespace
+
+App::App(Options options) : options_(std::move(options)) { OneMallocArena(); }
 App::~App() {
     HttpClient::Shared().Shutdown();
     eventSystem_.reset();

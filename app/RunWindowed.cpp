@@ -210,6 +210,7 @@ int App::RunWindowed() {
             if (renderer->CaptureToPng(shot.file)) Log::Info("APP: screenshot saved to " + shot.file);
         }
         window->Present();
+        if (text) text->EndFrame();
         if (firstFrame) {
             firstFrame = false;
             auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -

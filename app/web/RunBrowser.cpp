@@ -159,6 +159,7 @@ void App::BrowserFrame(void* state) {
     audio_->Update(dt);
     FollowTextFocus(window, *l->scene);
     ScreenCapture::Serve();
+    if (l->text) l->text->EndFrame();
     double workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count();
     EM_ASM({ if (Module.kemoraFrameMs) Module.kemoraFrameMs($0); }, workMs);
     if (l->firstFrame) {

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +162,7 @@ std::shared_ptr<AudioClip> AudioClip::Pending(std::string name, int sampleRate) 
 void AudioClip::Fill(const AudioClip& decoded) {
     if (ready()) return;
     samples_ = decoded.samples_;
+    pcm_ = decoded.pcm_;
     channels_ = decoded.channels_;
     ready_.store(true, std::memory_order_release);
 }
@@ -243,7 +246,11 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, const std:
         why = "holds no samples";
         return nullptr;
     }
-    return std::shared_ptr<AudioClip>(new AudioClip(name, std::move(samples), channels, sampleRate));
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(name, {}, channels, sampleRate));
+    clip->pcm_.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        clip->pcm_[i] = std::int16_t(std::clamp(std::lrint(samples[i] * 32768.0f), -32768L, 32767L));
+    return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, int sampleRate) {

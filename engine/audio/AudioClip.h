@@ -1,9 +1,12 @@
-// A decoded sound: float samples (1 or 2 channels, interleaved) at the mixer's sample rate.
+// A decoded sound: samples (1 or 2 channels, interleaved) at the mixer's sample rate.
 // Load() reads WAV (SDL_LoadWAV, any PCM format SDL knows) and OGG Vorbis (libvorbisfile) and
-// converts to the rate asked for with SDL_AudioCVT, so the mixer never converts while playing.
+// converts to the rate asked for with SDL_AudioCVT, so the mixer never converts rates while
+// playing. Decoded files are kept as 16-bit samples (the sound files are 16-bit: half the memory
+// of float, and the mixer reads them as s / 32768); clips made from float samples keep them.
 // The clip's name is the file's base name ("GERL_TALK" for content/sounds/GERL_TALK.wav).
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,9 +35,19 @@ public:
     const std::string& name() const { return name_; }
     int channels() const { return ready() ? channels_ : 0; }
     int sampleRate() const { return sampleRate_; }
-    size_t frames() const { return ready() && channels_ > 0 ? samples_.size() / size_t(channels_) : 0; }
+    size_t frames() const {
+        return ready() && channels_ > 0 ? (samples_.size() + pcm_.size()) / size_t(channels_) : 0;
+    }
     double length() const { return sampleRate_ > 0 ? double(frames()) / sampleRate_ : 0.0; }
-    const float* data() const { return ready() ? samples_.data() : nullptr; }
+    // The samples of a clip made from floats (nullptr for a decoded file's 16-bit samples).
+    const float* data() const { return ready() && !samples_.empty() ? samples_.data() : nullptr; }
+    // The 16-bit samples of a decoded file (nullptr for a clip made from floats).
+    const std::int16_t* pcm16() const { return ready() && !pcm_.empty() ? pcm_.data() : nullptr; }
+    // Interleaved sample i (frame * channels + channel) in [-1, 1], whichever way it is kept.
+    float sample(size_t i) const {
+        if (!ready()) return 0.0f;
+        return pcm_.empty() ? samples_[i] : float(pcm_[i]) * (1.0f / 32768.0f);
+    }
 
 private:
     AudioClip(std::string name, std::vector<float> samples, int channels, int sampleRate)
@@ -43,6 +56,7 @@ private:
 
     std::string name_;
     std::vector<float> samples_;
+    std::vector<std::int16_t> pcm_;
     int channels_;
     int sampleRate_;
     std::atomic<bool> ready_{true};

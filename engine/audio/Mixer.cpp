@@ -112,6 +112,7 @@ void Mixer::Mix(float* out, int frames) {
         if (v.done || !v.clip->ready()) continue;  // still decoding: silent until it is
         const AudioClip& clip = *v.clip;
         const float* data = clip.data();
+        const std::int16_t* pcm = clip.pcm16();
         const double length = double(clip.frames());
         const int ch = clip.channels();
         // Clips are stored at the mixer rate; a clip at another rate still plays at its own speed.
@@ -132,8 +133,9 @@ void Mixer::Mix(float* out, int frames) {
             auto i0 = size_t(v.position);
             size_t i1 = i0 + 1 < clip.frames() ? i0 + 1 : (v.options.loop ? 0 : i0);
             float t = float(v.position - double(i0));
-            float l = data[i0 * size_t(ch)] * (1 - t) + data[i1 * size_t(ch)] * t;
-            float r = ch == 2 ? data[i0 * 2 + 1] * (1 - t) + data[i1 * 2 + 1] * t : l;
+            auto at = [&](size_t k) { return data ? data[k] : float(pcm[k]) * (1.0f / 32768.0f); };
+            float l = at(i0 * size_t(ch)) * (1 - t) + at(i1 * size_t(ch)) * t;
+            float r = ch == 2 ? at(i0 * 2 + 1) * (1 - t) + at(i1 * 2 + 1) * t : l;
             out[i * 2] += l * gl;
             out[i * 2 + 1] += r * gr;
             v.position += step;

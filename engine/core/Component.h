@@ -67,6 +67,7 @@ private:
     friend class GameObject;
     friend class Scheduler;
     int liveRoutines_ = 0;  // started and not yet ended; lets deactivation skip the scan
+    RoutineTask* routines_ = nullptr;  // first of its tasks not yet swept (the scheduler's list)
     int pendingInvokes_ = 0;  // delayed calls not yet run or dropped; lets destruction skip theirs
     GameObject* owner_ = nullptr;
     bool enabled_ = true;

@@ -87,6 +87,9 @@ struct RoutineTask {
     uint64_t awaited = 0;              // id of a task this one waits for
     bool done = false;
     bool stopped = false;
+    bool finished = false;             // frames destroyed, owner let go (the scheduler's sweep)
+    RoutineTask* prevOfOwner = nullptr;  // the owner's tasks, a list the owner's death walks
+    RoutineTask* nextOfOwner = nullptr;
 };
 
 // Handle to a started routine, for stopping it or waiting for it. Reads as not running once

@@ -2,11 +2,22 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
 
 namespace kemora {
+
+namespace {
+// Shared by every transform: a stamp newer than a cached world matrix marks it stale.
+std::uint64_t g_clock = 0;
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
 
 Transform* Transform::GetChild(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
@@ -18,6 +29,19 @@ void Transform::Detach() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    stamp_ = ++g_clock;  // a new chain: every world matrix below this one is stale
+}
+
+const glm::mat4& Transform::CachedLocal() const {
+    if (stamp_ == 0 || !SameBits(builtPosition_, localPosition) || !SameBits(builtRotation_, localRotation) ||
+        !SameBits(builtScale_, localScale)) {
+        builtPosition_ = localPosition;
+        builtRotation_ = localRotation;
+        builtScale_ = localScale;
+        local_ = LocalMatrix();
+        stamp_ = ++g_clock;
+    }
+    return local_;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -25,6 +49,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     glm::mat4 world = LocalToWorld();
     bool wasActive = owner_.activeInHierarchy();
     Detach();
+    stamp_ = ++g_clock;  // a new chain (also from none): every world matrix below is stale
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
@@ -87,8 +112,18 @@ glm::mat4 Transform::LocalMatrix() const {
 }
 
 glm::mat4 Transform::LocalToWorld() const {
-    glm::mat4 m = LocalMatrix();
-    for (const Transform* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
+    CachedLocal();
+    std::uint64_t newest = stamp_;
+    for (const Transform* p = parent_; p; p = p->parent_) {
+        p->CachedLocal();
+        newest = std::max(newest, p->stamp_);
+    }
+    if (worldAt_ != 0 && newest <= worldAt_) return world_;
+    // The same products in the same order as ever: parent * (... * local).
+    glm::mat4 m = local_;
+    for (const Transform* p = parent_; p; p = p->parent_) m = p->local_ * m;
+    world_ = m;
+    worldAt_ = g_clock;
     return m;
 }
 

@@ -1,7 +1,16 @@
 // Position, rotation and scale of a game object relative to its parent, and the hierarchy.
+//
+// The local fields are plain members that game code writes directly, so the world matrix is
+// cached against what it was computed from: each transform keeps the local values its local
+// matrix was built from (compared bit for bit on the next read), and a change stamps it with a
+// new number from a counter shared by all transforms; a world matrix stays good while no
+// transform up its chain carries a stamp newer than the matrix. A read walks the chain
+// comparing values (no matrix maths) and rebuilds the matrix only after a change, with the same
+// products in the same order as before, so the results are bit-identical.
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -56,9 +65,20 @@ private:
     friend class GameObject;
     friend class World;
     void Detach();
+    // The local matrix, rebuilt (and stamped) when the local fields differ from what it was
+    // built from.
+    const glm::mat4& CachedLocal() const;
     GameObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+
+    mutable glm::vec3 builtPosition_{0.0f};
+    mutable glm::quat builtRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 builtScale_{1.0f};
+    mutable glm::mat4 local_{1.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable std::uint64_t stamp_ = 0;      // when the local matrix or the parent last changed
+    mutable std::uint64_t worldAt_ = 0;    // counter value when world_ was built (0: never)
 };
 
 }  // namespace kemora

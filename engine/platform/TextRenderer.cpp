@@ -293,6 +293,7 @@ TextImage TextRenderer::Render(std::string_view text, const TextStyle& style) {
         Entry& e = *found->second;
         if (e.text == text && e.style == style) {
             entries_.splice(entries_.begin(), entries_, found->second);  // most recent first
+            e.lastFrame = frame_;
             return e.image;
         }
         // A hash collision: the old entry makes way.
@@ -301,7 +302,7 @@ TextImage TextRenderer::Render(std::string_view text, const TextStyle& style) {
         index_.erase(found);
     }
     TextImage image = RenderUncached(text, style);
-    entries_.push_front({h, std::string(text), style, image});
+    entries_.push_front({h, std::string(text), style, image, frame_});
     index_[h] = entries_.begin();
     while (entries_.size() > cacheLimit_) {
         Entry& last = entries_.back();
@@ -310,6 +311,17 @@ TextImage TextRenderer::Render(std::string_view text, const TextStyle& style) {
         entries_.pop_back();
     }
     return image;
+}
+
+void TextRenderer::EndFrame() {
+    ++frame_;
+    // Most recently used first: the idle ones are at the back.
+    while (!entries_.empty() && entries_.back().lastFrame + kIdleFrames < frame_) {
+        Entry& last = entries_.back();
+        if (last.image.texture) renderer_.DestroyTexture(last.image.texture);
+        index_.erase(last.hash);
+        entries_.pop_back();
+    }
 }
 
 void TextRenderer::Draw(std::string_view text, const TextStyle& style, Rect box, VAlign valign,

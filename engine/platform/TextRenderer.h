@@ -7,9 +7,11 @@
 //   text->Draw("<color=red>Mới</color> chơi", style, box, VAlign::Middle); // UI pass, aligned in box
 //   glm::ivec2 size = text->Measure("...", style);
 //
-// Cache: keyed by (text, style); least recently used textures are destroyed past the limit. A
-// repeated Render of the same text and style allocates nothing. Sizes are pixels. The renderer
-// must outlive the TextRenderer.
+// Cache: keyed by (text, style); least recently used textures are destroyed past the limit, and
+// EndFrame (once a frame, after the present) drops those not drawn for a few seconds: a line of
+// dialogue that has gone does not keep its texture (the driver's copy of it) for the rest of the
+// scene. A repeated Render of the same text and style allocates nothing. Sizes are pixels. The
+// renderer must outlive the TextRenderer.
 #pragma once
 #include <cstdint>
 #include <list>
@@ -61,6 +63,10 @@ public:
     void Draw(std::string_view text, const TextStyle& style, Rect box, VAlign valign = VAlign::Top,
               float alpha = 1.0f);
 
+    // Ends a frame: textures not rendered in the last kIdleFrames frames are destroyed.
+    void EndFrame();
+    static constexpr std::uint64_t kIdleFrames = 60;
+
     size_t cachedCount() const { return entries_.size(); }
     void ClearCache();
     // Font file of a family through fontconfig; empty when none matches.
@@ -78,10 +84,12 @@ private:
         std::string text;
         TextStyle style;
         TextImage image;
+        std::uint64_t lastFrame = 0;  // frame of the last Render
     };
     Renderer& renderer_;
     std::string regularPath_, boldPath_;
     size_t cacheLimit_;
+    std::uint64_t frame_ = 0;
     std::unordered_map<int, TTF_Font*> fonts_;  // key: size * 2 + bold
     std::list<Entry> entries_;                  // most recently used first
     std::unordered_map<std::uint64_t, std::list<Entry>::iterator> index_;

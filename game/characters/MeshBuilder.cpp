@@ -150,10 +150,19 @@ std::shared_ptr<const MeshData> MeshBuilder::Finish() {
         bool anyBone = false;
         for (auto& b : data_.boneIndices) anyBone |= b.x != 0;
         if (!anyBone) {
-            data_.boneIndices.clear();
-            data_.boneWeights.clear();
+            data_.boneIndices = {};
+            data_.boneWeights = {};
         }
     }
+    // The streams grew by doubling; the mesh lives as long as its scene, so it keeps only
+    // what it holds (up to half of a character's vertex memory was spare capacity).
+    data_.positions.shrink_to_fit();
+    data_.normals.shrink_to_fit();
+    data_.uvs.shrink_to_fit();
+    data_.colors.shrink_to_fit();
+    data_.boneIndices.shrink_to_fit();
+    data_.boneWeights.shrink_to_fit();
+    data_.indices.shrink_to_fit();
     return std::make_shared<const MeshData>(std::move(data_));
 }
 

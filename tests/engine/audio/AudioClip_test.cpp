@@ -46,7 +46,7 @@ TEST(AudioClip, LoadsWavAndResamplesToTheMixerRate) {
     EXPECT_EQ(clip->channels(), 1);
     EXPECT_EQ(clip->sampleRate(), 44100);
     EXPECT_NEAR(clip->length(), 1.0, 0.01);
-    EXPECT_NEAR(clip->data()[clip->frames() / 2], 0.5f, 0.01f);
+    EXPECT_NEAR(clip->sample(clip->frames() / 2), 0.5f, 0.01f);
 }
 
 TEST(AudioClip, LoadsOggVorbis) {
@@ -55,7 +55,7 @@ TEST(AudioClip, LoadsOggVorbis) {
     EXPECT_EQ(clip->name(), "tone");
     EXPECT_NEAR(clip->length(), 0.5, 0.01);
     float peak = 0;
-    for (size_t i = 0; i < clip->frames(); ++i) peak = std::max(peak, std::abs(clip->data()[i]));
+    for (size_t i = 0; i < clip->frames(); ++i) peak = std::max(peak, std::abs(clip->sample(i)));
     EXPECT_NEAR(peak, 0.5f, 0.05f) << "a 440 Hz sine at half volume";
 }
 
@@ -86,7 +86,7 @@ TEST(AudioClip, EveryGameSoundDecodes) {
         EXPECT_LE(clip->length(), e.maxSeconds) << e.name;
         float peak = 0;
         for (size_t i = 0; i < clip->frames() * size_t(clip->channels()); ++i)
-            peak = std::max(peak, std::abs(clip->data()[i]));
+            peak = std::max(peak, std::abs(clip->sample(i)));
         EXPECT_GT(peak, 0.1f) << e.name << " is audible";
         EXPECT_LE(peak, 1.0f) << e.name;
     }
@@ -106,7 +106,8 @@ TEST(AudioClip, APreloadedClipGetsTheSameSamplesAsALoad) {
     auto direct = AudioClip::Load(ContentDir::File("sounds/SHOW_SCORE_VOTAY.wav"), 44100);
     ASSERT_NE(direct, nullptr);
     ASSERT_EQ(clip->frames(), direct->frames());
-    EXPECT_TRUE(std::equal(direct->data(), direct->data() + direct->frames(), clip->data()));
+    ASSERT_NE(clip->pcm16(), nullptr);
+    EXPECT_TRUE(std::equal(direct->pcm16(), direct->pcm16() + direct->frames(), clip->pcm16()));
     AudioSystem::ClearClips();
     AudioSystem::SetDevice(nullptr);
 }

@@ -256,6 +256,101 @@ TEST(RoutineTest, AwaitingARoutineRunsItToItsEnd) {
     EXPECT_EQ(w->steps, 110);
 }
 
+// Routines whose waits end on the same frame resume in start order whatever they wait on (clock
+// waits sleep in a queue by wake time, the others are tested each frame); one stopped by an
+// earlier one in the same pass does not resume; a sleeping routine's frame is destroyed (its
+// locals' destructors run) when its component is destroyed, and others sleep on undisturbed.
+class OrderNoter : public Component {
+public:
+    std::vector<std::string>* out = nullptr;
+    bool flag = false;
+    RoutineHandle victim;
+    struct Guard {
+        std::vector<std::string>* out;
+        std::string tag;
+        ~Guard() {
+            if (out) out->push_back(tag + " ends");
+        }
+    };
+    Routine Clock(std::string tag, double first, double second) {
+        Guard g{out, tag};
+        co_await Wait(first);
+        co_await Wait(second);
+        out->push_back(tag);
+    }
+    Routine Real(std::string tag, double s) {
+        co_await WaitRealtime(s);
+        out->push_back(tag);
+    }
+    Routine Until(std::string tag) {
+        co_await WaitUntil([this] { return flag; });
+        out->push_back(tag);
+    }
+    Routine Frames(std::string tag, int n) {
+        for (int i = 0; i < n; ++i) co_await NextFrame();
+        out->push_back(tag);
+    }
+    Routine Stopper(std::string tag, double s) {
+        co_await Wait(s);
+        out->push_back(tag);
+        StopCoroutine(victim);
+        flag = true;  // the Until routine started later sees it in this same pass
+    }
+};
+
+TEST(RoutineTest, WaitsOfEveryKindThatEndTogetherResumeInStartOrder) {
+    TestWorld tw;
+    std::vector<std::string> out;
+    auto* a = tw.world().CreateObject("a")->AddComponent<OrderNoter>();
+    auto* b = tw.world().CreateObject("b")->AddComponent<OrderNoter>();
+    a->out = b->out = &out;
+    // All due on frame 30 (0.5 s at 1/60 s), started out of wake order.
+    a->StartCoroutine(a->Clock("clock 0.2+0.3", 0.2, 0.3));
+    b->StartCoroutine(b->Frames("30 frames", 30));
+    a->StartCoroutine(a->Stopper("stopper", 0.5));
+    a->victim = b->StartCoroutine(b->Clock("victim", 0.5, 0));
+    a->StartCoroutine(a->Until("until"));
+    b->StartCoroutine(b->Real("realtime 0.5", 0.5));
+    a->StartCoroutine(a->Clock("clock 0.1+0.4", 0.1, 0.4));
+    auto* c = tw.world().CreateObject("c")->AddComponent<OrderNoter>();
+    c->out = &out;
+    c->StartCoroutine(c->Clock("long sleeper", 100, 0));
+    tw.Frames(29);
+    EXPECT_TRUE(out.empty());
+    tw.Frames(1);
+    EXPECT_EQ(out, (std::vector<std::string>{"clock 0.2+0.3", "clock 0.2+0.3 ends", "30 frames", "stopper",
+                                             "until", "realtime 0.5", "clock 0.1+0.4",
+                                             "clock 0.1+0.4 ends", "victim ends"}));
+    out.clear();
+    tw.world().Destroy(&c->gameObject());
+    tw.Frames(1);
+    EXPECT_EQ(out, (std::vector<std::string>{"long sleeper ends"}));
+    EXPECT_EQ(tw.world().scheduler().RunningCount(), 0u);
+}
+
+// Many components with sleeping routines die in one frame, and the survivors still wake on time.
+TEST(RoutineTest, DestroyingManyOwnersOfSleepingRoutinesLeavesTheOthersOnTime) {
+    TestWorld tw;
+    std::vector<Waiter*> all;
+    for (int i = 0; i < 300; ++i) {
+        auto* w = tw.world().CreateObject("w")->AddComponent<Waiter>();
+        w->StartCoroutine(w->Scaled(1.0 + (i % 3) * 0.5));
+        all.push_back(w);
+    }
+    for (int i = 0; i < 300; i += 2) tw.world().Destroy(&all[size_t(i)]->gameObject());
+    tw.Frames(1);
+    EXPECT_EQ(tw.world().scheduler().RunningCount(), 150u);
+    tw.Frames(59);  // 1 s
+    int woke = 0;
+    for (int i = 1; i < 300; i += 2) woke += all[size_t(i)]->steps;
+    EXPECT_EQ(woke, 50);  // i % 3 == 0 among the odd ones
+    tw.Frames(60);        // 2 s
+    woke = 0;
+    for (int i = 1; i < 300; i += 2) woke += all[size_t(i)]->steps;
+    EXPECT_EQ(woke, 150);
+    EXPECT_EQ(tw.world().scheduler().RunningCount(), 0u);
+}
+
 TEST(RoutineTest, DelayedCallsRunWhileInactiveAndAreDroppedWithTheirComponent) {
     TestWorld tw;
     GameObject* o = tw.world().CreateObject("o");

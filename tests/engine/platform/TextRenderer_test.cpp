@@ -87,6 +87,25 @@ TEST_F(TextRendererTest, CachesTexturesAndEvictsLeastRecentlyUsed) {
     EXPECT_EQ(text_->Render("", style).texture, 0u);
 }
 
+// A text not drawn for a second (the typing effect's earlier prefixes, a line that has gone)
+// loses its texture at the end of a frame; one drawn every frame keeps it.
+TEST_F(TextRendererTest, TexturesNotDrawnForASecondAreDroppedAtTheEndOfAFrame) {
+    TextStyle style{.size = 20};
+    TextImage kept = text_->Render("Mới chơi", style);
+    TextImage typed = text_->Render("Mới", style);
+    for (std::uint64_t f = 0; f < TextRenderer::kIdleFrames; ++f) {
+        EXPECT_EQ(text_->Render("Mới chơi", style).texture, kept.texture);
+        text_->EndFrame();
+    }
+    EXPECT_EQ(text_->cachedCount(), 2u) << "still within the second";
+    EXPECT_EQ(text_->Render("Mới chơi", style).texture, kept.texture);
+    text_->EndFrame();
+    EXPECT_EQ(text_->cachedCount(), 1u);
+    EXPECT_EQ(renderer_.liveTextures(), 1u);
+    EXPECT_EQ(renderer_.TextureSize(typed.texture), glm::ivec2(0)) << "its texture destroyed";
+    EXPECT_NE(text_->Render("Mới", style).texture, 0u) << "rendered again when it comes back";
+}
+
 TEST_F(TextRendererTest, DrawPlacesTextInBoxByAlignment) {
     TextStyle style{.size = 20, .align = TextAlign::Right};
     renderer_.BeginFrame(800, 600, {});
