@@ -2,6 +2,7 @@
 #include "scenes/Scenes.h"
 
 #include "engine/core/World.h"
+#include "game/personal/TextLook.h"
 #include "game/story/MemoryRun.h"
 #include "scenes/LevelScene.h"
 #include "scenes/MenuScene.h"
@@ -14,10 +15,17 @@ const char* const kLevelSceneName = "GamePlay";
 void RegisterScenes(World& world, const Options& options) {
     world.RegisterScene(kMenuScene, "MainMenu", [&options](World& w) {
         MemoryRun::End();  // home from a memory run: the real store, as it was
+        textlook::Apply();
         BuildMenuScene(w, options);
     });
-    world.RegisterScene(kLevelScene, kLevelSceneName, [&options](World& w) { BuildLevelScene(w, options); });
-    world.RegisterScene(kShowcaseScene, kShowcaseSceneName, [](World& w) { BuildShowcaseScene(w); });
+    world.RegisterScene(kLevelScene, kLevelSceneName, [&options](World& w) {
+        textlook::Apply();
+        BuildLevelScene(w, options);
+    });
+    world.RegisterScene(kShowcaseScene, kShowcaseSceneName, [](World& w) {
+        textlook::Apply();
+        BuildShowcaseScene(w);
+    });
 }
 
 }  // namespace kemora

@@ -302,13 +302,58 @@ void SceneRenderer::DrawImage(const Image& img, Rect r, float unit, glm::vec4 ti
     renderer_.DrawUi(q);
 }
 
+const SceneRenderer::FitEntry& SceneRenderer::Fitted(const Text& t, const TextStyle& style, int minSize, glm::vec2 box,
+                                                     bool mayCut) {
+    std::uint64_t key = std::hash<std::string_view>{}(t.text);
+    for (std::uint64_t v : {std::uint64_t(style.size), std::uint64_t(minSize), std::uint64_t(style.wrapWidth),
+                            std::uint64_t(std::lround(box.x * 16)), std::uint64_t(std::lround(box.y * 16)),
+                            std::uint64_t(style.bold) | std::uint64_t(style.rich) << 1 | std::uint64_t(mayCut) << 2})
+        key = (key ^ v) * 0x100000001B3ull;
+    auto it = fits_.find(key);
+    if (it != fits_.end()) {
+        const FitEntry& e = it->second;
+        if (e.text == t.text && e.size == style.size && e.minSize == minSize && e.wrap == style.wrapWidth &&
+            e.w == box.x && e.h == box.y && e.bold == style.bold && e.rich == style.rich && e.mayCut == mayCut)
+            return e;
+    }
+    if (fits_.size() >= 512) fits_.clear();
+    FitEntry e;
+    e.text = t.text;
+    e.size = style.size;
+    e.minSize = minSize;
+    e.wrap = style.wrapWidth;
+    e.w = box.x;
+    e.h = box.y;
+    e.bold = style.bold;
+    e.rich = style.rich;
+    e.mayCut = mayCut;
+    FittedText f = FitText(t.text, style.size, minSize, box, mayCut, [&](std::string_view s, int px) {
+        TextStyle probe = style;
+        probe.size = px;
+        return text_->Measure(s, probe);
+    });
+    e.fittedSize = f.size;
+    if (f.cut) {
+        // Cut inside tags would break them: a cut text is drawn plain.
+        FittedText plain = FitText(t.PlainText(), f.size, f.size, box, true, [&](std::string_view s, int px) {
+            TextStyle probe = style;
+            probe.size = px;
+            probe.rich = false;
+            return text_->Measure(s, probe);
+        });
+        e.fittedText = plain.text;
+        e.cut = true;
+    }
+    return fits_[key] = std::move(e);
+}
+
 void SceneRenderer::DrawText(const Text& t, Rect r, float unit) {
     if (!text_) return;
     InputField* field = InputField::focused();
     bool caretHere = field && field->textComponent.get() == &t;
     if (t.text.empty() && !caretHere) return;
     TextStyle style;
-    style.size = std::max(1, int(std::lround(t.fontSize * unit)));
+    style.size = std::max(1, int(std::lround(t.shownSize() * unit)));
     if (style.size < 6) return;  // too small to read (a far world-space canvas)
     style.color = ToColor({t.color.r, t.color.g, t.color.b, 1.0f});
     style.align = t.alignment;
@@ -317,29 +362,15 @@ void SceneRenderer::DrawText(const Text& t, Rect r, float unit) {
     style.rich = t.richText;
     VAlign valign = t.verticalCenter ? VAlign::Middle : VAlign::Top;
     float alpha = t.color.a;
-    std::string fitted;
     const std::string* shown = &t.text;
-    if (t.fit && !t.text.empty()) {
-        const TextStyle base = style;
-        FittedText f = FitText(t.text, style.size, int(float(style.size) * Text::kFitMinScale), {r.w, r.h}, !caretHere,
-                               [&](std::string_view s, int px) {
-                                   TextStyle probe = base;
-                                   probe.size = px;
-                                   return text_->Measure(s, probe);
-                               });
-        style.size = f.size;
+    if (t.fits() && !t.text.empty()) {
+        // The smallest size is kFitMinScale of the normal (unscaled) size.
+        const int minSize = int(float(std::max(1, int(std::lround(t.fontSize * unit)))) * Text::kFitMinScale);
+        const FitEntry& f = Fitted(t, style, std::min(style.size, minSize), {r.w, r.h}, !caretHere);
+        style.size = f.fittedSize;
         if (f.cut) {
-            // Cut inside tags would break them: a cut text is drawn plain.
-            FittedText plain = FitText(t.PlainText(), style.size, style.size, {r.w, r.h}, true,
-                                       [&](std::string_view s, int px) {
-                                           TextStyle probe = base;
-                                           probe.size = px;
-                                           probe.rich = false;
-                                           return text_->Measure(s, probe);
-                                       });
-            fitted = plain.text;
             style.rich = false;
-            shown = &fitted;
+            shown = &f.fittedText;
         }
     }
     if (alpha > 0.0f && !t.text.empty()) {

@@ -26,6 +26,7 @@ namespace kemora {
 
 class World;
 class TextRenderer;
+struct TextStyle;
 class Canvas;
 class MeshRenderer;
 class SkinnedMeshRenderer;
@@ -61,6 +62,20 @@ private:
     void DrawImage(const Image& image, Rect r, float unit, glm::vec4 tint);
     void DrawText(const Text& text, Rect r, float unit);
     void Purge();
+
+    // A fitted text (TextFit) by its text, style and box: texts that fit their boxes are laid
+    // out once, not every frame. `text` and the numbers check a hit; the map is emptied when full.
+    struct FitEntry {
+        std::string text;
+        int size = 0, minSize = 0, wrap = 0;
+        float w = 0, h = 0;
+        bool bold = false, rich = false, mayCut = false;
+        int fittedSize = 0;
+        std::string fittedText;  // the plain text with "…" when cut
+        bool cut = false;
+    };
+    const FitEntry& Fitted(const Text& t, const TextStyle& style, int minSize, glm::vec2 box, bool mayCut);
+    std::unordered_map<std::uint64_t, FitEntry> fits_;
 
     World& world_;
     Renderer& renderer_;

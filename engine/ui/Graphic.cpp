@@ -3,6 +3,8 @@
 
 namespace kemora {
 
+float Text::readingScale = 1.0f;
+
 std::string Text::PlainText() const {
     if (!richText) return text;
     std::string out;

@@ -51,6 +51,15 @@ public:
     // wide then ends in "…". For names and other texts of any length in a fixed box.
     bool fit = false;
     static constexpr float kFitMinScale = 0.6f;
+    // Panel, button and caption texts follow the player's text size: drawn at fontSize times
+    // readingScale (1, 1.25 or 1.5, set by the game from its setting). Above 1 they also fit
+    // their box, shrinking no further than kFitMinScale of fontSize, so a bigger text never
+    // spills out of a layout made for the normal size.
+    bool followsReading = false;
+    static float readingScale;
+    // The pixel size asked for in canvas units: fontSize, times readingScale when it follows it.
+    float shownSize() const { return followsReading ? fontSize * readingScale : fontSize; }
+    bool fits() const { return fit || (followsReading && readingScale > 1.0f); }
     // Text without its rich-text tags, as a reader sees it.
     std::string PlainText() const;
 };

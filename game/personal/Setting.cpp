@@ -161,6 +161,7 @@ void Setting::Quit() { world().RequestQuit(); }
 
 void Setting::LoadSetup(bool isAvatarShow) {
     SetActive(settingPanel, true);
+    if (layoutForTextSize) layoutForTextSize();
     if (toggleSound) toggleSound->SetIsOnWithoutNotify(KemoraData::IsSoundOn());
     if (toggleAvt) toggleAvt->SetIsOnWithoutNotify(KemoraData::IsAvatarShow());
     if (toggleFullscreen) toggleFullscreen->SetIsOnWithoutNotify(Prefs::GetInt(kFullscreenKey) != 0);
@@ -192,6 +193,7 @@ void Setting::OpenSoundPage() {
 
 void Setting::OnTextSize(int percent) {
     if (percent) textlook::SetSizePercent(percent);
+    if (layoutForTextSize) layoutForTextSize();
     static constexpr int kSizes[] = {100, 125, 150};
     for (size_t i = 0; i < textSizeButtons.size() && i < 3; ++i)
         if (textSizeButtons[i])

@@ -47,6 +47,9 @@ public:
     // high-contrast bubbles switch.
     std::vector<Ref<Image>> textSizeButtons;
     Ref<Toggle> toggleContrast;
+    // Moves the general page's rows for the text size of the moment (set by the panel's builder);
+    // run when the panel opens and when the size changes.
+    std::function<void()> layoutForTextSize;
     // The confirm dialog in front of the resets: title, what will be lost, Cancel (the safe
     // choice, taken by Enter and Escape too) and OK in the warning colour.
     Ref<GameObject> confirmPanel;

@@ -1,6 +1,7 @@
 #include "game/personal/TextLook.h"
 
 #include "engine/core/Prefs.h"
+#include "engine/ui/Graphic.h"
 
 namespace kemora::textlook {
 
@@ -12,7 +13,10 @@ int SizePercent() {
 void SetSizePercent(int percent) {
     Prefs::SetInt("TEXT_SIZE", percent == 125 || percent == 150 ? percent : 100);
     Prefs::Save();
+    Apply();
 }
+
+void Apply() { Text::readingScale = Scale(); }
 
 float Scale() { return float(SizePercent()) / 100.0f; }
 

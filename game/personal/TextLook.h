@@ -11,7 +11,10 @@ inline constexpr glm::vec4 kGirlContrastText{0x3B / 255.0f, 0x12 / 255.0f, 0x24 
 
 // 100, 125 or 150 (anything else stored reads as 100).
 int SizePercent();
+// Stores the size and applies it at once to every text that follows it (Text::followsReading).
 void SetSizePercent(int percent);
+// The stored size to the texts that follow it; each scene build calls it.
+void Apply();
 // SizePercent() / 100.
 float Scale();
 bool HighContrast();

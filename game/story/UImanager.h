@@ -47,6 +47,9 @@ public:
     static Event<> onSettingsRefresh;
     // The settings panel's avatar setup, reopened by OnChangeAvt (wired by the settings panel).
     static std::function<void()> reopenAvatarSetup;
+    // Lays a question record out (at the player's text size) just before it opens; set by the
+    // level UI's builder.
+    static std::function<void(GameObject& record)> layoutQuestion;
 
     void PlayGAME();
     void ShowMenu();

@@ -15,6 +15,7 @@
 #include "engine/ui/Theme.h"
 #include "game/dialogue/ReadingPace.h"
 #include "game/dialogue/ReadingSettings.h"
+#include "game/minigame/MiniGameManager.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -35,6 +36,9 @@ public:
     RectTransform* card = nullptr;
     std::vector<Text*> names, lines;
     Text* empty = nullptr;
+    // The HUD's backlog and skip buttons: out of the way while the runner plays (no lines to
+    // read then, and its score sits under them).
+    std::vector<Ref<GameObject>> hud;
 
     bool open() const { return panel && panel->activeSelf(); }
 
@@ -61,6 +65,10 @@ public:
 protected:
     void Update() override {
         InputState& in = world().input();
+        const bool running = MiniGameManager::instance && MiniGameManager::instance->gameObject().activeInHierarchy();
+        for (auto& o : hud)
+            if (o && o->activeSelf() == running) o->SetActive(!running);
+        if (running) return;
         if (!open()) {
             if (in.GetKeyDown(Key::L) || in.wheel() > 0) Open();
             return;
@@ -161,6 +169,7 @@ void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, f
     title->bold = true;
     auto* keeper = w.CreateObject("Backlog", &r)->AddComponent<BacklogPanel>();
     keeper->panel = panelObj;
+    keeper->hud = {&log->gameObject(), &skip->gameObject()};
     keeper->card = card->rectTransform();
     for (int i = 0; i < kRows; ++i) {
         float y = -110.0f - kRowHeight * static_cast<float>(i);
@@ -179,7 +188,7 @@ void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, f
                                   theme::kBodySize, theme::kTextMuted);
     Ref<BacklogPanel> ref(keeper);
     *keeperRef = ref;
-    ui::MakeButton(card->transform(), Caption("UI_Close", "Đóng"), {.anchor = {0.5f, 0}, .position = {0, 50}, .size = {220, 60}},
+    ui::MakeButton(card->transform(), Caption("UI_Close", "Đóng"), {.anchor = {0.5f, 0}, .position = {0, 42}, .size = {220, 56}},
                    [ref] { if (ref) ref->Close(); }, ui::ButtonStyle::Secondary);
 }
 

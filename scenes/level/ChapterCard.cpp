@@ -50,8 +50,10 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
     Transform& root = canvas->transform();
     auto* card = canvas->gameObject().AddComponent<ChapterCard>();
     card->seconds = seconds;
+    // Bigger text (the player's text size) gets a bigger card: 0 at the normal size, 0.5 at 150 %.
+    const float g = std::max(0.0f, Text::readingScale - 1.0f);
     if (banner) {
-        Image* strip = ui::MakePanel(root, {.anchor = {0.5f, 1}, .position = {0, -142}, .size = {1000, 96}}, theme::kPanel);
+        Image* strip = ui::MakePanel(root, {.anchor = {0.5f, 1}, .position = {0, -142}, .size = {1000 + 200 * g, 96 + 64 * g}}, theme::kPanel);
         strip->raycastTarget = false;
         ui::Portrait(strip, {.anchor = {0.5f, 1}, .position = {0, -190}, .size = {700, 150}});
         Text* t = ui::MakeLabel(strip->transform(), title, {.anchor = {0, 0.5f}, .position = {30, 0}, .size = {220, 80}, .pivot = {0, 0.5f}},
@@ -59,7 +61,7 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
         t->bold = true;
         ui::Portrait(t, {.anchor = {0, 0.5f}, .position = {24, 0}, .size = {180, 130}, .pivot = {0, 0.5f}});
         Text* l = ui::MakeLabel(strip->transform(), ResolveNameTokens(line),
-                                {.anchor = {0, 0.5f}, .position = {250, 0}, .size = {720, 84}, .pivot = {0, 0.5f}},
+                                {.anchor = {0, 0.5f}, .position = {250, 0}, .size = {720 + 200 * g, 84 + 64 * g}, .pivot = {0, 0.5f}},
                                 26.0f, theme::kText, TextAlign::Left);
         ui::Portrait(l, {.anchor = {0, 0.5f}, .position = {214, 0}, .size = {466, 136}, .pivot = {0, 0.5f}});
         card->panel_ = strip;
@@ -71,16 +73,16 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
         auto* scrim = scrimObj->AddComponent<Image>();
         scrim->color = glm::vec4(0.16f, 0.09f, 0.13f, 0.72f);
         scrim->raycastTarget = false;
-        Image* panel = ui::MakePanel(root, {.position = {0, 20}, .size = {860, 330}});
+        Image* panel = ui::MakePanel(root, {.position = {0, 20}, .size = {860 + 480 * g, 330 + 240 * g}});
         panel->raycastTarget = false;
-        ui::Portrait(panel, {.position = {0, 20}, .size = {700, 430}});
-        Text* t = ui::MakeLabel(panel->transform(), title, {.anchor = {0.5f, 1}, .position = {0, -70}, .size = {800, 70}},
+        ui::Portrait(panel, {.position = {0, 20}, .size = {700, 430 + 200 * g}});
+        Text* t = ui::MakeLabel(panel->transform(), title, {.anchor = {0.5f, 1}, .position = {0, -70}, .size = {800 + 480 * g, 70}},
                                 theme::kTitleSize, theme::kPrimaryDark);
         t->bold = true;
         ui::Portrait(t, {.anchor = {0.5f, 1}, .position = {0, -70}, .size = {640, 70}});
-        Text* l = ui::MakeLabel(panel->transform(), ResolveNameTokens(line), {.position = {0, -40}, .size = {780, 180}},
+        Text* l = ui::MakeLabel(panel->transform(), ResolveNameTokens(line), {.position = {0, -40}, .size = {780 + 480 * g, 180 + 240 * g}},
                                 theme::kBodySize, theme::kText);
-        ui::Portrait(l, {.position = {0, -50}, .size = {640, 280}});
+        ui::Portrait(l, {.position = {0, -50}, .size = {640, 280 + 200 * g}});
         card->scrim_ = scrim;
         card->panel_ = panel;
         card->title_ = t;

@@ -60,6 +60,7 @@ Text* Label(World& w, GameObject* parent, const std::string& name, const std::st
     auto* t = o->AddComponent<Text>();
     t->text = text;
     t->fontSize = std::max(size, theme::kMinTextSize);
+    t->followsReading = true;
     t->color = color;
     t->bold = bold;
     return t;
@@ -105,6 +106,47 @@ std::string Caption(const std::string& term, const std::string& vietnamese) {
     return Localization::Has(term, Localization::currentLanguage()) ? Localization::Get(term) : vietnamese;
 }
 
+// The question card's layout at the player's text size: the answers grow taller and wider with
+// their text and the card grows down from its top edge, which stays below the HUD row.
+struct QuestionLook {
+    float answerW, answerH, recordW, recordH, cardH, recordY;
+    static QuestionLook At(float scale) {
+        const float g = std::max(0.0f, scale - 1.0f);  // 0, 0.25 or 0.5
+        QuestionLook l{};
+        l.answerW = 800 + 300 * g;
+        l.answerH = 100 + 40 * g;
+        l.recordW = l.answerW + 20;
+        l.recordH = 104 + 40 * g;
+        l.cardH = 36 + l.recordH + 22 + 3 * l.answerH + 2 * 14 + 34;  // 524 at the normal size
+        l.recordY = kCardTop - 36 - l.recordH * 0.5f;                    // 176 at the normal size
+        return l;
+    }
+    float AnswerY(size_t a) const { return -(recordH * 0.5f + 22 + answerH * 0.5f) - (answerH + 14) * float(a); }
+    static constexpr float kCardTop = 264;
+};
+
+// Lays a question record (and the card behind it) out at the text size of the moment it opens,
+// landscape and upright: the answers grow taller with their text, the card with them.
+void LayOutQuestion(GameObject& record, RectTransform* card) {
+    const QuestionLook l = QuestionLook::At(Text::readingScale);
+    const float g = std::max(0.0f, Text::readingScale - 1.0f);
+    auto place = [](RectTransform* rt, glm::vec2 pos, glm::vec2 size, glm::vec2 uprightPos, glm::vec2 uprightSize) {
+        if (!rt) return;
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        if (rt->portrait) {
+            rt->portrait->anchoredPosition = uprightPos;
+            rt->portrait->sizeDelta = uprightSize;
+        }
+    };
+    place(record.GetComponent<RectTransform>(), {0, l.recordY}, {l.recordW, l.recordH}, {0, 560 + 60 * g}, {640, 150});
+    place(card, {0, QuestionLook::kCardTop - l.cardH * 0.5f}, {l.answerW + 100, l.cardH}, {0, 40}, {700, 650 + 60 * g});
+    for (size_t a = 0; a < 3; ++a)
+        if (Transform* answer = record.transform().Find("Answer " + std::to_string(a + 1)))
+            place(answer->gameObject().GetComponent<RectTransform>(), {0, l.AnswerY(a)}, {l.answerW, l.answerH},
+                  {0, -(160 + 20 * g) - (124 + 40 * g) * float(a)}, {660, 112 + 40 * g});
+}
+
 // The question records under the menu's content, one per level index (empty for a level
 // without a question): the question text, each girl's branches, the poses and the answers.
 void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const LevelData*>& byIndex) {
@@ -116,6 +158,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
         ui::Portrait(rec->GetComponent<RectTransform>(), {.anchor = {0.5f, 0}, .position = {0, 560}, .size = {640, 150}});
         auto* label = rec->AddComponent<Text>();
         label->fontSize = 38;
+        label->followsReading = true;
         label->bold = true;
         label->color = theme::kPrimaryDark;
         auto* record = rec->AddComponent<AnswerLevel>();
@@ -202,6 +245,8 @@ void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& u
     GameObject* content = Full(w, menu, "contentAnswerLevel");
     ui.contentAnswerLevel = content;
     BuildQuestionRecords(w, content, byIndex);
+    Ref<RectTransform> cardRect(card->rectTransform());
+    UImanager::layoutQuestion = [cardRect](GameObject& record) { LayOutQuestion(record, cardRect.get()); };
     GameObject* animObj = w.CreateObject("QuestionMenuAnimator", &root->transform());
     auto* anim = animObj->AddComponent<UiStateAnimator>();
     anim->target = menu;
@@ -307,6 +352,7 @@ void BuildInfoPanel(World& w, GameObject* root, LevelUiArt* art, HeadEffctUi& he
                                           theme::kTitleSize, theme::kPrimaryDark),
                             "Title");
     infoTitle->bold = true;
+    ui::Portrait(infoTitle, {.anchor = {0.5f, 1}, .position = {0, -52}, .size = {500, 60}});  // clear of the close button
     GameObject* cards[3];
     for (int g = 0; g < 3; ++g) {
         cards[g] = Rect(w, infoPanel, "Card G" + std::to_string(g + 1), {0, -40}, {680, 300});

@@ -175,6 +175,7 @@ Text* UiText(World& w, GameObject* parent, const std::string& name, const std::s
     auto* t = o->AddComponent<Text>();
     t->text = text;
     t->fontSize = fontSize;
+    t->followsReading = true;  // the player's text size
     t->color = color;
     t->raycastTarget = false;
     return t;
@@ -195,7 +196,7 @@ Button* UiButton(World& w, GameObject* parent, const std::string& name, const st
     Image* im = UiImage(w, parent, name, {0.5f, 0.5f}, pos, {240, 72}, HexColour("#FF7AA2"), 36);
     im->raycastTarget = true;
     auto* b = im->gameObject().AddComponent<Button>();
-    UiText(w, &im->gameObject(), "Text", label, {0.5f, 0.5f}, {0, 0}, {240, 72}, 30);
+    UiText(w, &im->gameObject(), "Text", label, {0.5f, 0.5f}, {0, 0}, {216, 72}, 30);  // clear of the rounded ends
     b->onClick.AddListener(std::move(onClick));
     return b;
 }
@@ -608,6 +609,7 @@ void BuildCaptions(World& w, GameObject* panel, ObstacleSpawner* spawner) {
                           HexColour("#FFF3B0"));
     moving->alignment = TextAlign::Left;
     moving->wrap = false;
+    moving->followsReading = false;  // one line scrolling through a strip: never shrunk to fit it
     moving->outlineColor = {0.35f, 0.16f, 0.3f, 0.85f};
     // The fixed caption wraps inside a band over the pavement, clear of the screen's edges.
     Image* band = UiImage(w, panel, "CaptionBand", {0.5f, 0.0f}, {0, 52}, {1040, 76}, {0.12f, 0.08f, 0.2f, 0.45f}, 24);

@@ -83,7 +83,7 @@ GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
     Image* heart = ui::MakeImage(card, art.Get(ArtPiece::Heart), {.anchor = {0.5f, 0}, .position = {-44, 100}, .size = {36, 36}});
     heart->color = theme::kHeart;
     heart->raycastTarget = false;
-    Text* hearts = ui::MakeLabel(card, "0", {.anchor = {0.5f, 0}, .position = {-20, 100}, .size = {150, 44}, .pivot = {0, 0.5f}},
+    Text* hearts = ui::MakeLabel(card, "0", {.anchor = {0.5f, 0}, .position = {-20, 100}, .size = {140, 44}, .pivot = {0, 0.5f}},
                                  32, theme::kPrimaryDark, TextAlign::Left);
     hearts->bold = true;
     hearts->wrap = false;

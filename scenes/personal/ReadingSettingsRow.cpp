@@ -39,6 +39,8 @@ void Segments(Transform& page, const std::string& name, float x, float y, float 
                                    },
                                    ui::ButtonStyle::Secondary);
         b->gameObject().name = name + " " + std::to_string(i);
+        // Narrow segments: their caption may use the button's whole face.
+        if (auto* caption = b->gameObject().GetComponentInChildren<Text>(true)) caption->rectTransform()->sizeDelta = {-12, 0};
         images->emplace_back(b->gameObject().GetComponent<Image>());
     }
     paint();
@@ -49,14 +51,17 @@ void Segments(Transform& page, const std::string& name, float x, float y, float 
 void BuildReadingSettingsRow(Transform& g) {
     if (ReadingSettings::KeepsSeedScene()) return;
     const float y = -500;
-    ui::MakeLabel(g, Caption("SET_Reading", "Đọc"), {.anchor = {0, 1}, .position = {70, y}, .size = {110, 50}},
-                  theme::kBodySize, theme::kText, TextAlign::Left);
+    Text* reading = ui::MakeLabel(g, Caption("SET_Reading", "Đọc"), {.anchor = {0, 1}, .position = {65, y}, .size = {100, 50}},
+                                  theme::kBodySize, theme::kText, TextAlign::Left);
+    reading->fit = true;  // clear of the first segment ("Reading" is longer than "Đọc")
+    reading->gameObject().name = "ReadingLabel";
     Segments(g, "ReadingMode", 118, y, 140,
              {Caption("SET_ReadAuto", "Tự động"), Caption("SET_ReadTap", "Chạm"), Caption("SET_ReadFast", "Nhanh")},
              [] { return static_cast<int>(ReadingSettings::Mode()); },
              [](int i) { ReadingSettings::SetMode(static_cast<ReadingMode>(i)); });
     ui::MakeLabel(g, Caption("SET_TextSpeed", "Tốc độ chữ"), {.anchor = {0, 1}, .position = {625, y}, .size = {170, 50}},
-                  theme::kBodySize, theme::kText, TextAlign::Left);
+                  theme::kBodySize, theme::kText, TextAlign::Left)
+        ->gameObject().name = "TextSpeedLabel";
     Segments(g, "TextSpeed", 720, y, 104,
              {Caption("SET_SpeedSlow", "Chậm"), Caption("SET_SpeedNormal", "Vừa"), Caption("SET_SpeedFast", "Nhanh"),
               Caption("SET_SpeedInstant", "Ngay")},

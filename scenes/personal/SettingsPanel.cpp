@@ -1,6 +1,7 @@
 // The settings panel's widgets, laid out on a 1280 x 720 screen canvas over every scene.
 #include "scenes/personal/SettingsPanel.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,21 +56,22 @@ GameObject* Page(World& w, Transform& parent, const std::string& name, bool acti
 
 // One picker: photo frame, placeholder initial and a change button.
 AvatarPicker* MakePicker(Transform& parent, const SlotInfo& info, glm::vec2 at) {
-    Image* card = ui::MakePanel(parent, {.position = at, .size = {190, 200}}, theme::kPanelTint);
+    Image* card = ui::MakePanel(parent, {.position = at, .size = {176, 200}}, theme::kPanelTint);
     Image* bg = ui::MakeImage(card->transform(), nullptr, {.anchor = {0.5f, 1}, .position = {0, -62}, .size = {96, 96}}, true);
     bg->color = theme::kSecondary;
     Image* photo = ui::MakeImage(card->transform(), nullptr, {.anchor = {0.5f, 1}, .position = {0, -62}, .size = {96, 96}}, true);
     photo->preserveAspect = true;
     photo->SetEnabled(false);
-    ui::MakeLabel(card->transform(), info.caption, {.anchor = {0.5f, 0}, .position = {0, 62}, .size = {186, 36}},
+    ui::MakeLabel(card->transform(), info.caption, {.anchor = {0.5f, 0}, .position = {0, 63}, .size = {170, 32}},
                   theme::kMinTextSize);
     auto* picker = card->gameObject().AddComponent<AvatarPicker>();
     picker->avatarType = info.slot;
     picker->avatarImage = photo;
     picker->avatarBg = &bg->gameObject();
     Ref<AvatarPicker> ref = picker;
-    ui::MakeButton(card->transform(), "Đổi ảnh", {.anchor = {0.5f, 0}, .position = {0, 24}, .size = {150, 44}},
+    Button* change = ui::MakeButton(card->transform(), "Đổi ảnh", {.anchor = {0.5f, 0}, .position = {0, 24}, .size = {164, 44}},
                    [ref] { if (ref) ref->ChangeAvatar(); }, ui::ButtonStyle::Secondary);
+    change->gameObject().GetComponentInChildren<Text>(true)->rectTransform()->sizeDelta = {-12, 0};
     return picker;
 }
 
@@ -185,6 +187,32 @@ Setting* BuildSettingsPanel(World& w) {
                                   [self] { if (self) self->AskReSettingAll(); }, ui::ButtonStyle::Secondary);
     wipe->gameObject().GetComponentInChildren<Text>(true)->color = theme::kWarning;
     BuildReadingSettingsRow(g);  // reading mode and text speed
+    // Above 100 % text the two reading choices take a row each, with wider segments, and the
+    // resets move up to the developer row's place (kept as it is while that row shows).
+    struct Spot {
+        Ref<RectTransform> rt;
+        glm::vec2 pos, size, bigPos, bigSize;
+    };
+    auto spots = std::make_shared<std::vector<Spot>>();
+    auto spot = [&](const std::string& name, glm::vec2 bigPos, glm::vec2 bigSize) {
+        Transform* t = g.Find(name);
+        RectTransform* rt = t ? t->gameObject().GetComponent<RectTransform>() : nullptr;
+        if (rt) spots->push_back({rt, rt->anchoredPosition, rt->sizeDelta, bigPos, bigSize});
+    };
+    spot("Button Đặt lại cài đặt", {260, -330}, {380, 64});
+    spot("Button Xoá toàn bộ", {680, -330}, {380, 64});
+    spot("ReadingLabel", {135, -420}, {230, 50});
+    spot("TextSpeedLabel", {135, -500}, {230, 50});
+    for (int i = 0; i < 3; ++i) spot("ReadingMode " + std::to_string(i), {360.0f + 200 * i, -420}, {192, 56});
+    for (int i = 0; i < 4; ++i) spot("TextSpeed " + std::to_string(i), {350.0f + 180 * i, -500}, {172, 56});
+    s->layoutForTextSize = [spots] {
+        const bool big = Text::readingScale > 1.0f && !Setting::devTools;
+        for (Spot& p : *spots)
+            if (RectTransform* rt = p.rt.get()) {
+                rt->anchoredPosition = big ? p.bigPos : p.pos;
+                rt->sizeDelta = big ? p.bigSize : p.size;
+            }
+    };
 
     // --- sound page: one volume slider per group ---------------------------------------------
     GameObject* soundPage = Page(w, b, "Sound", false);
@@ -224,7 +252,7 @@ Setting* BuildSettingsPanel(World& w) {
     std::vector<Ref<AvatarPicker>> pickers;
     for (const SlotInfo& info : kPickerSlots) {
         const int col = i % 6, row = i / 6;
-        pickers.push_back(MakePicker(photos->transform(), info, {-510 + col * 204.0f, 150 - row * 215.0f}));
+        pickers.push_back(MakePicker(photos->transform(), info, {-465 + col * 186.0f, 150 - row * 215.0f}));
         ++i;
     }
     s->avatarPickers = pickers;

@@ -67,6 +67,7 @@ Text* MakeLabel(Transform& parent, const std::string& text, const Place& place, 
     auto* t = MakeObject(parent, "Label", place)->AddComponent<Text>();
     LocalizedText::Apply(*t, text);
     t->fontSize = std::max(size, theme::kMinTextSize);
+    t->followsReading = true;
     t->color = color;
     t->alignment = align;
     return t;
@@ -88,6 +89,7 @@ Button* MakeButton(Transform& parent, const std::string& text, const Place& plac
     auto* label = MakeStretched(o->transform(), "Text", {12, 0})->AddComponent<Text>();
     LocalizedText::Apply(*label, text);
     label->fontSize = theme::kButtonTextSize;
+    label->followsReading = true;
     label->bold = true;
     label->wrap = false;
     label->fit = true;
@@ -158,6 +160,7 @@ Toggle* MakeToggle(Transform& parent, const std::string& label, const Place& pla
                      ->AddComponent<Text>();
     LocalizedText::Apply(*text, label);
     text->fontSize = theme::kBodySize;
+    text->followsReading = true;
     text->color = theme::kText;
     text->alignment = TextAlign::Left;
     text->wrap = false;
@@ -184,6 +187,7 @@ InputField* MakeInput(Transform& parent, const std::string& placeholder, const P
         auto* t = MakeStretched(o->transform(), name, {20, 4})->AddComponent<Text>();
         t->text = s;
         t->fontSize = theme::kBodySize;
+        t->followsReading = true;
         t->color = color;
         t->alignment = TextAlign::Left;
         t->wrap = false;

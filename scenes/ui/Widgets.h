@@ -8,7 +8,8 @@
 //   ui::MakeButton(card->transform(), "Chơi", {.position = {0, -140}}, [] { ... });
 //
 // Every builder returns the main component; its object is named after the widget. Button,
-// toggle and field texts fit their box (Text::fit); a label fits when its fit is set.
+// toggle and field texts fit their box (Text::fit); a label fits when its fit is set. Every text
+// they make follows the player's text size (Text::followsReading).
 #pragma once
 #include <functional>
 #include <string>

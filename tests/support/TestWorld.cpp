@@ -24,6 +24,7 @@ TestWorld::TestWorld() {
     Localization::Load(ContentDir::File("loc"));
     Random::Seed(1);
     Screen::SetSize(1280, 720);
+    Text::readingScale = 1.0f;  // the normal text size, whatever a test before set
     Log::SetConsole(false);
     listener_ = Log::AddListener([this](LogLevel, const std::string& line) { lines_.push_back(line); });
     world_ = std::make_unique<World>();
