@@ -211,14 +211,22 @@ unsigned Link(const char* prefix, const char* vs, const char* fs) {
     return p;
 }
 
-struct MeshVertex {
+// A vertex of a rigid mesh (no bone streams): 48 bytes. Its bone indices and weights come from
+// the attributes' constant values (bone 0, weight 1), which is what a rigid mesh used to store.
+struct RigidVertex {
     glm::vec3 pos;
     glm::vec3 normal;
     glm::vec2 uv;
     glm::vec4 color;
-    glm::ivec4 bones;
+};
+
+// A vertex of a skinned mesh: 68 bytes, the bone indices as bytes (they are below kMaxBones).
+struct SkinnedVertex {
+    RigidVertex base;
+    std::uint8_t bones[4];
     glm::vec4 weights;
 };
+static_assert(kMaxBones <= 256, "bone indices are stored as bytes");
 
 void SetColor(float out[4], const Color& c) {
     out[0] = c.r;
@@ -268,6 +276,10 @@ bool GLRenderer::Init(bool gles) {
     ui_.screen = loc(ui_.program, "uScreen");
     ui_.tex = loc(ui_.program, "uTex");
     ui_.textured = loc(ui_.program, "uTextured");
+
+    // What a rigid mesh's vertices read for bone indices and weights: bone 0 at weight 1.
+    glVertexAttribI4i(4, 0, 0, 0, 0);
+    glVertexAttrib4f(5, 1.0f, 0.0f, 0.0f, 0.0f);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -387,25 +399,48 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         Log::Warning("RENDER: CreateMesh needs at least one position");
         return 0;
     }
-    std::vector<MeshVertex> vertices(n);
-    bool skinned = data.boneIndices.size() == n && data.boneWeights.size() == n;
+    // Rigid meshes carry no bone streams on the GPU and meshes under 65,536 vertices take 16-bit
+    // indices: llvmpipe keeps every buffer in host memory, so this is the driver's copy halved.
+    const bool skinned = data.boneIndices.size() == n && data.boneWeights.size() == n;
+    const size_t stride = skinned ? sizeof(SkinnedVertex) : sizeof(RigidVertex);
+    std::vector<std::uint8_t> vertices(n * stride);
+    GLMesh m;
     for (size_t i = 0; i < n; ++i) {
-        MeshVertex& v = vertices[i];
+        RigidVertex v;
         v.pos = data.positions[i];
         v.normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
         v.uv = i < data.uvs.size() ? data.uvs[i] : glm::vec2(0);
         v.color = i < data.colors.size() ? data.colors[i] : glm::vec4(1);
-        v.bones = skinned ? glm::clamp(data.boneIndices[i], 0, kMaxBones - 1) : glm::ivec4(0);
-        v.weights = skinned ? data.boneWeights[i] : glm::vec4(1, 0, 0, 0);
+        m.opaque = m.opaque && v.color.a >= 1.0f;
+        std::uint8_t* at = vertices.data() + i * stride;
+        if (skinned) {
+            SkinnedVertex sv;
+            sv.base = v;
+            const glm::ivec4 b = glm::clamp(data.boneIndices[i], 0, kMaxBones - 1);
+            for (int k = 0; k < 4; ++k) sv.bones[k] = std::uint8_t(b[k]);
+            sv.weights = data.boneWeights[i];
+            std::memcpy(at, &sv, sizeof sv);
+        } else {
+            std::memcpy(at, &v, sizeof v);
+        }
     }
-    std::vector<std::uint32_t> indices = data.indices;
-    if (indices.empty())
-        for (std::uint32_t i = 0; i < n; ++i) indices.push_back(i);
-    for (std::uint32_t& i : indices)
+    const size_t indexCount = data.indices.empty() ? n : data.indices.size();
+    const bool shortIndices = n <= 65536;
+    const size_t indexSize = shortIndices ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+    std::vector<std::uint8_t> indices(indexCount * indexSize);
+    for (size_t k = 0; k < indexCount; ++k) {
+        std::uint32_t i = data.indices.empty() ? std::uint32_t(k) : data.indices[k];
         if (i >= n) i = 0;  // a bad index would read outside the buffer
+        if (shortIndices) {
+            const auto s16 = std::uint16_t(i);
+            std::memcpy(indices.data() + k * indexSize, &s16, indexSize);
+        } else {
+            std::memcpy(indices.data() + k * indexSize, &i, indexSize);
+        }
+    }
 
-    GLMesh m;
-    m.indexCount = int(indices.size());
+    m.indexCount = int(indexCount);
+    m.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     glm::vec3 lo(data.positions[0]), hi(data.positions[0]);
     for (const glm::vec3& p : data.positions) {
         lo = glm::min(lo, p);
@@ -413,31 +448,30 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     }
     m.centre = (lo + hi) * 0.5f;
     m.radius = glm::length(hi - lo) * 0.5f;
-    for (const MeshVertex& v : vertices) m.opaque = m.opaque && v.color.a >= 1.0f;
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(MeshVertex)), vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size()), vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &m.ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)),
-                 indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = sizeof(MeshVertex);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size()), indices.data(), GL_STATIC_DRAW);
+    const auto gstride = GLsizei(stride);
     auto attrib = [&](unsigned i, int size, size_t offset) {
         glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, stride,
+        glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, gstride,
                               reinterpret_cast<const void*>(offset));
     };
-    attrib(0, 3, offsetof(MeshVertex, pos));
-    attrib(1, 3, offsetof(MeshVertex, normal));
-    attrib(2, 2, offsetof(MeshVertex, uv));
-    attrib(3, 4, offsetof(MeshVertex, color));
-    glEnableVertexAttribArray(4);
-    glVertexAttribIPointer(4, 4, GL_INT, stride,
-                           reinterpret_cast<const void*>(offsetof(MeshVertex, bones)));
-    attrib(5, 4, offsetof(MeshVertex, weights));
+    attrib(0, 3, offsetof(RigidVertex, pos));
+    attrib(1, 3, offsetof(RigidVertex, normal));
+    attrib(2, 2, offsetof(RigidVertex, uv));
+    attrib(3, 4, offsetof(RigidVertex, color));
+    if (skinned) {
+        glEnableVertexAttribArray(4);
+        glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, gstride,
+                               reinterpret_cast<const void*>(offsetof(SkinnedVertex, bones)));
+        attrib(5, 4, offsetof(SkinnedVertex, weights));
+    }  // else attributes 4 and 5 read their constant values (set in Init)
     glBindVertexArray(0);
     MeshId id = nextMesh_++;
     meshes_[id] = m;
@@ -639,7 +673,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
                           mat.baseColor.b, mat.baseColor.a, mat.texture, c.x, c.y, c.z);
             Probe(true, what);
         }
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, mesh.indexType, nullptr);
         Probe(false, nullptr);
         ++stats.drawCalls;
     };

@@ -56,6 +56,7 @@ private:
     struct GLMesh {
         unsigned vao = 0, vbo = 0, ebo = 0;
         int indexCount = 0;
+        unsigned indexType = 0x1403;  // GL_UNSIGNED_SHORT, or GL_UNSIGNED_INT from 65,537 vertices
         bool opaque = true;        // every vertex colour's alpha is 1
         glm::vec3 centre{0.0f};    // of its bounds, in mesh space (for depth order)
         float radius = 0.0f;       // of the sphere around the bounds, from the centre
