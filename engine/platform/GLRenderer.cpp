@@ -41,10 +41,14 @@ out vec3 vPosView;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
+    // uSkinned 2: every vertex follows one bone with weight 1 (the other three weigh 0), so
+    // the blend would give that bone's matrix exactly; one matrix read instead of four.
     mat4 skin = mat4(1.0);
     if (uSkinned == 1) {
         skin = uBones[aBones.x] * aWeights.x + uBones[aBones.y] * aWeights.y +
                uBones[aBones.z] * aWeights.z + uBones[aBones.w] * aWeights.w;
+    } else if (uSkinned == 2) {
+        skin = uBones[aBones.x];
     }
     vec4 viewPos = uView * (uModel * (skin * vec4(aPos, 1.0)));
     vPosView = viewPos.xyz;
@@ -413,7 +417,10 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     }
     m.centre = (lo + hi) * 0.5f;
     m.radius = glm::length(hi - lo) * 0.5f;
-    for (const MeshVertex& v : vertices) m.opaque = m.opaque && v.color.a >= 1.0f;
+    for (const MeshVertex& v : vertices) {
+        m.opaque = m.opaque && v.color.a >= 1.0f;
+        m.rigid = m.rigid && v.weights == glm::vec4(1, 0, 0, 0);
+    }
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -616,7 +623,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
         glUniformMatrix4fv(mesh_.model, 1, GL_FALSE, glm::value_ptr(d.model));
         glUniformMatrix3fv(mesh_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform1i(mesh_.skinned, d.boneCount > 0 ? 1 : 0);
+        glUniform1i(mesh_.skinned, d.boneCount == 0 ? 0 : mesh.rigid ? 2 : 1);
         if (d.boneCount > 0)
             glUniformMatrix4fv(mesh_.bones, GLsizei(d.boneCount), GL_FALSE,
                                glm::value_ptr(list.bones[d.firstBone]));

@@ -57,6 +57,7 @@ private:
         unsigned vao = 0, vbo = 0, ebo = 0;
         int indexCount = 0;
         bool opaque = true;        // every vertex colour's alpha is 1
+        bool rigid = true;         // every vertex follows one bone alone (weights 1, 0, 0, 0)
         glm::vec3 centre{0.0f};    // of its bounds, in mesh space (for depth order)
         float radius = 0.0f;       // of the sphere around the bounds, from the centre
     };
