@@ -72,20 +72,26 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uRim;
 uniform int uUnlit;
-uniform int uOrtho;
-uniform int uTextured;
 out vec4 fragColor;
+// Built in four variants: MESH_TEXTURED (untextured meshes skip the sample: the white texel it
+// would read is exactly 1) and MESH_PERSPECTIVE (an orthographic view looks along -z everywhere).
+// What a variant does not read is not interpolated, nor set up per triangle by the driver.
 void main() {
-    // Untextured meshes skip the sample (the white texel it would read is exactly 1).
     vec4 base = uBase * vColor;
-    if (uTextured == 1) base *= texture(uTex, vUv);
+#ifdef MESH_TEXTURED
+    base *= texture(uTex, vUv);
+#endif
     if (uUnlit == 1) { fragColor = base; return; }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 l = -normalize(uLightDir);
     // Half-wrapped diffuse keeps the shadow side soft, as suits toon-like characters.
     float diff = max(dot(n, l) * 0.8 + 0.2, 0.0);
-    vec3 v = uOrtho == 1 ? vec3(0.0, 0.0, 1.0) : normalize(-vPosView);
+#ifdef MESH_PERSPECTIVE
+    vec3 v = normalize(-vPosView);
+#else
+    vec3 v = vec3(0.0, 0.0, 1.0);
+#endif
     vec3 c = base.rgb * (uAmbient + uLightColor * diff);
     if (uRim != 0.0) c += vec3(pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim);
     fragColor = vec4(min(c, vec3(1.0)), base.a);
@@ -241,27 +247,31 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(bool gles) {
 
 bool GLRenderer::Init(bool gles) {
     const char* prefix = gles ? kGlesPrefix : kDesktopPrefix;
-    mesh_.program = Link(prefix, kMeshVs, kMeshFs);
+    auto loc = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
+    for (int k = 0; k < 4; ++k) {
+        const std::string defines = std::string(prefix) + ((k & kMeshTextured) ? "#define MESH_TEXTURED\n" : "") +
+                                    ((k & kMeshPerspective) ? "#define MESH_PERSPECTIVE\n" : "");
+        MeshProgram& mp = meshPrograms_[k];
+        mp.program = Link(defines.c_str(), kMeshVs, kMeshFs);
+        if (!mp.program) return false;
+        const unsigned m = mp.program;
+        mp.model = loc(m, "uModel");
+        mp.view = loc(m, "uView");
+        mp.proj = loc(m, "uProj");
+        mp.normalMat = loc(m, "uNormalMat");
+        mp.bones = loc(m, "uBones");
+        mp.skinned = loc(m, "uSkinned");
+        mp.base = loc(m, "uBase");
+        mp.tex = loc(m, "uTex");
+        mp.lightDir = loc(m, "uLightDir");
+        mp.lightColor = loc(m, "uLightColor");
+        mp.ambient = loc(m, "uAmbient");
+        mp.rim = loc(m, "uRim");
+        mp.unlit = loc(m, "uUnlit");
+    }
     sprite_.program = Link(prefix, kSpriteVs, kSpriteFs);
     ui_.program = Link(prefix, kUiVs, kUiFs);
-    if (!mesh_.program || !sprite_.program || !ui_.program) return false;
-    auto loc = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
-    unsigned m = mesh_.program;
-    mesh_.model = loc(m, "uModel");
-    mesh_.view = loc(m, "uView");
-    mesh_.proj = loc(m, "uProj");
-    mesh_.normalMat = loc(m, "uNormalMat");
-    mesh_.bones = loc(m, "uBones");
-    mesh_.skinned = loc(m, "uSkinned");
-    mesh_.base = loc(m, "uBase");
-    mesh_.tex = loc(m, "uTex");
-    mesh_.lightDir = loc(m, "uLightDir");
-    mesh_.lightColor = loc(m, "uLightColor");
-    mesh_.ambient = loc(m, "uAmbient");
-    mesh_.rim = loc(m, "uRim");
-    mesh_.unlit = loc(m, "uUnlit");
-    mesh_.ortho = loc(m, "uOrtho");
-    mesh_.textured = loc(m, "uTextured");
+    if (!sprite_.program || !ui_.program) return false;
     unsigned s = sprite_.program;
     sprite_.model = loc(s, "uModel");
     sprite_.view = loc(s, "uView");
@@ -324,7 +334,9 @@ GLRenderer::~GLRenderer() {
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
     if (uiEbo_) glDeleteBuffers(1, &uiEbo_);
-    for (unsigned p : {mesh_.program, sprite_.program, ui_.program})
+    for (const MeshProgram& mp : meshPrograms_)
+        if (mp.program) glDeleteProgram(mp.program);
+    for (unsigned p : {sprite_.program, ui_.program})
         if (p) glDeleteProgram(p);
 }
 
@@ -557,18 +569,29 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(mesh_.program);
     // A mirrored view (left-handed world, negative determinant) turns the winding around; the
     // two-sided lighting reads gl_FrontFacing, so front faces must follow it.
     glFrontFace(glm::determinant(glm::mat3(view.camera.view)) < 0.0f ? GL_CW : GL_CCW);
-    glUniformMatrix4fv(mesh_.view, 1, GL_FALSE, glm::value_ptr(view.camera.view));
-    glUniformMatrix4fv(mesh_.proj, 1, GL_FALSE, glm::value_ptr(view.camera.projection));
-    glm::vec3 lightView = glm::mat3(view.camera.view) * view.light.direction;
-    glUniform3fv(mesh_.lightDir, 1, glm::value_ptr(lightView));
-    glUniform3f(mesh_.lightColor, view.light.color.r, view.light.color.g, view.light.color.b);
-    glUniform3f(mesh_.ambient, view.light.ambient.r, view.light.ambient.g, view.light.ambient.b);
-    glUniform1i(mesh_.ortho, view.camera.projection[3][3] == 1.0f ? 1 : 0);
-    glUniform1i(mesh_.tex, 0);
+    const glm::vec3 lightView = glm::mat3(view.camera.view) * view.light.direction;
+    const int perspective = view.camera.projection[3][3] == 1.0f ? 0 : kMeshPerspective;
+    // The view's uniforms go to a variant the first time one of this view's draws uses it.
+    bool primed[4] = {false, false, false, false};
+    int current = -1;
+    auto use = [&](int k) -> const MeshProgram& {
+        const MeshProgram& mp = meshPrograms_[k];
+        if (k != current) glUseProgram(mp.program);
+        current = k;
+        if (!primed[k]) {
+            primed[k] = true;
+            glUniformMatrix4fv(mp.view, 1, GL_FALSE, glm::value_ptr(view.camera.view));
+            glUniformMatrix4fv(mp.proj, 1, GL_FALSE, glm::value_ptr(view.camera.projection));
+            glUniform3fv(mp.lightDir, 1, glm::value_ptr(lightView));
+            glUniform3f(mp.lightColor, view.light.color.r, view.light.color.g, view.light.color.b);
+            glUniform3f(mp.ambient, view.light.ambient.r, view.light.ambient.g, view.light.ambient.b);
+            glUniform1i(mp.tex, 0);
+        }
+        return mp;
+    };
     if (probing_)
         std::fprintf(stderr, "RENDER: view from %.2f %.2f %.2f, projection y scale %.4f, forward %.3f %.3f %.3f\n",
                      view.camera.position.x, view.camera.position.y, view.camera.position.z,
@@ -621,18 +644,18 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         const GLMesh& mesh = meshes_.find(d.mesh)->second;
         glm::mat4 modelView = view.camera.view * d.model;
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
-        glUniformMatrix4fv(mesh_.model, 1, GL_FALSE, glm::value_ptr(d.model));
-        glUniformMatrix3fv(mesh_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform1i(mesh_.skinned, d.boneCount == 0 ? 0 : mesh.rigid ? 2 : 1);
-        if (d.boneCount > 0)
-            glUniformMatrix4fv(mesh_.bones, GLsizei(d.boneCount), GL_FALSE,
-                               glm::value_ptr(list.bones[d.firstBone]));
         const Material& mat = d.material;
-        glUniform4f(mesh_.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
-        glUniform1f(mesh_.rim, mat.rim);
-        glUniform1i(mesh_.unlit, mat.unlit ? 1 : 0);
         const unsigned texture = TextureOrWhite(mat.texture);
-        glUniform1i(mesh_.textured, texture != white_ ? 1 : 0);
+        const MeshProgram& mp = use(perspective | (texture != white_ ? kMeshTextured : 0));
+        glUniformMatrix4fv(mp.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform1i(mp.skinned, d.boneCount == 0 ? 0 : mesh.rigid ? 2 : 1);
+        if (d.boneCount > 0)
+            glUniformMatrix4fv(mp.bones, GLsizei(d.boneCount), GL_FALSE,
+                               glm::value_ptr(list.bones[d.firstBone]));
+        glUniform4f(mp.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
+        glUniform1f(mp.rim, mat.rim);
+        glUniform1i(mp.unlit, mat.unlit ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(mesh.vao);
         if (probing_) {

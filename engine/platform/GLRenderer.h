@@ -71,8 +71,11 @@ private:
     struct MeshProgram {
         unsigned program = 0;
         int model, view, proj, normalMat, bones, skinned, base, tex, lightDir, lightColor, ambient,
-            rim, unlit, ortho, textured;
-    } mesh_{};
+            rim, unlit;
+    };
+    // The mesh shader's variants, indexed by these bits.
+    static constexpr int kMeshTextured = 1, kMeshPerspective = 2;
+    MeshProgram meshPrograms_[4]{};
     struct SpriteProgram {
         unsigned program = 0;
         int model, view, proj, uvRect, tint, tex;
