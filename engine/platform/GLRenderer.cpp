@@ -513,6 +513,15 @@ void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
 
 // KEMORA_DRAW_FRAGMENTS=N: frame N (counted from the first submitted) is drawn with a fragment
 // count around every draw call, written to stderr one line a draw, largest first (a profiling aid).
+#ifdef __EMSCRIPTEN__
+// WebGL has no pipeline statistics: the browser build never probes.
+void GLRenderer::BeginProbe() {
+    ++submitted_;
+    probeFrame_ = -1;
+}
+void GLRenderer::Probe(bool, const char*) {}
+void GLRenderer::EndProbe() {}
+#else
 void GLRenderer::BeginProbe() {
     ++submitted_;
     probing_ = false;
@@ -562,6 +571,7 @@ void GLRenderer::EndProbe() {
     for (const Probed& p : probes_)
         std::fprintf(stderr, "RENDER:   %.4f x screen  %s\n", double(p.fragments) / screen, p.what.c_str());
 }
+#endif
 
 void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats& stats) {
     if (view.meshCount == 0) return;
