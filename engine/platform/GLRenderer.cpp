@@ -41,10 +41,14 @@ out vec3 vPosView;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
+    // uSkinned 2: every vertex follows one bone with weight 1 (the other three weigh 0), so
+    // the blend would give that bone's matrix exactly; one matrix read instead of four.
     mat4 skin = mat4(1.0);
     if (uSkinned == 1) {
         skin = uBones[aBones.x] * aWeights.x + uBones[aBones.y] * aWeights.y +
                uBones[aBones.z] * aWeights.z + uBones[aBones.w] * aWeights.w;
+    } else if (uSkinned == 2) {
+        skin = uBones[aBones.x];
     }
     vec4 viewPos = uView * (uModel * (skin * vec4(aPos, 1.0)));
     vPosView = viewPos.xyz;
@@ -68,20 +72,26 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uRim;
 uniform int uUnlit;
-uniform int uOrtho;
-uniform int uTextured;
 out vec4 fragColor;
+// Built in four variants: MESH_TEXTURED (untextured meshes skip the sample: the white texel it
+// would read is exactly 1) and MESH_PERSPECTIVE (an orthographic view looks along -z everywhere).
+// What a variant does not read is not interpolated, nor set up per triangle by the driver.
 void main() {
-    // Untextured meshes skip the sample (the white texel it would read is exactly 1).
     vec4 base = uBase * vColor;
-    if (uTextured == 1) base *= texture(uTex, vUv);
+#ifdef MESH_TEXTURED
+    base *= texture(uTex, vUv);
+#endif
     if (uUnlit == 1) { fragColor = base; return; }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 l = -normalize(uLightDir);
     // Half-wrapped diffuse keeps the shadow side soft, as suits toon-like characters.
     float diff = max(dot(n, l) * 0.8 + 0.2, 0.0);
-    vec3 v = uOrtho == 1 ? vec3(0.0, 0.0, 1.0) : normalize(-vPosView);
+#ifdef MESH_PERSPECTIVE
+    vec3 v = normalize(-vPosView);
+#else
+    vec3 v = vec3(0.0, 0.0, 1.0);
+#endif
     vec3 c = base.rgb * (uAmbient + uLightColor * diff);
     if (uRim != 0.0) c += vec3(pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim);
     fragColor = vec4(min(c, vec3(1.0)), base.a);
@@ -211,9 +221,9 @@ unsigned Link(const char* prefix, const char* vs, const char* fs) {
     return p;
 }
 
-// A vertex of a rigid mesh (no bone streams): 48 bytes. Its bone indices and weights come from
-// the attributes' constant values (bone 0, weight 1), which is what a rigid mesh used to store.
-struct RigidVertex {
+// A vertex of a mesh without bone streams: 48 bytes. Its bone indices and weights come from
+// the attributes' constant values (bone 0, weight 1), which is what such a mesh used to store.
+struct PlainVertex {
     glm::vec3 pos;
     glm::vec3 normal;
     glm::vec2 uv;
@@ -222,7 +232,7 @@ struct RigidVertex {
 
 // A vertex of a skinned mesh: 68 bytes, the bone indices as bytes (they are below kMaxBones).
 struct SkinnedVertex {
-    RigidVertex base;
+    PlainVertex base;
     std::uint8_t bones[4];
     glm::vec4 weights;
 };
@@ -245,27 +255,31 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(bool gles) {
 
 bool GLRenderer::Init(bool gles) {
     const char* prefix = gles ? kGlesPrefix : kDesktopPrefix;
-    mesh_.program = Link(prefix, kMeshVs, kMeshFs);
+    auto loc = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
+    for (int k = 0; k < 4; ++k) {
+        const std::string defines = std::string(prefix) + ((k & kMeshTextured) ? "#define MESH_TEXTURED\n" : "") +
+                                    ((k & kMeshPerspective) ? "#define MESH_PERSPECTIVE\n" : "");
+        MeshProgram& mp = meshPrograms_[k];
+        mp.program = Link(defines.c_str(), kMeshVs, kMeshFs);
+        if (!mp.program) return false;
+        const unsigned m = mp.program;
+        mp.model = loc(m, "uModel");
+        mp.view = loc(m, "uView");
+        mp.proj = loc(m, "uProj");
+        mp.normalMat = loc(m, "uNormalMat");
+        mp.bones = loc(m, "uBones");
+        mp.skinned = loc(m, "uSkinned");
+        mp.base = loc(m, "uBase");
+        mp.tex = loc(m, "uTex");
+        mp.lightDir = loc(m, "uLightDir");
+        mp.lightColor = loc(m, "uLightColor");
+        mp.ambient = loc(m, "uAmbient");
+        mp.rim = loc(m, "uRim");
+        mp.unlit = loc(m, "uUnlit");
+    }
     sprite_.program = Link(prefix, kSpriteVs, kSpriteFs);
     ui_.program = Link(prefix, kUiVs, kUiFs);
-    if (!mesh_.program || !sprite_.program || !ui_.program) return false;
-    auto loc = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
-    unsigned m = mesh_.program;
-    mesh_.model = loc(m, "uModel");
-    mesh_.view = loc(m, "uView");
-    mesh_.proj = loc(m, "uProj");
-    mesh_.normalMat = loc(m, "uNormalMat");
-    mesh_.bones = loc(m, "uBones");
-    mesh_.skinned = loc(m, "uSkinned");
-    mesh_.base = loc(m, "uBase");
-    mesh_.tex = loc(m, "uTex");
-    mesh_.lightDir = loc(m, "uLightDir");
-    mesh_.lightColor = loc(m, "uLightColor");
-    mesh_.ambient = loc(m, "uAmbient");
-    mesh_.rim = loc(m, "uRim");
-    mesh_.unlit = loc(m, "uUnlit");
-    mesh_.ortho = loc(m, "uOrtho");
-    mesh_.textured = loc(m, "uTextured");
+    if (!sprite_.program || !ui_.program) return false;
     unsigned s = sprite_.program;
     sprite_.model = loc(s, "uModel");
     sprite_.view = loc(s, "uView");
@@ -277,7 +291,7 @@ bool GLRenderer::Init(bool gles) {
     ui_.tex = loc(ui_.program, "uTex");
     ui_.textured = loc(ui_.program, "uTextured");
 
-    // What a rigid mesh's vertices read for bone indices and weights: bone 0 at weight 1.
+    // What the vertices of a mesh without bone streams read for bone indices and weights: bone 0 at weight 1.
     glVertexAttribI4i(4, 0, 0, 0, 0);
     glVertexAttrib4f(5, 1.0f, 0.0f, 0.0f, 0.0f);
 
@@ -332,7 +346,9 @@ GLRenderer::~GLRenderer() {
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
     if (uiEbo_) glDeleteBuffers(1, &uiEbo_);
-    for (unsigned p : {mesh_.program, sprite_.program, ui_.program})
+    for (const MeshProgram& mp : meshPrograms_)
+        if (mp.program) glDeleteProgram(mp.program);
+    for (unsigned p : {sprite_.program, ui_.program})
         if (p) glDeleteProgram(p);
 }
 
@@ -399,14 +415,14 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         Log::Warning("RENDER: CreateMesh needs at least one position");
         return 0;
     }
-    // Rigid meshes carry no bone streams on the GPU and meshes under 65,536 vertices take 16-bit
+    // Meshes without bone streams carry none on the GPU and meshes under 65,536 vertices take 16-bit
     // indices: llvmpipe keeps every buffer in host memory, so this is the driver's copy halved.
     const bool skinned = data.boneIndices.size() == n && data.boneWeights.size() == n;
-    const size_t stride = skinned ? sizeof(SkinnedVertex) : sizeof(RigidVertex);
+    const size_t stride = skinned ? sizeof(SkinnedVertex) : sizeof(PlainVertex);
     std::vector<std::uint8_t> vertices(n * stride);
     GLMesh m;
     for (size_t i = 0; i < n; ++i) {
-        RigidVertex v;
+        PlainVertex v;
         v.pos = data.positions[i];
         v.normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
         v.uv = i < data.uvs.size() ? data.uvs[i] : glm::vec2(0);
@@ -419,6 +435,7 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
             const glm::ivec4 b = glm::clamp(data.boneIndices[i], 0, kMaxBones - 1);
             for (int k = 0; k < 4; ++k) sv.bones[k] = std::uint8_t(b[k]);
             sv.weights = data.boneWeights[i];
+            m.rigid = m.rigid && sv.weights == glm::vec4(1, 0, 0, 0);
             std::memcpy(at, &sv, sizeof sv);
         } else {
             std::memcpy(at, &v, sizeof v);
@@ -462,10 +479,10 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, gstride,
                               reinterpret_cast<const void*>(offset));
     };
-    attrib(0, 3, offsetof(RigidVertex, pos));
-    attrib(1, 3, offsetof(RigidVertex, normal));
-    attrib(2, 2, offsetof(RigidVertex, uv));
-    attrib(3, 4, offsetof(RigidVertex, color));
+    attrib(0, 3, offsetof(PlainVertex, pos));
+    attrib(1, 3, offsetof(PlainVertex, normal));
+    attrib(2, 2, offsetof(PlainVertex, uv));
+    attrib(3, 4, offsetof(PlainVertex, color));
     if (skinned) {
         glEnableVertexAttribArray(4);
         glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, gstride,
@@ -528,6 +545,15 @@ void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
 
 // KEMORA_DRAW_FRAGMENTS=N: frame N (counted from the first submitted) is drawn with a fragment
 // count around every draw call, written to stderr one line a draw, largest first (a profiling aid).
+#ifdef __EMSCRIPTEN__
+// WebGL has no pipeline statistics: the browser build never probes.
+void GLRenderer::BeginProbe() {
+    ++submitted_;
+    probeFrame_ = -1;
+}
+void GLRenderer::Probe(bool, const char*) {}
+void GLRenderer::EndProbe() {}
+#else
 void GLRenderer::BeginProbe() {
     ++submitted_;
     probing_ = false;
@@ -577,6 +603,7 @@ void GLRenderer::EndProbe() {
     for (const Probed& p : probes_)
         std::fprintf(stderr, "RENDER:   %.4f x screen  %s\n", double(p.fragments) / screen, p.what.c_str());
 }
+#endif
 
 void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats& stats) {
     if (view.meshCount == 0) return;
@@ -584,18 +611,29 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(mesh_.program);
     // A mirrored view (left-handed world, negative determinant) turns the winding around; the
     // two-sided lighting reads gl_FrontFacing, so front faces must follow it.
     glFrontFace(glm::determinant(glm::mat3(view.camera.view)) < 0.0f ? GL_CW : GL_CCW);
-    glUniformMatrix4fv(mesh_.view, 1, GL_FALSE, glm::value_ptr(view.camera.view));
-    glUniformMatrix4fv(mesh_.proj, 1, GL_FALSE, glm::value_ptr(view.camera.projection));
-    glm::vec3 lightView = glm::mat3(view.camera.view) * view.light.direction;
-    glUniform3fv(mesh_.lightDir, 1, glm::value_ptr(lightView));
-    glUniform3f(mesh_.lightColor, view.light.color.r, view.light.color.g, view.light.color.b);
-    glUniform3f(mesh_.ambient, view.light.ambient.r, view.light.ambient.g, view.light.ambient.b);
-    glUniform1i(mesh_.ortho, view.camera.projection[3][3] == 1.0f ? 1 : 0);
-    glUniform1i(mesh_.tex, 0);
+    const glm::vec3 lightView = glm::mat3(view.camera.view) * view.light.direction;
+    const int perspective = view.camera.projection[3][3] == 1.0f ? 0 : kMeshPerspective;
+    // The view's uniforms go to a variant the first time one of this view's draws uses it.
+    bool primed[4] = {false, false, false, false};
+    int current = -1;
+    auto use = [&](int k) -> const MeshProgram& {
+        const MeshProgram& mp = meshPrograms_[k];
+        if (k != current) glUseProgram(mp.program);
+        current = k;
+        if (!primed[k]) {
+            primed[k] = true;
+            glUniformMatrix4fv(mp.view, 1, GL_FALSE, glm::value_ptr(view.camera.view));
+            glUniformMatrix4fv(mp.proj, 1, GL_FALSE, glm::value_ptr(view.camera.projection));
+            glUniform3fv(mp.lightDir, 1, glm::value_ptr(lightView));
+            glUniform3f(mp.lightColor, view.light.color.r, view.light.color.g, view.light.color.b);
+            glUniform3f(mp.ambient, view.light.ambient.r, view.light.ambient.g, view.light.ambient.b);
+            glUniform1i(mp.tex, 0);
+        }
+        return mp;
+    };
     if (probing_)
         std::fprintf(stderr, "RENDER: view from %.2f %.2f %.2f, projection y scale %.4f, forward %.3f %.3f %.3f\n",
                      view.camera.position.x, view.camera.position.y, view.camera.position.z,
@@ -648,18 +686,18 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         const GLMesh& mesh = meshes_.find(d.mesh)->second;
         glm::mat4 modelView = view.camera.view * d.model;
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
-        glUniformMatrix4fv(mesh_.model, 1, GL_FALSE, glm::value_ptr(d.model));
-        glUniformMatrix3fv(mesh_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform1i(mesh_.skinned, d.boneCount > 0 ? 1 : 0);
-        if (d.boneCount > 0)
-            glUniformMatrix4fv(mesh_.bones, GLsizei(d.boneCount), GL_FALSE,
-                               glm::value_ptr(list.bones[d.firstBone]));
         const Material& mat = d.material;
-        glUniform4f(mesh_.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
-        glUniform1f(mesh_.rim, mat.rim);
-        glUniform1i(mesh_.unlit, mat.unlit ? 1 : 0);
         const unsigned texture = TextureOrWhite(mat.texture);
-        glUniform1i(mesh_.textured, texture != white_ ? 1 : 0);
+        const MeshProgram& mp = use(perspective | (texture != white_ ? kMeshTextured : 0));
+        glUniformMatrix4fv(mp.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform1i(mp.skinned, d.boneCount == 0 ? 0 : mesh.rigid ? 2 : 1);
+        if (d.boneCount > 0)
+            glUniformMatrix4fv(mp.bones, GLsizei(d.boneCount), GL_FALSE,
+                               glm::value_ptr(list.bones[d.firstBone]));
+        glUniform4f(mp.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
+        glUniform1f(mp.rim, mat.rim);
+        glUniform1i(mp.unlit, mat.unlit ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(mesh.vao);
         if (probing_) {

@@ -58,6 +58,7 @@ private:
         int indexCount = 0;
         unsigned indexType = 0x1403;  // GL_UNSIGNED_SHORT, or GL_UNSIGNED_INT from 65,537 vertices
         bool opaque = true;        // every vertex colour's alpha is 1
+        bool rigid = true;         // every vertex follows one bone alone (weights 1, 0, 0, 0)
         glm::vec3 centre{0.0f};    // of its bounds, in mesh space (for depth order)
         float radius = 0.0f;       // of the sphere around the bounds, from the centre
     };
@@ -71,8 +72,11 @@ private:
     struct MeshProgram {
         unsigned program = 0;
         int model, view, proj, normalMat, bones, skinned, base, tex, lightDir, lightColor, ambient,
-            rim, unlit, ortho, textured;
-    } mesh_{};
+            rim, unlit;
+    };
+    // The mesh shader's variants, indexed by these bits.
+    static constexpr int kMeshTextured = 1, kMeshPerspective = 2;
+    MeshProgram meshPrograms_[4]{};
     struct SpriteProgram {
         unsigned program = 0;
         int model, view, proj, uvRect, tint, tex;
