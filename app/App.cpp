@@ -40,15 +40,9 @@ namespace {
 // audio and HTTP threads each held a few MiB that the main heap could have reused (11 MiB of the
 // level's peak). One arena, set before any thread starts, keeps it all in the main heap; the
 // threads allocate rarely, so they do not queue on its lock.
-// Blocks of 64 KiB and more (decoded clips and their conversion buffers, pixels, vertex streams,
-// the driver's buffers) are mapped on their own and handed back when freed: glibc's sliding
-// threshold would otherwise move them into the heap after the first such free, where a load's
-// short-lived buffers leave holes the heap keeps. Free space at the heap's top is returned from
-// 128 KiB on.
 void OneMallocArena() {
 #if defined(__GLIBC__)
-    static const bool once = mallopt(M_ARENA_MAX, 1) == 1 && mallopt(M_MMAP_THRESHOLD, 64 * 1024) == 1 &&
-                             mallopt(M_TRIM_THRESHOLD, 128 * 1024) == 1;
+    static const bool once = mallopt(M_ARENA_MAX, 1) == 1;
     (void)once;
 #endif
 }
