@@ -139,6 +139,17 @@ struct Rig {
             if (c->gameObject().name == name) return c;
         return nullptr;
     }
+    // The open question's first answer that is (or, with best false, is not) her best one; -1 if none.
+    static int FirstAnswer(bool best) {
+        UImanager& ui = *UImanager::instance;
+        const GirlType g = GameManager::instance->girlType;
+        for (int i = 0; i < static_cast<int>(ui.question.size()); ++i) {
+            Text* t = ui.question[static_cast<size_t>(i)]->GetComponentInChildren<Text>(true);
+            const bool right = t->gameObject().GetComponentInParent<AnswerLevel>()->IsRight(*t, g);
+            if ((right && t->GetComponent<Ending>()->ForGirl(g)->isBestEnding) == best) return i;
+        }
+        return -1;
+    }
 };
 
 TEST(Memories, TheClosingPanelAndABestAnswerAddToTheRecord) {
@@ -164,14 +175,7 @@ TEST(Memories, TheClosingPanelAndABestAnswerAddToTheRecord) {
         UImanager& ui = *UImanager::instance;
         r.StepUntil([&] { return ui.questionUp() && GameManager::instance->canClick; });
         ASSERT_TRUE(GameManager::instance->canClick);
-        int pick = -1;
-        for (int i = 0; i < static_cast<int>(ui.question.size()) && pick < 0; ++i) {
-            Text* t = ui.question[static_cast<size_t>(i)]->GetComponentInChildren<Text>(true);
-            const GirlType g = GameManager::instance->girlType;
-            const bool right = t->gameObject().GetComponentInParent<AnswerLevel>()->IsRight(*t, g);
-            const bool best = right && t->GetComponent<Ending>()->ForGirl(g)->isBestEnding;
-            if (best == pickBest) pick = i;
-        }
+        const int pick = Rig::FirstAnswer(pickBest);
         ASSERT_GE(pick, 0);
         r.tw.Click(*ui.question[static_cast<size_t>(pick)]->GetComponent<Button>()->targetGraphic);
         r.tw.Step(1.0);
@@ -322,14 +326,7 @@ TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
             UImanager& ui = *UImanager::instance;
             r.StepUntil([&] { return ui.questionUp() && GameManager::instance->canClick; });
             ASSERT_TRUE(GameManager::instance->canClick);
-            int pick = -1;
-            for (int i = 0; i < static_cast<int>(ui.question.size()) && pick < 0; ++i) {
-                Text* t = ui.question[static_cast<size_t>(i)]->GetComponentInChildren<Text>(true);
-                const GirlType g = GameManager::instance->girlType;
-                if (t->gameObject().GetComponentInParent<AnswerLevel>()->IsRight(*t, g) &&
-                    t->GetComponent<Ending>()->ForGirl(g)->isBestEnding)
-                    pick = i;
-            }
+            const int pick = Rig::FirstAnswer(true);
             ASSERT_GE(pick, 0);
             r.tw.Click(*ui.question[static_cast<size_t>(pick)]->GetComponent<Button>()->targetGraphic);
             r.tw.Step(1.0);
