@@ -137,8 +137,12 @@ protected:
         float shift = x - p.x;
         if (x - half < lo) shift += lo - (x - half);
         else if (x + half > hi) shift += hi - (x + half);
-        rt->anchoredPosition = {shift / kUnit, restBubble.y - drop / kUnit};
-        if (RectTransform* n = name.get()) n->anchoredPosition = {shift / kUnit, restName.y - drop / kUnit};
+        // The canvas turns with its speaker (who faces the camera, so its x runs against the
+        // world's): a world shift becomes canvas units along the canvas's own x.
+        const float along = transform().right().x;
+        const float sideways = std::abs(along) > 0.1f ? shift / (kUnit * along) : 0.0f;
+        rt->anchoredPosition = {sideways, restBubble.y - drop / kUnit};
+        if (RectTransform* n = name.get()) n->anchoredPosition = {sideways, restName.y - drop / kUnit};
     }
 };
 
@@ -227,7 +231,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
     bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f) : FitSize(line, fit, 14.0f);
     const float tail = 34.0f * scale;
     // The avatar picture sits half over the bubble's left edge in the canvas's own units (the
-    // level camera looks along +z, so that edge shows on the screen's right): the text keeps
+    // speaker faces the camera, so that edge shows on the screen's right): the text keeps
     // clear of the 33 units the picture and its outline cover, whatever the text size.
     const bool pictured = man || girl || speaker == "AlonMan";
     const float pictureRoom = pictured ? 40.0f : 0.0f;
