@@ -159,10 +159,10 @@ std::shared_ptr<AudioClip> AudioClip::Pending(std::string name, int sampleRate) 
     return clip;
 }
 
-void AudioClip::Fill(const AudioClip& decoded) {
+void AudioClip::Fill(AudioClip&& decoded) {
     if (ready()) return;
-    samples_ = decoded.samples_;
-    pcm_ = decoded.pcm_;
+    samples_ = std::move(decoded.samples_);
+    pcm_ = std::move(decoded.pcm_);
     channels_ = decoded.channels_;
     ready_.store(true, std::memory_order_release);
 }

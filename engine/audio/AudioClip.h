@@ -28,8 +28,8 @@ public:
     // start-up off the main thread). It can be handed to players at once: the mixer keeps its
     // voices silent, and frames() reads 0, until Fill publishes the samples.
     static std::shared_ptr<AudioClip> Pending(std::string name, int sampleRate);
-    // Publishes a decoded clip's samples into a pending one (once; the decoding thread calls it).
-    void Fill(const AudioClip& decoded);
+    // Moves a decoded clip's samples into a pending one (once; the decoding thread calls it).
+    void Fill(AudioClip&& decoded);
     bool ready() const { return ready_.load(std::memory_order_acquire); }
 
     const std::string& name() const { return name_; }

@@ -1,6 +1,8 @@
 // Current audio device and the clip library over content/sounds.
 #include "engine/audio/AudioSystem.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 #include <unordered_map>
@@ -24,7 +26,11 @@ struct Library {
     int sampleRate = 0;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
 #ifndef __EMSCRIPTEN__
-    std::vector<std::jthread> workers;  // preloads; joined when the library goes
+    struct Worker {
+        std::shared_ptr<std::atomic<bool>> done;
+        std::jthread thread;
+    };
+    std::vector<Worker> workers;  // preloads; finished ones are joined at the next, the rest when the library goes
     ~Library() { workers.clear(); }
 #endif
 };
@@ -90,13 +96,18 @@ void AudioSystem::Preload(const std::string& name) {
     if (lib.clips.count(name)) return;
     const std::string path = SoundFile(name);
     if (path.empty()) return;  // Clip(name) will say so
+    std::erase_if(lib.workers, [](const Library::Worker& w) { return w.done->load(); });
     auto pending = AudioClip::Pending(name, rate);
     lib.clips.emplace(name, pending);
-    lib.workers.emplace_back([pending, path, rate] {
-        if (auto decoded = AudioClip::Load(path, rate)) pending->Fill(*decoded);
-    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    lib.workers.push_back({done, std::jthread([pending, path, rate, done] {
+                               if (auto decoded = AudioClip::Load(path, rate)) pending->Fill(std::move(*decoded));
+                               done->store(true);
+                           })});
 }
 #endif
+
+void AudioSystem::Release(const std::string& name) { Clips().clips.erase(name); }
 
 void AudioSystem::ClearClips() {
     Library& lib = Clips();

@@ -25,6 +25,7 @@ void MusicFade::FadeOut(AudioSource& source) {
         source.Stop();
         source.SetVolume(now);
         duration_ = 0;
+        if (stopped) stopped(source);
         return;
     }
     source_ = &source;
@@ -47,6 +48,7 @@ void MusicFade::Update() {
     if (stopAtEnd_) {
         s->Stop();
         s->SetVolume(restore_);
+        if (stopped) stopped(*s);
     }
 }
 

@@ -5,6 +5,8 @@
 // paused game or a headless run's steps change nothing else; the source's own volume comes back
 // once a fade-out has stopped it.
 #pragma once
+#include <functional>
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -20,6 +22,8 @@ public:
     void FadeOut(AudioSource& source);  // a silent or stopped source stops at once
     bool fading() const { return duration_ > 0; }
     void Update() override;
+    // Called once a fade-out has stopped its source (at the end, or at once for a silent one).
+    std::function<void(AudioSource&)> stopped;
 
 private:
     Ref<AudioSource> source_;

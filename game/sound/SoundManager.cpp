@@ -1,6 +1,7 @@
 // The pool, the named plays and the music switch of the sound manager.
 #include "game/sound/SoundManager.h"
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -22,6 +23,12 @@ void SoundManager::Awake() {
 
 void SoundManager::Start() {
     if (AudioSource* bg = audioSourceBG.get()) bg->bus = kBusMusic;
+    if (MusicFade* fade = gameObject().GetComponent<MusicFade>()) {
+        Ref<SoundManager> self(this);
+        fade->stopped = [self](AudioSource& source) {
+            if (SoundManager* m = self.get(); m && m->audioSourceBG.get() == &source) m->ReleaseMusic();
+        };
+    }
     SoundVolumes::Apply();
     AudioSource* tpl = audioSourceData.get();
     GameObject* parent = audiTranform.get();
@@ -101,11 +108,15 @@ void SoundManager::StopUi() {
 void SoundManager::SetBGsound(bool isOn) {
     AudioSource* bg = audioSourceBG.get();
     if (isOn) {
-        if (bg && world().activeSceneName() == "MainMenu") bg->Play();
+        if (bg && world().activeSceneName() == "MainMenu") {
+            ReclaimMusic();
+            bg->Play();
+        }
         for (auto& p : listSoundData)
             if (AudioSource* s = p.get()) s->SetVolume(1.0f);
     } else {
         if (bg) bg->Stop();
+        ReleaseMusic();
         for (auto& p : listSoundData)
             if (AudioSource* s = p.get()) s->SetVolume(0.0f);
     }
@@ -116,6 +127,7 @@ void SoundManager::FadeMusicIn(bool soundOn) {
     if (!bg || !soundOn || !bg->isActiveAndEnabled()) return;
     MusicFade* fade = gameObject().GetComponent<MusicFade>();
     if (!bg->isPlaying()) {
+        ReclaimMusic();
         bg->SetVolume(fade ? 0.0f : musicVolume);
         bg->Play();
     }
@@ -129,9 +141,31 @@ void SoundManager::FadeMusicOut() {
     AudioSource* bg = audioSourceBG.get();
     if (!bg) return;
     if (MusicFade* fade = gameObject().GetComponent<MusicFade>())
-        fade->FadeOut(*bg);  // sinks to silence, then stops
-    else
+        fade->FadeOut(*bg);  // sinks to silence, then stops (and lets the clip go)
+    else {
         bg->Stop();
+        ReleaseMusic();
+    }
+}
+
+bool SoundManager::musicLoaded() const {
+    const AudioSource* bg = audioSourceBG.get();
+    return bg && bg->clip;
+}
+
+void SoundManager::ReleaseMusic() {
+    AudioSource* bg = audioSourceBG.get();
+    if (!bg || !bg->clip || bg->isPlaying()) return;
+    musicName_ = bg->clip->name();
+    bg->clip.reset();
+    AudioSystem::Release(musicName_);
+}
+
+void SoundManager::ReclaimMusic() {
+    AudioSource* bg = audioSourceBG.get();
+    if (!bg || bg->clip || musicName_.empty()) return;
+    AudioSystem::Preload(musicName_);  // the browser build decodes it in SetClip instead
+    bg->SetClip(musicName_);
 }
 
 }  // namespace kemora

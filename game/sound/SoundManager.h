@@ -46,6 +46,9 @@ public:
 
     // The pool slot the next play uses (for inspection and tests).
     int nextSlot() const { return index; }
+    // While the music is stopped its player holds no clip and the clip library lets the samples
+    // go; they are decoded again (off the main thread where there are threads) when it is wanted.
+    bool musicLoaded() const;
 
 protected:
     void Awake() override;
@@ -58,7 +61,10 @@ private:
     // Steps 3-8 of a play on the current slot.
     void PlayOnSlot(const std::shared_ptr<AudioClip>& clip, Kind kind, bool timePitch,
                     const std::string& label, int bus = 0);
+    void ReleaseMusic();
+    void ReclaimMusic();
     int index = 0;
+    std::string musicName_;  // the clip of audioSourceBG, while it is released
 };
 
 }  // namespace kemora

@@ -32,12 +32,13 @@ SoundManager* AddSoundManager(World& world) {
 
     GameObject* bgObject = world.CreateObject("AudioSourceBG", &root->transform());
     auto* bg = bgObject->AddComponent<AudioSource>();
-    bg->SetClip(kMenuMusic);
+    // Only the first manager holds and plays music at start: a later copy gives way to the live
+    // one (and would otherwise sound a moment before it is destroyed, or decode the music on the
+    // main thread for nothing); the live one's music comes back.
+    const bool first = !SoundManager::instance;
+    if (first) bg->SetClip(kMenuMusic);
     bg->loop = true;
     bg->SetVolume(manager->musicVolume);
-    // Only the first manager plays music at start: a later copy gives way to the live one (and
-    // would otherwise sound a moment before it is destroyed); the live one's music comes back.
-    const bool first = !SoundManager::instance;
     bg->playOnAwake = KemoraData::IsSoundOn() && first;
     if (!first) SoundManager::instance->FadeMusicIn(KemoraData::IsSoundOn());
 

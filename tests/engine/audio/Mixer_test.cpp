@@ -69,7 +69,7 @@ TEST_F(MixerTest, AClipStillDecodingIsSilentUntilItsSamplesArrive) {
     device_.Update(0.1);
     EXPECT_EQ(device_.lastPeak(), 0.0f);
     EXPECT_TRUE(mixer_.IsPlaying(v));
-    pending->Fill(*Constant("decoded", 0.2));
+    pending->Fill(std::move(*Constant("decoded", 0.2)));
     EXPECT_EQ(pending->frames(), size_t(0.2 * kRate));
     device_.Update(0.1);
     EXPECT_FLOAT_EQ(device_.lastPeak(), 0.25f);

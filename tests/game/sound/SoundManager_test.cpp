@@ -2,7 +2,10 @@
 // exact name, the sound switch and the menu music, stopping, and survival across scene loads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
@@ -296,6 +299,72 @@ TEST(MusicFade, BackHomeFromALevelTheMenuMusicRisesAgainAtTheMusicGroupsVolume) 
         }
         AudioSystem::SetDevice(nullptr);
     }
+}
+
+}  // namespace
+}  // namespace kemora
+
+namespace kemora {
+namespace {
+
+// The menu music is not kept through a level: once its fade-out has stopped it, its player and
+// the clip library let the samples go (the mixer drops the stopped voice at the device's next
+// update). Home again, it is decoded anew and sounds, rising from silence; home while it still
+// sinks keeps the same samples. The sound switch lets them go and brings them back the same way.
+TEST(MusicFade, TheMenuMusicsSamplesGoWhileItIsStoppedAndComeBackWhenItIsWanted) {
+    NullAudioDevice device;
+    AudioSystem::SetDevice(&device);
+    {
+        TestWorld tw;
+        Options options;
+        RegisterScenes(tw.world(), options);
+        KemoraData::SetSound(true);
+        tw.world().LoadSceneNow(kMenuScene);
+        tw.Step(1.5);
+        SoundManager* sm = SoundManager::instance.get();
+        ASSERT_NE(sm, nullptr);
+        AudioSource& bg = *sm->audioSourceBG;
+        std::weak_ptr<AudioClip> first = bg.clip;
+        ASSERT_FALSE(first.expired());
+
+        tw.world().LoadScene(kLevelScene);
+        tw.Step(0.4);  // halfway down
+        ASSERT_TRUE(bg.isPlaying());
+        const float sinking = bg.volume();
+        UImanager::instance->OnBackHome();
+        tw.Frames(1);
+        EXPECT_EQ(bg.clip, first.lock()) << "still sounding: the same samples";
+        EXPECT_GE(bg.volume(), sinking - 0.05f);
+
+        auto heard = [&] {
+            for (int i = 0; i < 1000 && !(bg.clip && bg.clip->ready()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            tw.Step(1.0);
+            device.Update(0.05);
+            return bg.isPlaying() && device.lastPeak() > 0.0f;
+        };
+        auto let_go = [&](const char* when) {
+            device.Update(0.05);
+            EXPECT_FALSE(bg.isPlaying()) << when;
+            EXPECT_FALSE(sm->musicLoaded()) << when;
+            EXPECT_TRUE(first.expired()) << when << ": the samples are gone";
+        };
+        tw.world().LoadScene(kLevelScene);
+        tw.Step(1.5);
+        let_go("in the level");
+        UImanager::instance->OnBackHome();
+        tw.Frames(1);
+        ASSERT_TRUE(bg.isPlaying());
+        EXPECT_LT(bg.volume(), 0.1f) << "rises from silence";
+        EXPECT_TRUE(heard()) << "decoded again, it sounds";
+
+        first = bg.clip;
+        sm->SetBGsound(false);
+        let_go("switched off");
+        sm->SetBGsound(true);
+        EXPECT_TRUE(heard()) << "switched on again";
+    }
+    AudioSystem::SetDevice(nullptr);
 }
 
 }  // namespace
