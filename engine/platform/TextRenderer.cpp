@@ -32,7 +32,40 @@ struct TextRenderer::Layout {
     int lineSkip = 0;
 };
 
+// One open font file. The last TextRenderer using it closes it (before its own TTF_Quit).
+struct TextRenderer::Face {
+    std::string path;
+    TTF_Font* font = nullptr;  // nullptr when the file would not open (said once)
+    int size = 0;              // the size it is set to now
+    ~Face() {
+        if (font) TTF_CloseFont(font);
+    }
+};
+
 namespace {
+
+// The faces open in the process, by file.
+std::unordered_map<std::string, std::weak_ptr<TextRenderer::Face>>& OpenFaces() {
+    static auto* faces = new std::unordered_map<std::string, std::weak_ptr<TextRenderer::Face>>();
+    return *faces;
+}
+
+std::shared_ptr<TextRenderer::Face> ShareFace(const std::string& path, int size) {
+    std::weak_ptr<TextRenderer::Face>& known = OpenFaces()[path];
+    if (auto face = known.lock()) return face;
+    auto face = std::make_shared<TextRenderer::Face>();
+    face->path = path;
+    face->font = TTF_OpenFont(path.c_str(), size);
+    if (!face->font) {
+        Log::Error("TEXT: cannot open font " + path + ": " + TTF_GetError());
+    } else {
+        face->size = size;
+        TTF_SetFontHinting(face->font, TTF_HINTING_LIGHT);
+        TTF_SetFontDirection(face->font, TTF_DIRECTION_LTR);
+    }
+    known = face;
+    return face;
+}
 
 std::uint64_t Hash(std::string_view text, const TextStyle& s) {
     std::uint64_t h = 1469598103934665603ull;
@@ -89,8 +122,8 @@ TextRenderer::TextRenderer(Renderer& renderer, std::string regular, std::string 
 
 TextRenderer::~TextRenderer() {
     ClearCache();
-    for (auto& [key, font] : fonts_)
-        if (font) TTF_CloseFont(font);
+    regular_.reset();
+    bold_.reset();
     TTF_Quit();
 }
 
@@ -103,19 +136,17 @@ void TextRenderer::ClearCache() {
 
 TTF_Font* TextRenderer::Font(int size, bool bold) {
     size = std::clamp(size, 4, 512);
-    int key = size * 2 + (bold ? 1 : 0);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    const std::string& path = bold ? boldPath_ : regularPath_;
-    TTF_Font* font = TTF_OpenFont(path.c_str(), size);
-    if (!font) {
-        Log::Error("TEXT: cannot open font " + path + ": " + TTF_GetError());
-    } else {
-        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-        TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+    std::shared_ptr<Face>& face = bold ? bold_ : regular_;
+    if (!face) face = ShareFace(bold ? boldPath_ : regularPath_, size);
+    if (!face->font) return nullptr;
+    if (face->size != size) {
+        if (TTF_SetFontSize(face->font, size) != 0) {
+            Log::Error("TEXT: cannot set " + face->path + " to size " + std::to_string(size) + ": " + TTF_GetError());
+            return nullptr;
+        }
+        face->size = size;
     }
-    fonts_[key] = font;
-    return font;
+    return face->font;
 }
 
 void TextRenderer::LayOut(std::string_view text, const TextStyle& style, Layout& out) {

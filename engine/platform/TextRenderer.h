@@ -12,6 +12,12 @@
 // dialogue that has gone does not keep its texture (the driver's copy of it) for the rest of the
 // scene. A repeated Render of the same text and style allocates nothing. Sizes are pixels. The
 // renderer must outlive the TextRenderer.
+//
+// Fonts: one open font per file (regular, bold) for the whole process, shared by every
+// TextRenderer and switched to the size each layout asks for. A face and its shaping data cost
+// about 0.2 MiB each, and the game asks for a dozen sizes; rendering at a size gives the same
+// pixels and measures whichever sizes the face was at before (a switch only empties SDL_ttf's
+// glyph cache).
 #pragma once
 #include <cstdint>
 #include <list>
@@ -72,6 +78,8 @@ public:
     // Font file of a family through fontconfig; empty when none matches.
     static std::string FindFontFile(const std::string& family, bool bold);
 
+    struct Face;  // an open font file, shared
+
 private:
     struct Layout;
     TextRenderer(Renderer& renderer, std::string regular, std::string bold, size_t cacheLimit);
@@ -90,7 +98,7 @@ private:
     std::string regularPath_, boldPath_;
     size_t cacheLimit_;
     std::uint64_t frame_ = 0;
-    std::unordered_map<int, TTF_Font*> fonts_;  // key: size * 2 + bold
+    std::shared_ptr<Face> regular_, bold_;  // opened on first use
     std::list<Entry> entries_;                  // most recently used first
     std::unordered_map<std::uint64_t, std::list<Entry>::iterator> index_;
 };
