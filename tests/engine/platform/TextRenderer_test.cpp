@@ -2,6 +2,9 @@
 // headless renderer.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "engine/platform/NullRenderer.h"
 #include "engine/platform/RichText.h"
 #include "engine/platform/TextRenderer.h"
@@ -121,6 +124,89 @@ TEST_F(TextRendererTest, DrawPlacesTextInBoxByAlignment) {
     const Rect& centre = ui[1].quad.rect;
     EXPECT_NEAR(centre.x + centre.w / 2, 250, 0.5);
     EXPECT_NEAR(centre.y + centre.h / 2, 140, 0.5);
+}
+
+
+// A renderer that keeps every texture's pixels, to compare what the text renderer made.
+class PixelKeeper final : public Renderer {
+public:
+    TextureId CreateTexture(int width, int height, const std::uint8_t* rgba) override {
+        pixels_[next_].assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+        sizes_[next_] = {width, height};
+        return next_++;
+    }
+    void UpdateTexture(TextureId, int, int, const std::uint8_t*) override {}
+    void DestroyTexture(TextureId id) override {
+        pixels_.erase(id);
+        sizes_.erase(id);
+    }
+    glm::ivec2 TextureSize(TextureId id) const override {
+        auto it = sizes_.find(id);
+        return it == sizes_.end() ? glm::ivec2(0) : it->second;
+    }
+    MeshId CreateMesh(const MeshData&) override { return 1; }
+    void DestroyMesh(MeshId) override {}
+    bool CaptureToPng(const std::string&) override { return false; }
+    bool IsHeadless() const override { return true; }
+    const std::vector<std::uint8_t>& Pixels(TextureId id) { return pixels_[id]; }
+
+protected:
+    void Submit(const DrawList&, RenderStats&) override {}
+
+private:
+    std::map<TextureId, std::vector<std::uint8_t>> pixels_;
+    std::map<TextureId, glm::ivec2> sizes_;
+    TextureId next_ = 1;
+};
+
+// The fonts are opened once per file and switched to each layout's size: text laid out at a size
+// after any other sizes, by any renderer sharing the font, gives the pixels and measures of a
+// font freshly opened at that size.
+TEST(TextRendererFonts, EverySizeGivesTheSamePixelsWhateverSizesCameBefore) {
+    struct Case {
+        const char* text;
+        TextStyle style;
+    };
+    const Case cases[] = {
+        {"Tuyết Nhi", {.size = 24}},
+        {"Tuyết Nhi", {.size = 23}},
+        {"<b>Mới</b> chơi — <color=red>Hành trình</color>", {.size = 30}},
+        {"Anh có muốn làm người yêu em không?", {.size = 28, .wrapWidth = 200}},
+        {"Ký ức ẮẰẲẴẶ ữựỳỵỷỹ", {.size = 64, .bold = true}},
+        {"fi fl ffi …", {.size = 9}},
+        {"Chương 33", {.size = 48, .align = TextAlign::Center, .lineSpacing = 1.3f}},
+    };
+    struct Seen {
+        glm::ivec2 measure, size;
+        std::vector<std::uint8_t> pixels;
+    };
+    auto see = [](TextRenderer& text, PixelKeeper& keeper, const Case& c) {
+        TextImage img = text.Render(c.text, c.style);
+        return Seen{text.Measure(c.text, c.style), {img.width, img.height}, keeper.Pixels(img.texture)};
+    };
+    std::vector<Seen> fresh;
+    for (const Case& c : cases) {  // no other text renderer alive: each opens the fonts anew
+        PixelKeeper keeper;
+        auto text = TextRenderer::Create(keeper);
+        ASSERT_NE(text, nullptr);
+        fresh.push_back(see(*text, keeper, c));
+        ASSERT_FALSE(fresh.back().pixels.empty()) << c.text;
+    }
+    PixelKeeper keeperA, keeperB;
+    auto a = TextRenderer::Create(keeperA), b = TextRenderer::Create(keeperB);
+    ASSERT_TRUE(a && b);
+    const size_t n = std::size(cases);
+    for (size_t round = 0; round < 2; ++round)
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = (k * 3 + round) % n;  // every case after a different one
+            TextRenderer& text = (k + round) % 2 ? *a : *b;
+            PixelKeeper& keeper = &text == a.get() ? keeperA : keeperB;
+            text.ClearCache();
+            Seen now = see(text, keeper, cases[i]);
+            EXPECT_EQ(now.measure, fresh[i].measure) << cases[i].text;
+            EXPECT_EQ(now.size, fresh[i].size) << cases[i].text;
+            EXPECT_TRUE(now.pixels == fresh[i].pixels) << cases[i].text << " at " << cases[i].style.size;
+        }
 }
 
 }  // namespace
