@@ -167,7 +167,7 @@ TEST_F(SceneRendererTest, ButtonLooksFollowHoverAndPress) {
 
 TEST_F(SceneRendererTest, SharedMeshIsUploadedOnceAndSkinnedMeshesGetTheirBones) {
     MakeOrthoCamera();
-    auto cube = std::make_shared<const MeshData>(MeshData::Cube());
+    auto cube = std::make_shared<MeshData>(MeshData::Cube());
     for (int i = 0; i < 2; ++i) {
         GameObject* o = world().CreateObject("Cube");
         o->transform().localPosition = {float(i), 0, 0};
