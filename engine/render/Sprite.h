@@ -22,6 +22,10 @@ public:
     void SetPixels(int width, int height, std::vector<uint8_t> rgba);
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     uint32_t version() const { return version_; }
+    // Art painted from a cache of its own sets this: once a renderer that keeps its own copy has
+    // the texture, the pixels here are let go (pixels() is empty from then on; the size stays).
+    bool releasePixelsOnUpload = false;
+    void ReleasePixels() { std::vector<uint8_t>().swap(pixels_); }
     std::string name;
     uintptr_t rendererHandle = 0;  // owned by the renderer
     uint32_t uploadedVersion = 0;

@@ -129,6 +129,7 @@ Sprite* LevelUiArt::Get(HudIcon icon) {
     if (!slot) {
         const Pixels& px = Paint(icon);
         slot = Sprite::FromPixels(px.width, px.height, px.rgba);
+        slot->texture()->releasePixelsOnUpload = true;  // painted again from the cache if wanted
     }
     return slot.get();
 }

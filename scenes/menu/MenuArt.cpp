@@ -334,6 +334,7 @@ Sprite* MenuArt::Get(ArtPiece piece) {
     if (!slot) {
         const Pixels& px = Paint(piece);
         slot = Sprite::FromPixels(px.width, px.height, px.rgba);
+        slot->texture()->releasePixelsOnUpload = true;  // painted again from the cache if wanted
     }
     return slot.get();
 }
