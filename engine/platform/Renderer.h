@@ -193,8 +193,8 @@ public:
     virtual glm::ivec2 TextureSize(TextureId id) const = 0;
     virtual MeshId CreateMesh(const MeshData& data) = 0;
     virtual void DestroyMesh(MeshId id) = 0;
-    // True when CreateMesh and CreateTexture keep full copies (in GPU memory), so the caller may
-    // let its own streams and pixels go.
+    // True when CreateMesh keeps a full copy of the mesh (in GPU buffers), so the caller may let
+    // its own streams go.
     virtual bool KeepsUploads() const { return false; }
 
     // Frame recording (shared by every backend).

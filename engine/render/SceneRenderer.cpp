@@ -76,13 +76,11 @@ TextureId SceneRenderer::TextureFor(Texture2D* texture) {
         it = textures_.end();
     }
     if (it == textures_.end()) {
-        // Pixels let go after an upload to another renderer cannot be sent again.
         if (texture->pixels().size() < size_t(texture->width()) * size_t(texture->height()) * 4) return 0;
         TextureId id = renderer_.CreateTexture(texture->width(), texture->height(),
                                                texture->pixels().data());
         if (!id) return 0;
         textures_.emplace(texture, TextureEntry{texture, id, texture->version()});
-        if (texture->releasePixelsOnUpload && renderer_.KeepsUploads()) texture->ReleasePixels();
         return id;
     }
     TextureEntry& e = it->second;

@@ -20,19 +20,18 @@ public:
     int height() const { return height_; }
     // Replaces size and pixels (RGBA8, rows top to bottom).
     void SetPixels(int width, int height, std::vector<uint8_t> rgba);
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // The same, sharing pixels that stay as they are (painted art kept in a cache of its own):
+    // no copy is made. Too few pixels for the size leave the texture unchanged.
+    void SharePixels(int width, int height, std::shared_ptr<const std::vector<uint8_t>> rgba);
+    const std::vector<uint8_t>& pixels() const { return *pixels_; }
     uint32_t version() const { return version_; }
-    // Art painted from a cache of its own sets this: once a renderer that keeps its own copy has
-    // the texture, the pixels here are let go (pixels() is empty from then on; the size stays).
-    bool releasePixelsOnUpload = false;
-    void ReleasePixels() { std::vector<uint8_t>().swap(pixels_); }
     std::string name;
     uintptr_t rendererHandle = 0;  // owned by the renderer
     uint32_t uploadedVersion = 0;
 
 private:
     int width_, height_;
-    std::vector<uint8_t> pixels_;
+    std::shared_ptr<const std::vector<uint8_t>> pixels_;  // never null
     uint32_t version_ = 1;
 };
 
@@ -44,6 +43,10 @@ public:
     // centre; texture and sprite both carry the name.
     static std::unique_ptr<Sprite> FromPixels(int width, int height, std::vector<uint8_t> rgba,
                                               const std::string& name = "");
+    // The same over shared pixels (see Texture2D::SharePixels).
+    static std::unique_ptr<Sprite> FromSharedPixels(int width, int height,
+                                                    std::shared_ptr<const std::vector<uint8_t>> rgba,
+                                                    const std::string& name = "");
     Texture2D* texture() const { return texture_.get(); }
     const std::shared_ptr<Texture2D>& sharedTexture() const { return texture_; }
     glm::vec4 rect() const { return rect_; }  // x, y, width, height in texture pixels

@@ -190,14 +190,13 @@ TEST_F(SceneRendererTest, SharedMeshIsUploadedOnceAndSkinnedMeshesGetTheirBones)
     EXPECT_EQ(f.bones[f.meshes[2].firstBone][3], glm::vec4(0, 3, 0, 1));
 }
 
-// A renderer that keeps its own copies (the GL one) lets the scene's mesh streams and flagged
-// art pixels go after the upload, still draws them, and drops the old scene's copies before the
-// next scene uploads anything.
-TEST_F(SceneRendererTest, UploadedStreamsAndArtPixelsGoAndANewSceneFirstPurgesTheOld) {
+// A renderer that keeps its own copies (the GL one) lets the scene's mesh streams go after the
+// upload and still draws the mesh; art shares its painted pixels instead of copying them; the
+// old scene's copies go before the next scene uploads anything.
+TEST_F(SceneRendererTest, UploadedStreamsGoArtSharesItsPixelsAndANewSceneFirstPurgesTheOld) {
     renderer_.SetKeepsUploads(true);
     std::shared_ptr<MeshData> cube;
-    Texture2D* art = nullptr;
-    Texture2D* photo = nullptr;
+    auto painted = std::make_shared<const std::vector<uint8_t>>(8 * 8 * 4, uint8_t(200));
     std::vector<std::unique_ptr<Sprite>> sprites;
     world().RegisterScene(0, "First", [&](World& w) {
         GameObject* cam = w.CreateObject("Main Camera");
@@ -208,14 +207,10 @@ TEST_F(SceneRendererTest, UploadedStreamsAndArtPixelsGoAndANewSceneFirstPurgesTh
         w.CreateObject("Cube")->AddComponent<MeshRenderer>()->mesh = cube;
         Canvas* canvas = MakeCanvas(0);
         sprites.clear();
-        for (bool flagged : {true, false}) {
-            sprites.push_back(MakeSprite(8, 8));
-            sprites.back()->texture()->releasePixelsOnUpload = flagged;
-            MakeImage(canvas->transform(), {flagged ? 0.0f : 20.0f, 0}, {8, 8}, {1, 1, 1, 1})->sprite =
-                sprites.back().get();
-        }
-        art = sprites[0]->texture();
-        photo = sprites[1]->texture();
+        sprites.push_back(Sprite::FromSharedPixels(8, 8, painted));
+        sprites.push_back(MakeSprite(8, 8));
+        for (int i = 0; i < 2; ++i)
+            MakeImage(canvas->transform(), {20.0f * float(i), 0}, {8, 8}, {1, 1, 1, 1})->sprite = sprites[i].get();
     });
     world().RegisterScene(1, "Second", [&](World& w) {
         GameObject* cam = w.CreateObject("Main Camera");
@@ -230,9 +225,8 @@ TEST_F(SceneRendererTest, UploadedStreamsAndArtPixelsGoAndANewSceneFirstPurgesTh
     EXPECT_EQ(f.meshes.size(), 1u);  // drawn from the renderer's copy
     EXPECT_TRUE(cube->streamsReleased);
     EXPECT_TRUE(cube->positions.empty() && cube->indices.empty() && cube->normals.empty());
-    EXPECT_TRUE(art->pixels().empty());
-    EXPECT_EQ(art->width(), 8);
-    EXPECT_EQ(photo->pixels().size(), 8u * 8u * 4u);  // not flagged: read back by its owner
+    EXPECT_EQ(sprites[0]->texture()->pixels().data(), painted->data());  // no copy
+    EXPECT_EQ(sprites[1]->texture()->pixels().size(), 8u * 8u * 4u);      // others keep theirs
     EXPECT_EQ(renderer_.liveMeshes(), 1u);
     EXPECT_EQ(renderer_.liveTextures(), 2u);
 
