@@ -13,6 +13,8 @@ void Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
     height_ = height;
     pixels_ = std::move(rgba);
     pixels_.resize(static_cast<size_t>(width) * height * 4);
+    png_.clear();
+    png_.shrink_to_fit();
     version_++;
 }
 

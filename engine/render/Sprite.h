@@ -22,6 +22,10 @@ public:
     void SetPixels(int width, int height, std::vector<uint8_t> rgba);
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     uint32_t version() const { return version_; }
+    // A PNG file of exactly these pixels, when the loader made one while decoding them (a photo
+    // that will be stored); SetPixels forgets it. TakePng hands it over once.
+    void KeepPng(std::vector<uint8_t> png) { png_ = std::move(png); }
+    std::vector<uint8_t> TakePng() { return std::move(png_); }
     std::string name;
     uintptr_t rendererHandle = 0;  // owned by the renderer
     uint32_t uploadedVersion = 0;
@@ -29,6 +33,7 @@ public:
 private:
     int width_, height_;
     std::vector<uint8_t> pixels_;
+    std::vector<uint8_t> png_;
     uint32_t version_ = 1;
 };
 
