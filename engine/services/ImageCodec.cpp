@@ -47,7 +47,7 @@ constexpr long kJpegWorkMemory = 768L << 20;
 // Progressive JPEGs with more scans than this are refused (a crafted file can hold millions).
 constexpr int kMaxJpegScans = 500;
 // Sources at least this big are reduced on a worker thread while the caller decodes.
-constexpr std::uint64_t kWorkerPixels = 1'000'000;
+constexpr std::uint64_t kWorkerPixels = 250'000;
 // The reduced image is reserved whole up to this size instead of growing row by row.
 constexpr std::size_t kReserveOutputBytes = 4u << 20;
 
@@ -536,6 +536,7 @@ public:
     ReduceAndEncode(const ReduceAndEncode&) = delete;
     ReduceAndEncode& operator=(const ReduceAndEncode&) = delete;
     void AddRow(const std::uint8_t* row) { reducer_.AddRow(row); }
+    void AddRgbRow(const std::uint8_t* row) { reducer_.AddRgbRow(row); }
     bool Complete() const { return reducer_.Complete(); }
     // The image, and the PNG into `png` when this encoded one and the image needs no turning.
     Bitmap Take(PngRequest& png, int orientation) {
@@ -764,8 +765,14 @@ std::optional<Bitmap> DecodePng(const Source& source, int maxSize, PngRequest& p
         }
         image = maxSize > 0 ? ImageCodec::Downscale(full, maxSize) : std::move(full);
     } else {
-        if (int rc = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
-                                       SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+        // 8-bit RGB with no transparent colour is read as stored and widened on the worker, so
+        // the decoding thread does less.
+        spng_trns trns{};
+        const bool rgb = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && ihdr.bit_depth == 8 &&
+                         spng_get_trns(ctx.get(), &trns) == SPNG_ECHUNKAVAIL;
+        if (int rc = rgb ? spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE)
+                         : spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
+                                             SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
             rc != 0) {
             error = std::string("unsupported PNG: ") + spng_strerror(rc);
             return std::nullopt;
@@ -773,9 +780,15 @@ std::optional<Bitmap> DecodePng(const Source& source, int maxSize, PngRequest& p
         // The PNG is encoded as the rows come; an eXIf chunk may still turn up after the image
         // data, and then the turned image is encoded afresh.
         ReduceAndEncode reducer(width, height, outW, outH, png.out != nullptr);
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * (rgb ? 3 : 4);
         RowPipe pipe(rowBytes, static_cast<std::uint64_t>(width) * height >= kWorkerPixels,
-                     [&reducer](const std::uint8_t* row) { reducer.AddRow(row); });
+                     [&reducer, rgb](const std::uint8_t* row) {
+                         if (rgb) {
+                             reducer.AddRgbRow(row);
+                         } else {
+                             reducer.AddRow(row);
+                         }
+                     });
         for (;;) {
             const int rc = spng_decode_row(ctx.get(), pipe.Slot(), rowBytes);
             if (rc != 0 && rc != SPNG_EOI) {
