@@ -279,7 +279,7 @@ public:
 #else
         (void)threaded;
 #endif
-        if (slots_ == 1) ring_.assign(rowBytes, 0);
+        if (slots_ == 1) ring_.assign(rowBytes_, 0);
     }
     RowPipe(const RowPipe&) = delete;
     RowPipe& operator=(const RowPipe&) = delete;
