@@ -40,9 +40,16 @@ namespace {
 // audio and HTTP threads each held a few MiB that the main heap could have reused (11 MiB of the
 // level's peak). One arena, set before any thread starts, keeps it all in the main heap; the
 // threads allocate rarely, so they do not queue on its lock.
+// Blocks of 1 MiB and more (decoded clips, pictures, the driver's textures and buffers) are
+// mapped on their own and go back to the system when freed. Left to itself, glibc raises that
+// bound to the largest block freed so far, after which such blocks come from the heap and leave
+// holes there that a later scene cannot always reuse (the level's heap grew 4-8 MiB past what it
+// held). The heap's top is given back only past 4 MiB free, so a frame's own allocations never
+// map and unmap pages.
 void OneMallocArena() {
 #if defined(__GLIBC__)
-    static const bool once = mallopt(M_ARENA_MAX, 1) == 1;
+    static const bool once = mallopt(M_ARENA_MAX, 1) == 1 && mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1 &&
+                             mallopt(M_TRIM_THRESHOLD, 4 << 20) == 1;
     (void)once;
 #endif
 }

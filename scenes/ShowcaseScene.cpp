@@ -109,7 +109,7 @@ void BuildWorld(World& world) {
     cam->orthographicSize = 4.0f;
     cam->backgroundColor = theme::kBackground;
 
-    auto cube = std::make_shared<const MeshData>(MeshData::Cube(1.9f));
+    auto cube = std::make_shared<MeshData>(MeshData::Cube(1.9f));
     GameObject* cubeObj = world.CreateObject("Cube");
     cubeObj->transform().localPosition = {-4.4f, 0.9f, 0};
     auto* mr = cubeObj->AddComponent<MeshRenderer>();
@@ -117,7 +117,7 @@ void BuildWorld(World& world) {
     mr->material.color = theme::kPrimary;
     cubeObj->AddComponent<Spin>();
 
-    auto sphere = std::make_shared<const MeshData>(MeshData::Sphere(0.75f));
+    auto sphere = std::make_shared<MeshData>(MeshData::Sphere(0.75f));
     GameObject* ball = world.CreateObject("Sphere");
     ball->transform().localPosition = {-2.2f, -1.4f, 0};
     auto* br = ball->AddComponent<MeshRenderer>();

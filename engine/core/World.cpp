@@ -514,6 +514,7 @@ void World::ReplaceScene(int index) {
     FinishDestroys();
     activeScene_ = scene->name;
     activeSceneIndex_ = scene->index;
+    ++scenesBuilt_;
     auto build = scene->build;  // the builder may register scenes
     BeginBuild();
     build(*this);

@@ -108,6 +108,8 @@ public:
     void LoadSceneNow(int index);
     const std::string& activeSceneName() const { return activeScene_; }
     int activeSceneIndex() const { return activeSceneIndex_; }
+    // How many scenes have been built so far (a reload of the same scene counts too).
+    int scenesBuilt() const { return scenesBuilt_; }
     int sceneCount() const { return static_cast<int>(scenes_.size()); }
 
     int NextInstanceId() { return nextInstanceId_++; }
@@ -180,6 +182,7 @@ private:
     bool asyncActivateThisFrame_ = false;
     std::string activeScene_;
     int activeSceneIndex_ = -1;
+    int scenesBuilt_ = 0;
     int nextInstanceId_ = 1;
     bool quit_ = false;
 };

@@ -253,43 +253,63 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(bool gles) {
     return r;
 }
 
-bool GLRenderer::Init(bool gles) {
-    const char* prefix = gles ? kGlesPrefix : kDesktopPrefix;
-    auto loc = [](unsigned p, const char* name) { return glGetUniformLocation(p, name); };
-    for (int k = 0; k < 4; ++k) {
-        const std::string defines = std::string(prefix) + ((k & kMeshTextured) ? "#define MESH_TEXTURED\n" : "") +
-                                    ((k & kMeshPerspective) ? "#define MESH_PERSPECTIVE\n" : "");
-        MeshProgram& mp = meshPrograms_[k];
-        mp.program = Link(defines.c_str(), kMeshVs, kMeshFs);
-        if (!mp.program) return false;
-        const unsigned m = mp.program;
-        mp.model = loc(m, "uModel");
-        mp.view = loc(m, "uView");
-        mp.proj = loc(m, "uProj");
-        mp.normalMat = loc(m, "uNormalMat");
-        mp.bones = loc(m, "uBones");
-        mp.skinned = loc(m, "uSkinned");
-        mp.base = loc(m, "uBase");
-        mp.tex = loc(m, "uTex");
-        mp.lightDir = loc(m, "uLightDir");
-        mp.lightColor = loc(m, "uLightColor");
-        mp.ambient = loc(m, "uAmbient");
-        mp.rim = loc(m, "uRim");
-        mp.unlit = loc(m, "uUnlit");
+const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
+    MeshProgram& mp = meshPrograms_[k];
+    if (mp.program) return &mp;
+    if (meshLinkFailed_[k]) return nullptr;
+    const std::string defines = std::string(glslPrefix_) + ((k & kMeshTextured) ? "#define MESH_TEXTURED\n" : "") +
+                                ((k & kMeshPerspective) ? "#define MESH_PERSPECTIVE\n" : "");
+    const unsigned m = Link(defines.c_str(), kMeshVs, kMeshFs);
+    if (!m) {
+        meshLinkFailed_[k] = true;  // logged by Link; its draws are skipped from now on
+        return nullptr;
     }
-    sprite_.program = Link(prefix, kSpriteVs, kSpriteFs);
-    ui_.program = Link(prefix, kUiVs, kUiFs);
-    if (!sprite_.program || !ui_.program) return false;
-    unsigned s = sprite_.program;
-    sprite_.model = loc(s, "uModel");
-    sprite_.view = loc(s, "uView");
-    sprite_.proj = loc(s, "uProj");
-    sprite_.uvRect = loc(s, "uUvRect");
-    sprite_.tint = loc(s, "uTint");
-    sprite_.tex = loc(s, "uTex");
-    ui_.screen = loc(ui_.program, "uScreen");
-    ui_.tex = loc(ui_.program, "uTex");
-    ui_.textured = loc(ui_.program, "uTextured");
+    auto loc = [m](const char* name) { return glGetUniformLocation(m, name); };
+    mp.program = m;
+    mp.model = loc("uModel");
+    mp.view = loc("uView");
+    mp.proj = loc("uProj");
+    mp.normalMat = loc("uNormalMat");
+    mp.bones = loc("uBones");
+    mp.skinned = loc("uSkinned");
+    mp.base = loc("uBase");
+    mp.tex = loc("uTex");
+    mp.lightDir = loc("uLightDir");
+    mp.lightColor = loc("uLightColor");
+    mp.ambient = loc("uAmbient");
+    mp.rim = loc("uRim");
+    mp.unlit = loc("uUnlit");
+    return &mp;
+}
+
+bool GLRenderer::SpriteProgramReady() {
+    if (sprite_.program) return true;
+    if (spriteLinkFailed_) return false;
+    const unsigned s = Link(glslPrefix_, kSpriteVs, kSpriteFs);
+    if (!s) {
+        spriteLinkFailed_ = true;
+        return false;
+    }
+    sprite_.program = s;
+    sprite_.model = glGetUniformLocation(s, "uModel");
+    sprite_.view = glGetUniformLocation(s, "uView");
+    sprite_.proj = glGetUniformLocation(s, "uProj");
+    sprite_.uvRect = glGetUniformLocation(s, "uUvRect");
+    sprite_.tint = glGetUniformLocation(s, "uTint");
+    sprite_.tex = glGetUniformLocation(s, "uTex");
+    return true;
+}
+
+bool GLRenderer::Init(bool gles) {
+    glslPrefix_ = gles ? kGlesPrefix : kDesktopPrefix;
+    // The UI program and the plain mesh variant (the levels' one) are linked now, so a driver
+    // that cannot build the shaders is found at start; the other variants and the sprite
+    // program when first drawn.
+    ui_.program = Link(glslPrefix_, kUiVs, kUiFs);
+    if (!ui_.program || !MeshVariant(0)) return false;
+    ui_.screen = glGetUniformLocation(ui_.program, "uScreen");
+    ui_.tex = glGetUniformLocation(ui_.program, "uTex");
+    ui_.textured = glGetUniformLocation(ui_.program, "uTextured");
 
     // What the vertices of a mesh without bone streams read for bone indices and weights: bone 0 at weight 1.
     glVertexAttribI4i(4, 0, 0, 0, 0);
@@ -619,8 +639,10 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     // The view's uniforms go to a variant the first time one of this view's draws uses it.
     bool primed[4] = {false, false, false, false};
     int current = -1;
-    auto use = [&](int k) -> const MeshProgram& {
-        const MeshProgram& mp = meshPrograms_[k];
+    auto use = [&](int k) -> const MeshProgram* {
+        const MeshProgram* variant = MeshVariant(k);
+        if (!variant) return nullptr;
+        const MeshProgram& mp = *variant;
         if (k != current) glUseProgram(mp.program);
         current = k;
         if (!primed[k]) {
@@ -632,7 +654,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
             glUniform3f(mp.ambient, view.light.ambient.r, view.light.ambient.g, view.light.ambient.b);
             glUniform1i(mp.tex, 0);
         }
-        return mp;
+        return &mp;
     };
     if (probing_)
         std::fprintf(stderr, "RENDER: view from %.2f %.2f %.2f, projection y scale %.4f, forward %.3f %.3f %.3f\n",
@@ -688,7 +710,9 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
         const Material& mat = d.material;
         const unsigned texture = TextureOrWhite(mat.texture);
-        const MeshProgram& mp = use(perspective | (texture != white_ ? kMeshTextured : 0));
+        const MeshProgram* variant = use(perspective | (texture != white_ ? kMeshTextured : 0));
+        if (!variant) return;
+        const MeshProgram& mp = *variant;
         glUniformMatrix4fv(mp.model, 1, GL_FALSE, glm::value_ptr(d.model));
         glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform1i(mp.skinned, d.boneCount == 0 ? 0 : mesh.rigid ? 2 : 1);
@@ -725,7 +749,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
 }
 
 void GLRenderer::DrawSprites(const DrawList& list, const View& view, RenderStats& stats) {
-    if (view.spriteCount == 0) return;
+    if (view.spriteCount == 0 || !SpriteProgramReady()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);  // transparent quads must not hide each other's edges

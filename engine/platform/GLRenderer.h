@@ -25,6 +25,7 @@ public:
     void DestroyMesh(MeshId id) override;
     bool CaptureToPng(const std::string& path) override;
     bool IsHeadless() const override { return false; }
+    bool KeepsUploads() const override { return true; }
 
     // The next submitted frame is drawn with a fragment count per draw call, written to stderr
     // (as KEMORA_DRAW_FRAGMENTS=N does for frame N): a profiling aid.
@@ -74,9 +75,15 @@ private:
         int model, view, proj, normalMat, bones, skinned, base, tex, lightDir, lightColor, ambient,
             rim, unlit;
     };
-    // The mesh shader's variants, indexed by these bits.
+    // The mesh shader's variants, indexed by these bits. Each is linked the first time a draw
+    // needs it (llvmpipe keeps about 1.4 MiB per linked program; a level uses one variant).
     static constexpr int kMeshTextured = 1, kMeshPerspective = 2;
     MeshProgram meshPrograms_[4]{};
+    bool meshLinkFailed_[4]{};
+    const char* glslPrefix_ = nullptr;
+    const MeshProgram* MeshVariant(int k);
+    bool SpriteProgramReady();
+    bool spriteLinkFailed_ = false;
     struct SpriteProgram {
         unsigned program = 0;
         int model, view, proj, uvRect, tint, tex;

@@ -17,6 +17,9 @@ public:
     void DestroyMesh(MeshId id) override { meshes_.erase(id); }
     bool CaptureToPng(const std::string& path) override;
     bool IsHeadless() const override { return true; }
+    // Tests of what the scene renderer lets go once a GPU holds it ask this one to act so.
+    bool KeepsUploads() const override { return keepsUploads_; }
+    void SetKeepsUploads(bool keeps) { keepsUploads_ = keeps; }
 
     size_t liveTextures() const { return textures_.size(); }
     size_t liveMeshes() const { return meshes_.size(); }
@@ -34,6 +37,7 @@ private:
     TextureId nextTexture_ = 1;
     MeshId nextMesh_ = 1;
     int frames_ = 0;
+    bool keepsUploads_ = false;
 };
 
 }  // namespace kemora

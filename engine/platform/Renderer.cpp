@@ -115,6 +115,17 @@ Camera3D Camera3D::FromTransform(const glm::mat4& cameraToWorld, const glm::mat4
     return c;
 }
 
+void MeshData::ReleaseStreams() {
+    std::vector<glm::vec3>().swap(positions);
+    std::vector<glm::vec3>().swap(normals);
+    std::vector<glm::vec2>().swap(uvs);
+    std::vector<glm::vec4>().swap(colors);
+    std::vector<glm::ivec4>().swap(boneIndices);
+    std::vector<glm::vec4>().swap(boneWeights);
+    std::vector<std::uint32_t>().swap(indices);
+    streamsReleased = true;
+}
+
 MeshData MeshData::Cube(float size) {
     MeshData m;
     float h = size * 0.5f;

@@ -56,6 +56,11 @@ struct MeshData {
     std::vector<glm::ivec4> boneIndices;
     std::vector<glm::vec4> boneWeights;
     std::vector<std::uint32_t> indices;
+    // Set once a renderer that keeps its own copy has taken the mesh and the streams above were
+    // released (SceneRenderer does this); such a mesh cannot be uploaded again.
+    bool streamsReleased = false;
+
+    void ReleaseStreams();
 
     static MeshData Cube(float size = 1.0f);
     static MeshData Sphere(float radius = 0.5f, int rings = 16, int segments = 24);
@@ -188,6 +193,9 @@ public:
     virtual glm::ivec2 TextureSize(TextureId id) const = 0;
     virtual MeshId CreateMesh(const MeshData& data) = 0;
     virtual void DestroyMesh(MeshId id) = 0;
+    // True when CreateMesh keeps a full copy of the mesh (in GPU buffers), so the caller may let
+    // its own streams go.
+    virtual bool KeepsUploads() const { return false; }
 
     // Frame recording (shared by every backend).
     void BeginFrame(int width, int height, Color clear);

@@ -65,7 +65,7 @@ public:
 
     // Ends a frame: textures not rendered in the last kIdleFrames frames are destroyed.
     void EndFrame();
-    static constexpr std::uint64_t kIdleFrames = 60;
+    static constexpr std::uint64_t kIdleFrames = 2;
 
     size_t cachedCount() const { return entries_.size(); }
     void ClearCache();

@@ -7,6 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/render/Camera.h"
@@ -75,6 +76,7 @@ TextureId SceneRenderer::TextureFor(Texture2D* texture) {
         it = textures_.end();
     }
     if (it == textures_.end()) {
+        if (texture->pixels().size() < size_t(texture->width()) * size_t(texture->height()) * 4) return 0;
         TextureId id = renderer_.CreateTexture(texture->width(), texture->height(),
                                                texture->pixels().data());
         if (!id) return 0;
@@ -90,7 +92,7 @@ TextureId SceneRenderer::TextureFor(Texture2D* texture) {
 }
 
 MeshId SceneRenderer::MeshFor(const std::shared_ptr<const MeshData>& mesh) {
-    if (!mesh || mesh->positions.empty()) return 0;
+    if (!mesh) return 0;
     auto it = meshes_.find(mesh.get());
     if (it != meshes_.end() && it->second.data.lock() != mesh) {
         renderer_.DestroyMesh(it->second.id);
@@ -98,8 +100,19 @@ MeshId SceneRenderer::MeshFor(const std::shared_ptr<const MeshData>& mesh) {
         it = meshes_.end();
     }
     if (it != meshes_.end()) return it->second.id;
+    if (mesh->positions.empty()) {
+        if (mesh->streamsReleased && !warnedReleased_) {
+            warnedReleased_ = true;
+            Log::Warning("RENDER: a mesh given to another renderer earlier has no streams left to upload");
+        }
+        return 0;
+    }
     MeshId id = renderer_.CreateMesh(*mesh);
-    if (id) meshes_.emplace(mesh.get(), MeshEntry{mesh, id});
+    if (!id) return 0;
+    meshes_.emplace(mesh.get(), MeshEntry{mesh, id});
+    // The GPU buffers hold all of it now. Meshes are made as mutable objects and handed out
+    // as const to the components that show them; nothing reads the streams after the upload.
+    if (renderer_.KeepsUploads()) const_cast<MeshData&>(*mesh).ReleaseStreams();
     return id;
 }
 
@@ -152,6 +165,12 @@ bool SceneRenderer::PixelRect(const Graphic& g, Rect& out, float* unit) const {
 }
 
 void SceneRenderer::RenderFrame() {
+    // A new scene: what only the old one used goes before the new one's first upload, so the
+    // two scenes' GPU copies are not held together.
+    if (world_.scenesBuilt() != scenesSeen_) {
+        scenesSeen_ = world_.scenesBuilt();
+        Purge();
+    }
     int w = drawableW_ > 0 ? drawableW_ : int(std::lround(Screen::width() * pixelScale_));
     int h = drawableH_ > 0 ? drawableH_ : int(std::lround(Screen::height() * pixelScale_));
     Camera* cam = Camera::main();

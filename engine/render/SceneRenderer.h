@@ -85,6 +85,8 @@ private:
     float pixelScale_ = 1.0f;
     std::string composition_;
     int frames_ = 0;
+    int scenesSeen_ = 0;  // the world's scenesBuilt() at the last frame
+    bool warnedReleased_ = false;
 
     struct TextureEntry {
         Ref<Texture2D> ref;

@@ -4,17 +4,29 @@
 namespace kemora {
 
 Texture2D::Texture2D(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height * 4, 255) {
+    : width_(width),
+      height_(height),
+      pixels_(std::make_shared<const std::vector<uint8_t>>(static_cast<size_t>(std::max(width, 0)) *
+                                                               static_cast<size_t>(std::max(height, 0)) * 4,
+                                                           uint8_t(255))) {
     ObjectTable::Register(this);
 }
 
 void Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    width_ = width;
+    height_ = height;
+    pixels_ = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
+    png_ = {};
+    version_++;
+}
+
+void Texture2D::SharePixels(int width, int height, std::shared_ptr<const std::vector<uint8_t>> rgba) {
+    if (!rgba || width < 0 || height < 0 || rgba->size() < static_cast<size_t>(width) * height * 4) return;
     width_ = width;
     height_ = height;
     pixels_ = std::move(rgba);
-    pixels_.resize(static_cast<size_t>(width) * height * 4);
-    png_.clear();
-    png_.shrink_to_fit();
+    png_ = {};
     version_++;
 }
 
@@ -34,6 +46,18 @@ std::unique_ptr<Sprite> Sprite::FromPixels(int width, int height, std::vector<ui
     tex->SetPixels(width, height, std::move(rgba));
     tex->name = name;
     auto sprite = Create(tex, {0, 0, static_cast<float>(width), static_cast<float>(height)}, {0.5f, 0.5f});
+    sprite->name = name;
+    return sprite;
+}
+
+std::unique_ptr<Sprite> Sprite::FromSharedPixels(int width, int height,
+                                                 std::shared_ptr<const std::vector<uint8_t>> rgba,
+                                                 const std::string& name) {
+    auto tex = std::make_shared<Texture2D>(0, 0);
+    tex->SharePixels(width, height, std::move(rgba));
+    tex->name = name;
+    auto sprite = Create(tex, {0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())},
+                         {0.5f, 0.5f});
     sprite->name = name;
     return sprite;
 }

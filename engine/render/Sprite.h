@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -20,19 +21,22 @@ public:
     int height() const { return height_; }
     // Replaces size and pixels (RGBA8, rows top to bottom).
     void SetPixels(int width, int height, std::vector<uint8_t> rgba);
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // The same, sharing pixels that stay as they are (painted art kept in a cache of its own):
+    // no copy is made. Too few pixels for the size leave the texture unchanged.
+    void SharePixels(int width, int height, std::shared_ptr<const std::vector<uint8_t>> rgba);
+    const std::vector<uint8_t>& pixels() const { return *pixels_; }
     uint32_t version() const { return version_; }
     // A PNG file of exactly these pixels, when the loader made one while decoding them (a photo
-    // that will be stored); SetPixels forgets it. TakePng hands it over once.
+    // that will be stored); SetPixels and SharePixels forget it. TakePng hands it over once.
     void KeepPng(std::vector<uint8_t> png) { png_ = std::move(png); }
-    std::vector<uint8_t> TakePng() { return std::move(png_); }
+    std::vector<uint8_t> TakePng() { return std::exchange(png_, {}); }
     std::string name;
     uintptr_t rendererHandle = 0;  // owned by the renderer
     uint32_t uploadedVersion = 0;
 
 private:
     int width_, height_;
-    std::vector<uint8_t> pixels_;
+    std::shared_ptr<const std::vector<uint8_t>> pixels_;  // never null
     std::vector<uint8_t> png_;
     uint32_t version_ = 1;
 };
@@ -45,6 +49,10 @@ public:
     // centre; texture and sprite both carry the name.
     static std::unique_ptr<Sprite> FromPixels(int width, int height, std::vector<uint8_t> rgba,
                                               const std::string& name = "");
+    // The same over shared pixels (see Texture2D::SharePixels).
+    static std::unique_ptr<Sprite> FromSharedPixels(int width, int height,
+                                                    std::shared_ptr<const std::vector<uint8_t>> rgba,
+                                                    const std::string& name = "");
     Texture2D* texture() const { return texture_.get(); }
     const std::shared_ptr<Texture2D>& sharedTexture() const { return texture_; }
     glm::vec4 rect() const { return rect_; }  // x, y, width, height in texture pixels

@@ -163,7 +163,7 @@ std::shared_ptr<const MeshData> MeshBuilder::Finish() {
     data_.boneIndices.shrink_to_fit();
     data_.boneWeights.shrink_to_fit();
     data_.indices.shrink_to_fit();
-    return std::make_shared<const MeshData>(std::move(data_));
+    return std::make_shared<MeshData>(std::move(data_));  // mutable: a renderer may release its streams
 }
 
 glm::vec4 HexColour(const std::string& hex, glm::vec4 fallback) {

@@ -225,10 +225,13 @@ std::shared_ptr<const MeshData> Make(const std::string& k) {
 }  // namespace
 
 std::shared_ptr<const MeshData> PropMesh(const std::string& kind) {
-    static std::map<std::string, std::shared_ptr<const MeshData>> cache;
-    auto it = cache.find(kind);
-    if (it != cache.end()) return it->second;
-    return cache[kind] = Make(kind);
+    // Shared while some object shows it, made again after: a windowed renderer lets the streams
+    // of a mesh it has uploaded go, so a mesh kept beyond its scene could not be shown again.
+    static std::map<std::string, std::weak_ptr<const MeshData>> cache;
+    if (auto kept = cache[kind].lock()) return kept;
+    auto mesh = Make(kind);
+    cache[kind] = mesh;
+    return mesh;
 }
 
 bool BuildProp(GameObject& object, const std::string& kind) {

@@ -22,7 +22,7 @@ constexpr int kGlyphSize = 128;
 
 // White glyph coverage from a distance function (negative inside), one pixel of soft edge.
 Pixels PaintGlyph(const std::function<float(vec2)>& dist) {
-    Pixels out{kGlyphSize, kGlyphSize, std::vector<uint8_t>(static_cast<size_t>(kGlyphSize) * kGlyphSize * 4)};
+    Pixels out{kGlyphSize, kGlyphSize, std::vector<uint8_t>(static_cast<size_t>(kGlyphSize) * kGlyphSize * 4), nullptr};
     const float aa = 1.0f / kGlyphSize;
     for (int y = 0; y < kGlyphSize; ++y)
         for (int x = 0; x < kGlyphSize; ++x) {
@@ -60,7 +60,7 @@ float Heart(vec2 p) {
 // The gain heart: a rose-to-red gradient, a darker rim and a soft highlight on the left lobe.
 Pixels PaintBigHeart() {
     constexpr int n = 256;
-    Pixels out{n, n, std::vector<uint8_t>(static_cast<size_t>(n) * n * 4)};
+    Pixels out{n, n, std::vector<uint8_t>(static_cast<size_t>(n) * n * 4), nullptr};
     const glm::vec3 top(0.96f, 0.45f, 0.55f), bottom(0.85f, 0.2f, 0.36f), rim(0.72f, 0.16f, 0.3f);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
@@ -113,11 +113,12 @@ const Pixels& Paint(HudIcon icon) {
         default: break;
     }
     Pixels& p = cache[static_cast<size_t>(icon)];
-    if (!p.rgba.empty()) return p;
+    if (p.shared) return p;
     if (icon == HudIcon::Info) p = PaintInfo();
     if (icon == HudIcon::Pause) p = PaintPause();
     if (icon == HudIcon::Close) p = PaintClose();
     if (icon == HudIcon::BigHeart) p = PaintBigHeart();
+    p.Share();
     return p;
 }
 
@@ -128,7 +129,7 @@ Sprite* LevelUiArt::Get(HudIcon icon) {
     auto& slot = sprites_[static_cast<size_t>(icon)];
     if (!slot) {
         const Pixels& px = Paint(icon);
-        slot = Sprite::FromPixels(px.width, px.height, px.rgba);
+        slot = Sprite::FromSharedPixels(px.width, px.height, px.shared);
     }
     return slot.get();
 }

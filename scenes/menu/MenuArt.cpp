@@ -46,7 +46,7 @@ public:
     }
 
     MenuArt::Pixels Finish() const {
-        MenuArt::Pixels out{w_, h_, std::vector<uint8_t>(px_.size() * 4)};
+        MenuArt::Pixels out{w_, h_, std::vector<uint8_t>(px_.size() * 4), nullptr};
         for (size_t i = 0; i < px_.size(); ++i)
             for (int k = 0; k < 4; ++k)
                 out.rgba[i * 4 + k] =
@@ -282,7 +282,7 @@ void CutRound(MenuArt::Pixels& p) {
 const MenuArt::Pixels& MenuArt::Paint(ArtPiece piece) {
     static std::array<Pixels, static_cast<size_t>(ArtPiece::Count)> cache;
     Pixels& p = cache[static_cast<size_t>(piece)];
-    if (!p.rgba.empty()) return p;
+    if (p.shared) return p;
     switch (piece) {
         case ArtPiece::PortraitDreamy: p = PaintPortrait(kLooks[0], 0); break;
         case ArtPiece::PortraitHumorous: p = PaintPortrait(kLooks[1], 1); break;
@@ -299,12 +299,16 @@ const MenuArt::Pixels& MenuArt::Paint(ArtPiece piece) {
         case ArtPiece::FaceHumorous:
         case ArtPiece::FaceMature: {
             int girl = static_cast<int>(piece) - static_cast<int>(ArtPiece::FaceDreamy);
-            p = Paint(static_cast<ArtPiece>(girl));
+            const Pixels& portrait = Paint(static_cast<ArtPiece>(girl));
+            p.width = portrait.width;
+            p.height = portrait.height;
+            p.rgba = *portrait.shared;
             CutRound(p);
             break;
         }
-        case ArtPiece::Count: break;
+        case ArtPiece::Count: return p;
     }
+    p.Share();
     return p;
 }
 
@@ -333,7 +337,7 @@ Sprite* MenuArt::Get(ArtPiece piece) {
     auto& slot = sprites_[static_cast<size_t>(piece)];
     if (!slot) {
         const Pixels& px = Paint(piece);
-        slot = Sprite::FromPixels(px.width, px.height, px.rgba);
+        slot = Sprite::FromSharedPixels(px.width, px.height, px.shared);
     }
     return slot.get();
 }

@@ -28,7 +28,10 @@ public:
     // The RGBA pixels of a piece and their size (painted once per process).
     struct Pixels {
         int width = 0, height = 0;
-        std::vector<uint8_t> rgba;
+        std::vector<uint8_t> rgba;  // while painting
+        // Once painted: the pixels, shared with the textures made of them (rgba is then empty).
+        std::shared_ptr<const std::vector<uint8_t>> shared;
+        void Share() { shared = std::make_shared<const std::vector<uint8_t>>(std::move(rgba)); rgba.clear(); }
     };
     static const Pixels& Paint(ArtPiece piece);
     // Paints every piece not painted yet, the independent ones side by side on the machine's

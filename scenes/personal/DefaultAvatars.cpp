@@ -23,7 +23,7 @@ Sprite* DefaultAvatar(Avatar slot) {
     auto& s = sprites[static_cast<size_t>(piece)];
     if (!s) {
         const MenuArt::Pixels& px = MenuArt::Paint(piece);
-        s = Sprite::FromPixels(px.width, px.height, px.rgba, "default-avatar");
+        s = Sprite::FromSharedPixels(px.width, px.height, px.shared, "default-avatar");
     }
     return s.get();
 }

@@ -167,7 +167,7 @@ TEST_F(SceneRendererTest, ButtonLooksFollowHoverAndPress) {
 
 TEST_F(SceneRendererTest, SharedMeshIsUploadedOnceAndSkinnedMeshesGetTheirBones) {
     MakeOrthoCamera();
-    auto cube = std::make_shared<const MeshData>(MeshData::Cube());
+    auto cube = std::make_shared<MeshData>(MeshData::Cube());
     for (int i = 0; i < 2; ++i) {
         GameObject* o = world().CreateObject("Cube");
         o->transform().localPosition = {float(i), 0, 0};
@@ -188,6 +188,58 @@ TEST_F(SceneRendererTest, SharedMeshIsUploadedOnceAndSkinnedMeshesGetTheirBones)
     EXPECT_EQ(renderer_.liveMeshes(), 1u);
     ASSERT_EQ(f.meshes[2].boneCount, 1u);
     EXPECT_EQ(f.bones[f.meshes[2].firstBone][3], glm::vec4(0, 3, 0, 1));
+}
+
+// A renderer that keeps its own copies (the GL one) lets the scene's mesh streams go after the
+// upload and still draws the mesh; art shares its painted pixels instead of copying them; the
+// old scene's copies go before the next scene uploads anything.
+TEST_F(SceneRendererTest, UploadedStreamsGoArtSharesItsPixelsAndANewSceneFirstPurgesTheOld) {
+    renderer_.SetKeepsUploads(true);
+    std::shared_ptr<MeshData> cube;
+    auto painted = std::make_shared<const std::vector<uint8_t>>(8 * 8 * 4, uint8_t(200));
+    std::vector<std::unique_ptr<Sprite>> sprites;
+    world().RegisterScene(0, "First", [&](World& w) {
+        GameObject* cam = w.CreateObject("Main Camera");
+        cam->tag = "MainCamera";
+        cam->transform().localPosition = {0, 0, -10};
+        cam->AddComponent<Camera>();
+        cube = std::make_shared<MeshData>(MeshData::Cube());
+        w.CreateObject("Cube")->AddComponent<MeshRenderer>()->mesh = cube;
+        Canvas* canvas = MakeCanvas(0);
+        sprites.clear();
+        sprites.push_back(Sprite::FromSharedPixels(8, 8, painted));
+        sprites.push_back(MakeSprite(8, 8));
+        for (int i = 0; i < 2; ++i)
+            MakeImage(canvas->transform(), {20.0f * float(i), 0}, {8, 8}, {1, 1, 1, 1})->sprite = sprites[i].get();
+    });
+    world().RegisterScene(1, "Second", [&](World& w) {
+        GameObject* cam = w.CreateObject("Main Camera");
+        cam->tag = "MainCamera";
+        cam->AddComponent<Camera>();
+    });
+    world().LoadSceneNow(0);
+    std::weak_ptr<MeshData> firstCube = cube;
+
+    Frame();
+    const DrawList& f = Frame();
+    EXPECT_EQ(f.meshes.size(), 1u);  // drawn from the renderer's copy
+    EXPECT_TRUE(cube->streamsReleased);
+    EXPECT_TRUE(cube->positions.empty() && cube->indices.empty() && cube->normals.empty());
+    EXPECT_EQ(sprites[0]->texture()->pixels().data(), painted->data());  // no copy
+    EXPECT_EQ(sprites[1]->texture()->pixels().size(), 8u * 8u * 4u);      // others keep theirs
+    EXPECT_EQ(renderer_.liveMeshes(), 1u);
+    EXPECT_EQ(renderer_.liveTextures(), 2u);
+
+    // The old scene's mesh goes with its objects; its GPU copy goes on the new scene's first
+    // frame, not two seconds later.
+    cube.reset();
+    sprites.clear();
+    world().LoadScene(1);
+    tw_.Frames(1);
+    ASSERT_TRUE(firstCube.expired());
+    Frame();
+    EXPECT_EQ(renderer_.liveMeshes(), 0u);
+    EXPECT_EQ(renderer_.liveTextures(), 0u);
 }
 
 TEST_F(SceneRendererTest, TextLandsInItsBoxAndTheFocusedFieldShowsACaret) {
