@@ -388,7 +388,7 @@ public:
         if (!ctx_) return Fail("could not start the encoder");
         width_ = width;
         spng_set_option(ctx_.get(), SPNG_ENCODE_TO_BUFFER, 1);
-        // Photos are encoded on the main loop when a player picks one: the "up" filter with a
+        // Photos are encoded while a player waits for the one picked: the "up" filter with a
         // moderate zlib level is about four times faster than trying every filter at level 6,
         // for files only a few per cent larger.
         spng_set_option(ctx_.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
