@@ -221,20 +221,21 @@ unsigned Link(const char* prefix, const char* vs, const char* fs) {
     return p;
 }
 
-// A vertex of a mesh without bone streams: 48 bytes. Its bone indices and weights come from
-// the attributes' constant values (bone 0, weight 1), which is what such a mesh used to store.
-struct PlainVertex {
-    glm::vec3 pos;
-    glm::vec3 normal;
-    glm::vec2 uv;
-    glm::vec4 color;
-};
-
-// A vertex of a skinned mesh: 68 bytes, the bone indices as bytes (they are below kMaxBones).
-struct SkinnedVertex {
-    PlainVertex base;
-    std::uint8_t bones[4];
-    glm::vec4 weights;
+// A mesh's GPU vertex: position, normal, uv, colour as floats, then for skinned meshes the four
+// bone indices as bytes (they are below kMaxBones) and the weights. A mesh without a uv stream
+// (everything MeshBuilder makes) leaves the uv out and reads the attribute's constant (0, 0), what
+// it used to store; one without bone streams leaves the bones out and reads bone 0 at weight 1.
+// 40 bytes for most meshes, 48 with uvs, 60 or 68 skinned.
+struct VertexLayout {
+    VertexLayout(bool hasUv, bool hasBones)
+        : uv(hasUv),
+          color(hasUv ? 32 : 24),
+          bones(color + 16),
+          weights(bones + 4),
+          stride(hasBones ? weights + 16 : bones) {}
+    static constexpr size_t normal = 12, uvAt = 24;  // the position comes first
+    bool uv;
+    size_t color, bones, weights, stride;
 };
 static_assert(kMaxBones <= 256, "bone indices are stored as bytes");
 
@@ -311,7 +312,9 @@ bool GLRenderer::Init(bool gles) {
     ui_.tex = glGetUniformLocation(ui_.program, "uTex");
     ui_.textured = glGetUniformLocation(ui_.program, "uTextured");
 
-    // What the vertices of a mesh without bone streams read for bone indices and weights: bone 0 at weight 1.
+    // What the vertices of a mesh without a uv stream read for the uv, (0, 0), and one without bone
+    // streams for bone indices and weights: bone 0 at weight 1.
+    glVertexAttrib2f(2, 0.0f, 0.0f);
     glVertexAttribI4i(4, 0, 0, 0, 0);
     glVertexAttrib4f(5, 1.0f, 0.0f, 0.0f, 0.0f);
 
@@ -438,27 +441,30 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     // Meshes without bone streams carry none on the GPU and meshes under 65,536 vertices take 16-bit
     // indices: llvmpipe keeps every buffer in host memory, so this is the driver's copy halved.
     const bool skinned = data.boneIndices.size() == n && data.boneWeights.size() == n;
-    const size_t stride = skinned ? sizeof(SkinnedVertex) : sizeof(PlainVertex);
+    const VertexLayout layout(!data.uvs.empty(), skinned);
+    const size_t stride = layout.stride;
     std::vector<std::uint8_t> vertices(n * stride);
     GLMesh m;
     for (size_t i = 0; i < n; ++i) {
-        PlainVertex v;
-        v.pos = data.positions[i];
-        v.normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
-        v.uv = i < data.uvs.size() ? data.uvs[i] : glm::vec2(0);
-        v.color = i < data.colors.size() ? data.colors[i] : glm::vec4(1);
-        m.opaque = m.opaque && v.color.a >= 1.0f;
+        const glm::vec3 normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
+        const glm::vec4 color = i < data.colors.size() ? data.colors[i] : glm::vec4(1);
+        m.opaque = m.opaque && color.a >= 1.0f;
         std::uint8_t* at = vertices.data() + i * stride;
+        std::memcpy(at, &data.positions[i], sizeof(glm::vec3));
+        std::memcpy(at + layout.normal, &normal, sizeof normal);
+        if (layout.uv) {
+            const glm::vec2 uv = i < data.uvs.size() ? data.uvs[i] : glm::vec2(0);
+            std::memcpy(at + layout.uvAt, &uv, sizeof uv);
+        }
+        std::memcpy(at + layout.color, &color, sizeof color);
         if (skinned) {
-            SkinnedVertex sv;
-            sv.base = v;
             const glm::ivec4 b = glm::clamp(data.boneIndices[i], 0, kMaxBones - 1);
-            for (int k = 0; k < 4; ++k) sv.bones[k] = std::uint8_t(b[k]);
-            sv.weights = data.boneWeights[i];
-            m.rigid = m.rigid && sv.weights == glm::vec4(1, 0, 0, 0);
-            std::memcpy(at, &sv, sizeof sv);
-        } else {
-            std::memcpy(at, &v, sizeof v);
+            const std::uint8_t bones[4] = {std::uint8_t(b[0]), std::uint8_t(b[1]), std::uint8_t(b[2]),
+                                           std::uint8_t(b[3])};
+            std::memcpy(at + layout.bones, bones, sizeof bones);
+            const glm::vec4& w = data.boneWeights[i];
+            std::memcpy(at + layout.weights, &w, sizeof w);
+            m.rigid = m.rigid && w == glm::vec4(1, 0, 0, 0);
         }
     }
     const size_t indexCount = data.indices.empty() ? n : data.indices.size();
@@ -499,15 +505,14 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, gstride,
                               reinterpret_cast<const void*>(offset));
     };
-    attrib(0, 3, offsetof(PlainVertex, pos));
-    attrib(1, 3, offsetof(PlainVertex, normal));
-    attrib(2, 2, offsetof(PlainVertex, uv));
-    attrib(3, 4, offsetof(PlainVertex, color));
+    attrib(0, 3, 0);
+    attrib(1, 3, layout.normal);
+    if (layout.uv) attrib(2, 2, layout.uvAt);  // else attribute 2 reads its constant (0, 0)
+    attrib(3, 4, layout.color);
     if (skinned) {
         glEnableVertexAttribArray(4);
-        glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, gstride,
-                               reinterpret_cast<const void*>(offsetof(SkinnedVertex, bones)));
-        attrib(5, 4, offsetof(SkinnedVertex, weights));
+        glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, gstride, reinterpret_cast<const void*>(layout.bones));
+        attrib(5, 4, layout.weights);
     }  // else attributes 4 and 5 read their constant values (set in Init)
     glBindVertexArray(0);
     MeshId id = nextMesh_++;
