@@ -17,6 +17,7 @@ void Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
     width_ = width;
     height_ = height;
     pixels_ = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
+    png_ = {};
     version_++;
 }
 
@@ -25,6 +26,7 @@ void Texture2D::SharePixels(int width, int height, std::shared_ptr<const std::ve
     width_ = width;
     height_ = height;
     pixels_ = std::move(rgba);
+    png_ = {};
     version_++;
 }
 

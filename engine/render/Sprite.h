@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -25,6 +26,10 @@ public:
     void SharePixels(int width, int height, std::shared_ptr<const std::vector<uint8_t>> rgba);
     const std::vector<uint8_t>& pixels() const { return *pixels_; }
     uint32_t version() const { return version_; }
+    // A PNG file of exactly these pixels, when the loader made one while decoding them (a photo
+    // that will be stored); SetPixels and SharePixels forget it. TakePng hands it over once.
+    void KeepPng(std::vector<uint8_t> png) { png_ = std::move(png); }
+    std::vector<uint8_t> TakePng() { return std::exchange(png_, {}); }
     std::string name;
     uintptr_t rendererHandle = 0;  // owned by the renderer
     uint32_t uploadedVersion = 0;
@@ -32,6 +37,7 @@ public:
 private:
     int width_, height_;
     std::shared_ptr<const std::vector<uint8_t>> pixels_;  // never null
+    std::vector<uint8_t> png_;
     uint32_t version_ = 1;
 };
 

@@ -20,12 +20,16 @@ void GalleryPicker::GetImageFromGallery(std::function<void(const std::string&)> 
     });
 }
 
-std::shared_ptr<Texture2D> GalleryPicker::LoadImageAtPath(const std::string& path, int maxSize) {
+std::shared_ptr<Texture2D> GalleryPicker::LoadImageAtPath(const std::string& path, int maxSize,
+                                                          bool keepPng) {
+    std::vector<std::uint8_t> png;
     std::optional<Bitmap> bmp = ImageCodec::DecodeFile(
-        path, maxSize > 0 ? std::min(maxSize, ImageCodec::DisplayMaxSize()) : ImageCodec::DisplayMaxSize());
+        path, maxSize > 0 ? std::min(maxSize, ImageCodec::DisplayMaxSize()) : ImageCodec::DisplayMaxSize(),
+        keepPng ? &png : nullptr);
     if (!bmp) return nullptr;
     auto texture = std::make_shared<Texture2D>(2, 2);
     texture->SetPixels(bmp->width, bmp->height, std::move(bmp->rgba));
+    texture->KeepPng(std::move(png));
     texture->name = std::filesystem::path(path).filename().string();
     return texture;
 }

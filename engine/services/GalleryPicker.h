@@ -19,8 +19,11 @@ public:
     static void GetImageFromGallery(std::function<void(const std::string&)> callback,
                                     const std::string& title, const std::string& mime);
     // Loads the image at `path`, capped to maxSize pixels on its longer side (0: no cap);
-    // nothing when it cannot be read or decoded (the decoder logged why).
-    static std::shared_ptr<Texture2D> LoadImageAtPath(const std::string& path, int maxSize);
+    // nothing when it cannot be read or decoded (the decoder logged why). With `keepPng` the
+    // texture also carries its pixels as a PNG file (Texture2D::TakePng), encoded while the
+    // photo was decoded, for a caller that stores the photo.
+    static std::shared_ptr<Texture2D> LoadImageAtPath(const std::string& path, int maxSize,
+                                                      bool keepPng = false);
 };
 
 }  // namespace kemora

@@ -6,7 +6,9 @@
 // by row into the same reduction), so a 100-megapixel photo never exists in memory at full size.
 // Only what cannot be brought under the cap is refused: more than kMaxSourcePixels, a side above
 // kMaxSide, or, without a cap, more than kMaxDecodedPixels. Memory follows the data actually read:
-// the output grows row by row, so a short file with a lying header fails before it costs much.
+// the output grows row by row (past the few MiB a photo under the display cap takes, which are
+// reserved at once), so a short file with a lying header fails before it costs much.
+// A big photo is decoded on the calling thread while a worker reduces (and encodes) its rows.
 // The EXIF orientation of JPEG (APP1) and PNG (eXIf) photos is applied, so faces stand upright.
 #pragma once
 #include <cstdint>
@@ -43,8 +45,11 @@ public:
     // This is the one entry point for untrusted bytes (bytes in, capped RGBA out, or one error).
     static std::optional<Bitmap> Decode(std::span<const std::uint8_t> bytes, int maxSize = 0);
     // Decodes a file, streaming it from disk (the file is never held whole in memory); a missing
-    // or unreadable file also logs one error line.
-    static std::optional<Bitmap> DecodeFile(const std::string& path, int maxSize = 0);
+    // or unreadable file also logs one error line. With `png` given it also receives the decoded
+    // image encoded as EncodePng encodes it (empty if that failed, or if the decode did), made
+    // while the rows stream in: a photo that is shown and stored is not encoded afterwards.
+    static std::optional<Bitmap> DecodeFile(const std::string& path, int maxSize = 0,
+                                            std::vector<std::uint8_t>* png = nullptr);
 
     // The cap for a photo that is shown: kDisplayMaxSize, never beyond the graphics driver's
     // largest texture once a renderer has reported it (SetDriverMaxTextureSize).

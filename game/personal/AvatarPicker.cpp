@@ -120,7 +120,8 @@ void AvatarPicker::OnGalleryPicked(const std::string& path) {
         Log::Error("User canceled or permission denied");
         return;
     }
-    std::shared_ptr<Texture2D> texture = GalleryPicker::LoadImageAtPath(path, kGalleryMaxSize);
+    // The PNG the slot stores is encoded while the photo is decoded.
+    std::shared_ptr<Texture2D> texture = GalleryPicker::LoadImageAtPath(path, kGalleryMaxSize, true);
     if (!texture) {
         Log::Error("Failed to load image from gallery");
         return;
@@ -140,11 +141,12 @@ void AvatarPicker::OnGalleryPicked(const std::string& path) {
 
 void AvatarPicker::SaveAvatarSprite(Image* image, const std::string& path) {
     if (!image || !image->sprite) return;
-    const Texture2D* texture = image->sprite->texture();
+    Texture2D* texture = image->sprite->texture();
     if (!texture) return;
-    // Textures keep their pixels on the processor side, so the whole texture is encoded as is.
-    std::vector<std::uint8_t> png =
-        ImageCodec::EncodePng(texture->pixels(), texture->width(), texture->height());
+    // Textures keep their pixels on the processor side, so the whole texture is encoded as is,
+    // unless the loader already encoded these very pixels.
+    std::vector<std::uint8_t> png = texture->TakePng();
+    if (png.empty()) png = ImageCodec::EncodePng(texture->pixels(), texture->width(), texture->height());
     if (png.empty()) return;  // the encoder logged why
     if (!WriteFileReplacing(path, png)) return;
     AvatarCache::Remove(path);

@@ -8,6 +8,7 @@
 #include <spng.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,52 @@ Bytes MakePng(int w, int h, const Bytes& px) {
 }
 
 Bytes MakePng(int w, int h) { return MakePng(w, h, TwoTone(w, h)); }
+
+// A photo-like image: colour fields, grain and (unless opaque) alpha rising to the right.
+Bytes Grainy(int w, int h, bool opaque) {
+    Bytes px(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+            const int grain = static_cast<int>((x * 2654435761u + y * 40503u) >> 27) - 16;
+            p[0] = static_cast<std::uint8_t>(std::clamp(x * 255 / w + grain, 0, 255));
+            p[1] = static_cast<std::uint8_t>(std::clamp(y * 255 / h + grain, 0, 255));
+            p[2] = static_cast<std::uint8_t>(std::clamp(128 + grain * 3, 0, 255));
+            p[3] = opaque ? 255 : static_cast<std::uint8_t>(x * 255 / (w - 1));
+        }
+    }
+    return px;
+}
+
+// 8-bit RGB (the alpha of `px` dropped), optionally with an eXIf orientation.
+Bytes MakeRgbPng(int w, int h, const Bytes& px, int exifOrientation = 0) {
+    Bytes rgb;
+    rgb.reserve(px.size() / 4 * 3);
+    for (std::size_t i = 0; i < px.size(); i += 4) rgb.insert(rgb.end(), {px[i], px[i + 1], px[i + 2]});
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(w);
+    ihdr.height = static_cast<std::uint32_t>(h);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    spng_set_ihdr(ctx, &ihdr);
+    // A little-endian TIFF header and one IFD entry: Orientation (SHORT).
+    char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                   static_cast<char>(exifOrientation), 0, 0, 0, 0, 0, 0, 0};
+    spng_exif exif{sizeof tiff, tiff};
+    if (exifOrientation) {
+        EXPECT_EQ(spng_set_exif(ctx, &exif), 0);
+    }
+    EXPECT_EQ(spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+    std::size_t len = 0;
+    int err = 0;
+    auto* buf = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &len, &err));
+    Bytes png(buf, buf + len);
+    std::free(buf);
+    spng_ctx_free(ctx);
+    return png;
+}
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -264,6 +311,64 @@ TEST(ImageCodec, BadInputGivesNoImageAndOneErrorLine) {
         EXPECT_EQ(log.errors, 1);
         EXPECT_NE(log.last.find(c.reason), std::string::npos) << log.last;
     }
+}
+
+// A file decoded with its PNG asked for: the pixels are those of a plain decode, and the PNG is
+// exactly EncodePng of them (made while the rows stream in, or afterwards for a turned photo);
+// the reduction of a big photo, done on a worker as the rows arrive, is exactly the whole-image one.
+TEST(ImageCodec, FileDecodedWithItsPngGivesThatPngOfTheSamePixels) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kemora_codec_png_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const Bytes alpha = Grainy(1500, 1000, false), opaque = Grainy(1500, 1000, true);
+    struct Case {
+        const char* name;
+        Bytes file;
+        int width, height;  // what the file holds
+        const Bytes* pixels;
+    };
+    const Case cases[] = {
+        {"small RGBA PNG, kept whole", MakePng(40, 30, Grainy(40, 30, false)), 40, 30, nullptr},
+        {"RGBA PNG with alpha", MakePng(1500, 1000, alpha), 1500, 1000, &alpha},
+        {"RGB PNG", MakeRgbPng(1500, 1000, opaque), 1500, 1000, &opaque},
+        {"RGB PNG turned by its EXIF", MakeRgbPng(1500, 1000, opaque, 6), 1500, 1000, nullptr},
+        {"JPEG", MakeJpeg(1600, 1200), 1600, 1200, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (dir / "photo").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+        ErrorCount log;
+        Bytes png = {1, 2, 3};
+        std::optional<Bitmap> img = ImageCodec::DecodeFile(path, 1024, &png);
+        std::optional<Bitmap> plain = ImageCodec::DecodeFile(path, 1024);
+        ASSERT_TRUE(img && plain);
+        EXPECT_EQ(log.errors, 0);
+        EXPECT_EQ(img->rgba, plain->rgba);
+        EXPECT_EQ(png, ImageCodec::EncodePng(img->rgba, img->width, img->height));
+        if (c.pixels) {
+            const Bitmap reference = ImageCodec::Downscale(Bitmap{c.width, c.height, *c.pixels}, 1024);
+            EXPECT_EQ(img->width, reference.width);
+            EXPECT_EQ(img->height, reference.height);
+            EXPECT_TRUE(img->rgba == reference.rgba);
+        }
+    }
+    // A failed decode (cut short, or corrupt in the middle) leaves no PNG behind, and says so once.
+    const Bytes good = MakePng(1500, 1000, alpha);
+    Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    Bytes flipped = good;
+    flipped[good.size() / 2] ^= 0x5A;
+    for (const Bytes* bad : {&cut, &flipped}) {
+        const auto path = (dir / "bad").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bad->data()), static_cast<std::streamsize>(bad->size()));
+        ErrorCount log;
+        Bytes png = {1, 2, 3};
+        EXPECT_FALSE(ImageCodec::DecodeFile(path, 1024, &png));
+        EXPECT_TRUE(png.empty());
+        EXPECT_EQ(log.errors, 1) << log.last;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ImageCodec, MissingFileIsOneErrorLine) {

@@ -43,6 +43,11 @@ struct PersonalTest : ::testing::Test {
     }
 
     void SetPhoneBuild(bool phone) {
+        // Only the first MainSetup of a run stays (later ones destroy themselves on Awake).
+        if (MainSetup* setup = MainSetup::instance.get()) {
+            setup->isMobile = phone;
+            return;
+        }
         World& w = tw.world();
         w.BeginBuild();
         auto* setup = w.CreateObject("MainSetup")->AddComponent<MainSetup>();

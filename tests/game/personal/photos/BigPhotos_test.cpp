@@ -2,7 +2,8 @@
 // counted: 54 and 108 MP JPEGs and a 56 MP PNG come in at no more than 1024 px without the
 // process growing by 64 MiB, a CMYK JPEG shows its colours, a 20000 x 1000 PNG gets a capped
 // texture, a short file claiming 7000 x 7000 fails before it costs 8 MiB, and a phone portrait
-// stored sideways with an EXIF orientation stands upright. Fixtures are written at run time,
+// stored sideways with an EXIF orientation stands upright. A phone pick's slot file holds exactly
+// the pixels shown. Fixtures are written at run time,
 // row by row, so the test itself never holds a big image either.
 #include <malloc.h>
 #include <spng.h>
@@ -225,6 +226,12 @@ TEST_F(BigPhotos, CameraPhotosImportCappedWithinTheMemoryBudget) {
             const std::uint8_t* shown = &tex->pixels()[(static_cast<std::size_t>(outH / 2) * outW + outW / 2) * 4];
             EXPECT_NEAR(shown[0], mid[(c.width / 2) * 3], 24);
             EXPECT_FALSE(tw.LoggedContaining("Image decode failed"));
+            if (phone) {
+                // The slot stores exactly what is shown.
+                std::optional<Bitmap> stored = ImageCodec::DecodeFile(picker->savePath);
+                ASSERT_TRUE(stored);
+                EXPECT_TRUE(stored->rgba == tex->pixels());
+            }
         }
         fs::remove(file);
     }
@@ -338,6 +345,12 @@ TEST_F(BigPhotos, OddPhotosAreReadCappedOrRefusedCheaply) {
             ASSERT_EQ(tex->height(), 800);
             std::vector<std::uint8_t> shown(tex->pixels().begin(), tex->pixels().end());
             EXPECT_LT(MeanDiff(shown, upright.rgba), 6.0);
+            if (phone) {
+                std::optional<Bitmap> stored = ImageCodec::DecodeFile(picker->savePath);
+                ASSERT_TRUE(stored);
+                EXPECT_EQ(stored->width, 600);  // stored upright too
+                EXPECT_TRUE(stored->rgba == shown);
+            }
         }
     }
 }
