@@ -35,21 +35,22 @@ uniform mat4 uView;
 uniform mat4 uProj;
 uniform mat3 uNormalMat;
 uniform mat4 uBones[64];
-uniform int uSkinned;
 out vec3 vNormal;
 out vec3 vPosView;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-    // uSkinned 2: every vertex follows one bone with weight 1 (the other three weigh 0), so
-    // the blend would give that bone's matrix exactly; one matrix read instead of four.
-    mat4 skin = mat4(1.0);
-    if (uSkinned == 1) {
-        skin = uBones[aBones.x] * aWeights.x + uBones[aBones.y] * aWeights.y +
-               uBones[aBones.z] * aWeights.z + uBones[aBones.w] * aWeights.w;
-    } else if (uSkinned == 2) {
-        skin = uBones[aBones.x];
-    }
+    // Every vertex of a mesh follows one bone with weight 1 (the other three weigh 0), so the
+    // blend would give that bone's matrix exactly: one matrix read. A mesh without bones reads
+    // bone 0 (its attributes' constant), which holds the identity for its draw. Only the
+    // MESH_BLEND variant, for meshes whose vertices mix bones, blends four. Variants rather than
+    // a branch: the driver runs both sides of a branch for every vertex.
+#ifdef MESH_BLEND
+    mat4 skin = uBones[aBones.x] * aWeights.x + uBones[aBones.y] * aWeights.y +
+                uBones[aBones.z] * aWeights.z + uBones[aBones.w] * aWeights.w;
+#else
+    mat4 skin = uBones[aBones.x];
+#endif
     vec4 viewPos = uView * (uModel * (skin * vec4(aPos, 1.0)));
     vPosView = viewPos.xyz;
     vNormal = uNormalMat * (mat3(skin) * aNormal);
@@ -259,7 +260,8 @@ const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
     if (mp.program) return &mp;
     if (meshLinkFailed_[k]) return nullptr;
     const std::string defines = std::string(glslPrefix_) + ((k & kMeshTextured) ? "#define MESH_TEXTURED\n" : "") +
-                                ((k & kMeshPerspective) ? "#define MESH_PERSPECTIVE\n" : "");
+                                ((k & kMeshPerspective) ? "#define MESH_PERSPECTIVE\n" : "") +
+                                ((k & kMeshBlend) ? "#define MESH_BLEND\n" : "");
     const unsigned m = Link(defines.c_str(), kMeshVs, kMeshFs);
     if (!m) {
         meshLinkFailed_[k] = true;  // logged by Link; its draws are skipped from now on
@@ -272,7 +274,6 @@ const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
     mp.proj = loc("uProj");
     mp.normalMat = loc("uNormalMat");
     mp.bones = loc("uBones");
-    mp.skinned = loc("uSkinned");
     mp.base = loc("uBase");
     mp.tex = loc("uTex");
     mp.lightDir = loc("uLightDir");
@@ -445,6 +446,7 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     const size_t stride = layout.stride;
     std::vector<std::uint8_t> vertices(n * stride);
     GLMesh m;
+    m.boneStreams = skinned;
     for (size_t i = 0; i < n; ++i) {
         const glm::vec3 normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
         const glm::vec4 color = i < data.colors.size() ? data.colors[i] : glm::vec4(1);
@@ -642,7 +644,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     const glm::vec3 lightView = glm::mat3(view.camera.view) * view.light.direction;
     const int perspective = view.camera.projection[3][3] == 1.0f ? 0 : kMeshPerspective;
     // The view's uniforms go to a variant the first time one of this view's draws uses it.
-    bool primed[4] = {false, false, false, false};
+    bool primed[8] = {};
     int current = -1;
     auto use = [&](int k) -> const MeshProgram* {
         const MeshProgram* variant = MeshVariant(k);
@@ -715,15 +717,26 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
         const Material& mat = d.material;
         const unsigned texture = TextureOrWhite(mat.texture);
-        const MeshProgram* variant = use(perspective | (texture != white_ ? kMeshTextured : 0));
+        const int variantIndex = perspective | (texture != white_ ? kMeshTextured : 0) |
+                                 (d.boneCount > 0 && !mesh.rigid ? kMeshBlend : 0);
+        const MeshProgram* variant = use(variantIndex);
         if (!variant) return;
         const MeshProgram& mp = *variant;
         glUniformMatrix4fv(mp.model, 1, GL_FALSE, glm::value_ptr(d.model));
         glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform1i(mp.skinned, d.boneCount == 0 ? 0 : mesh.rigid ? 2 : 1);
-        if (d.boneCount > 0)
+        if (d.boneCount > 0) {
             glUniformMatrix4fv(mp.bones, GLsizei(d.boneCount), GL_FALSE,
                                glm::value_ptr(list.bones[d.firstBone]));
+            bonesIdentity_[variantIndex] = 0;
+        } else {
+            // Drawn without bones: every bone its vertices name must be the identity.
+            const int need = mesh.boneStreams ? 2 : 1;
+            if (bonesIdentity_[variantIndex] < need) {
+                static const std::vector<glm::mat4> identities(kMaxBones, glm::mat4(1.0f));
+                glUniformMatrix4fv(mp.bones, need == 2 ? kMaxBones : 1, GL_FALSE, glm::value_ptr(identities[0]));
+                bonesIdentity_[variantIndex] = need;
+            }
+        }
         glUniform4f(mp.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
         glUniform1f(mp.rim, mat.rim);
         glUniform1i(mp.unlit, mat.unlit ? 1 : 0);

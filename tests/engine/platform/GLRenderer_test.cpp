@@ -161,5 +161,52 @@ TEST_F(GLRendererTest, BonesMoveSkinnedVerticesAndClipsCutUi) {
     EXPECT_TRUE(Near(img.At(200, 620), kBackgroundPx, 2)) << "outside the clip";
 }
 
+// A mesh whose vertices mix two bones takes the blend between them; a mesh with bone streams
+// drawn without bones stays where its model matrix puts it, whatever the draw before left in
+// the bone array.
+TEST_F(GLRendererTest, MixedWeightsBlendBonesAndAMeshDrawnWithoutBonesIgnoresTheLastBones) {
+    int w = window_->drawableWidth(), h = window_->drawableHeight();
+    auto quadOnBones = [](glm::vec4 leftWeights) {
+        MeshData quad = MeshData::Quad(2, 2);
+        for (const glm::vec3& p : quad.positions) {
+            quad.boneIndices.push_back(p.x < 0 ? glm::ivec4(0, 1, 0, 0) : glm::ivec4(1, 0, 0, 0));
+            quad.boneWeights.push_back(p.x < 0 ? leftWeights : glm::vec4(1, 0, 0, 0));
+        }
+        return quad;
+    };
+    MeshId rigid = renderer_->CreateMesh(quadOnBones({1, 0, 0, 0}));
+    MeshId mixed = renderer_->CreateMesh(quadOnBones({0.5f, 0.5f, 0, 0}));
+    const glm::mat4 bones[2] = {glm::translate(glm::mat4(1), {-4, 0, 0}), glm::translate(glm::mat4(1), {1, 0, 0})};
+    const Material red{Color::Hex(0xFF0000), 0, 0, true};
+    // World x to pixels at the ortho size 4 (90 px a unit), y up from the middle.
+    auto px = [](float x, float y) { return glm::ivec2(640 + int(x * 90), 360 - int(y * 90)); };
+
+    renderer_->BeginFrame(w, h, kBackground);
+    renderer_->SetCamera(Camera3D::Orthographic(float(w) / float(h)));
+    renderer_->DrawMesh(rigid, glm::mat4(1), red, bones);                              // y -1..1
+    renderer_->DrawMesh(rigid, glm::translate(glm::mat4(1), {0, 2.5f, 0}), red);      // no bones
+    renderer_->DrawMesh(mixed, glm::translate(glm::mat4(1), {0, -2.5f, 0}), red, bones);
+    renderer_->EndFrame();
+    Image img = CaptureAndRead("kemora_blend_test.png");
+    window_->Present();
+    struct Case {
+        float x, y;
+        bool red;
+        const char* what;
+    } cases[] = {
+        {-4.5f, 0, true, "rigid: the left edge follows bone 0 to x = -5"},
+        {1.5f, 0, true, "rigid: the right edge follows bone 1 to x = 2"},
+        {-0.5f, 2.5f, true, "without bones: the quad at its place"},
+        {-2.0f, 2.5f, false, "without bones: its left edge stays at x = -1"},
+        {1.5f, 2.5f, false, "without bones: its right edge stays at x = 1"},
+        {-2.0f, -2.5f, true, "mixed: the left edge half way between the bones, at x = -2.5"},
+        {-3.0f, -2.5f, false, "mixed: not as far as bone 0 alone"},
+    };
+    for (const Case& c : cases) {
+        glm::ivec2 p = px(c.x, c.y);
+        EXPECT_TRUE(Near(img.At(p.x, p.y), c.red ? glm::ivec3(255, 0, 0) : kBackgroundPx, 2)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kemora
