@@ -172,7 +172,12 @@ void BuildPanel(World& world) {
         if (SoundManager* m = SoundManager::instance.get()) {
             AudioSource* bg = m->audioSourceBG.get();
             if (!bg) return;
-            if (on) bg->Play(); else bg->Stop();
+            if (on) {
+                m->ReclaimMusic();  // let go while it was stopped
+                bg->Play();
+            } else {
+                bg->Stop();
+            }
         }
     });
     ui::MakeLabel(p, "Âm lượng", top(300, 460, {150, 56}), 28, theme::kText, TextAlign::Left);
