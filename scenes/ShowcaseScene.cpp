@@ -170,12 +170,9 @@ void BuildPanel(World& world) {
 
     ui::MakeToggle(p, "Nhạc nền", top(30, 460, {260, 56}), true, [](bool on) {
         if (SoundManager* m = SoundManager::instance.get()) {
-            AudioSource* bg = m->audioSourceBG.get();
-            if (!bg) return;
             if (on) {
-                m->ReclaimMusic();  // let go while it was stopped
-                bg->Play();
-            } else {
+                m->PlayMusic();
+            } else if (AudioSource* bg = m->audioSourceBG.get()) {
                 bg->Stop();
             }
         }

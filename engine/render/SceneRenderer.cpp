@@ -76,7 +76,6 @@ TextureId SceneRenderer::TextureFor(Texture2D* texture) {
         it = textures_.end();
     }
     if (it == textures_.end()) {
-        if (texture->pixels().size() < size_t(texture->width()) * size_t(texture->height()) * 4) return 0;
         TextureId id = renderer_.CreateTexture(texture->width(), texture->height(),
                                                texture->pixels().data());
         if (!id) return 0;

@@ -287,14 +287,7 @@ public:
     // Stops the worker; rows it has not taken yet are dropped (the decode failed).
     ~RowPipe() {
 #ifndef __EMSCRIPTEN__
-        if (worker_.joinable()) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                stop_ = true;
-            }
-            rowReady_.notify_one();
-            worker_.join();
-        }
+        EndWorker(stop_);
 #endif
     }
 
@@ -333,19 +326,23 @@ public:
     // Waits until the worker has consumed every row pushed.
     void Finish() {
 #ifndef __EMSCRIPTEN__
-        if (worker_.joinable()) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                finished_ = true;
-            }
-            rowReady_.notify_one();
-            worker_.join();
-        }
+        EndWorker(finished_);
 #endif
     }
 
 private:
 #ifndef __EMSCRIPTEN__
+    // Raises the worker's flag (stop_: drop what is left, finished_: take every row first) and
+    // waits for the worker to end.
+    void EndWorker(bool& flag) {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            flag = true;
+        }
+        rowReady_.notify_one();
+        worker_.join();
+    }
     void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {

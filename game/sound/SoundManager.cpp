@@ -108,10 +108,7 @@ void SoundManager::StopUi() {
 void SoundManager::SetBGsound(bool isOn) {
     AudioSource* bg = audioSourceBG.get();
     if (isOn) {
-        if (bg && world().activeSceneName() == "MainMenu") {
-            ReclaimMusic();
-            bg->Play();
-        }
+        if (bg && world().activeSceneName() == "MainMenu") PlayMusic();
         for (auto& p : listSoundData)
             if (AudioSource* s = p.get()) s->SetVolume(1.0f);
     } else {
@@ -127,9 +124,8 @@ void SoundManager::FadeMusicIn(bool soundOn) {
     if (!bg || !soundOn || !bg->isActiveAndEnabled()) return;
     MusicFade* fade = gameObject().GetComponent<MusicFade>();
     if (!bg->isPlaying()) {
-        ReclaimMusic();
         bg->SetVolume(fade ? 0.0f : musicVolume);
-        bg->Play();
+        PlayMusic();
     }
     if (fade)
         fade->FadeIn(*bg, musicVolume);
@@ -159,6 +155,13 @@ void SoundManager::ReleaseMusic() {
     musicName_ = bg->clip->name();
     bg->clip.reset();
     AudioSystem::Release(musicName_);
+}
+
+void SoundManager::PlayMusic() {
+    AudioSource* bg = audioSourceBG.get();
+    if (!bg) return;
+    ReclaimMusic();
+    bg->Play();
 }
 
 void SoundManager::ReclaimMusic() {

@@ -43,8 +43,9 @@ public:
     // switch on (KemoraData::IsSoundOn); out sinks to silence and stops.
     void FadeMusicIn(bool soundOn);
     void FadeMusicOut();
-    // The music's clip back on its player (decoded off the main thread) after it was let go.
-    void ReclaimMusic();
+    // Plays the music player, its clip first brought back (decoded off the main thread) if it
+    // was let go while stopped.
+    void PlayMusic();
 
     // The pool slot the next play uses (for inspection and tests).
     int nextSlot() const { return index; }
@@ -64,6 +65,7 @@ private:
     void PlayOnSlot(const std::shared_ptr<AudioClip>& clip, Kind kind, bool timePitch,
                     const std::string& label, int bus = 0);
     void ReleaseMusic();
+    void ReclaimMusic();
     int index = 0;
     std::string musicName_;  // the clip of audioSourceBG, while it is released
 };

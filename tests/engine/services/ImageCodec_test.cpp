@@ -60,15 +60,20 @@ Bytes MakeJpeg(int w, int h) {
     return jpeg;
 }
 
-Bytes MakePng(int w, int h, const Bytes& px) {
+// An 8-bit PNG of `px` (RGBA or RGB rows as `colorType` says) in memory, with an eXIf chunk
+// when one is given.
+Bytes EncodePngBuffer(int w, int h, std::uint8_t colorType, const Bytes& px, spng_exif* exif = nullptr) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};
     ihdr.width = static_cast<std::uint32_t>(w);
     ihdr.height = static_cast<std::uint32_t>(h);
     ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    ihdr.color_type = colorType;
     spng_set_ihdr(ctx, &ihdr);
+    if (exif) {
+        EXPECT_EQ(spng_set_exif(ctx, exif), 0);
+    }
     EXPECT_EQ(spng_encode_image(ctx, px.data(), px.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
     std::size_t len = 0;
     int err = 0;
@@ -78,6 +83,8 @@ Bytes MakePng(int w, int h, const Bytes& px) {
     spng_ctx_free(ctx);
     return png;
 }
+
+Bytes MakePng(int w, int h, const Bytes& px) { return EncodePngBuffer(w, h, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, px); }
 
 Bytes MakePng(int w, int h) { return MakePng(w, h, TwoTone(w, h)); }
 
@@ -102,29 +109,11 @@ Bytes MakeRgbPng(int w, int h, const Bytes& px, int exifOrientation = 0) {
     Bytes rgb;
     rgb.reserve(px.size() / 4 * 3);
     for (std::size_t i = 0; i < px.size(); i += 4) rgb.insert(rgb.end(), {px[i], px[i + 1], px[i + 2]});
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<std::uint32_t>(w);
-    ihdr.height = static_cast<std::uint32_t>(h);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    spng_set_ihdr(ctx, &ihdr);
     // A little-endian TIFF header and one IFD entry: Orientation (SHORT).
     char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
                    static_cast<char>(exifOrientation), 0, 0, 0, 0, 0, 0, 0};
     spng_exif exif{sizeof tiff, tiff};
-    if (exifOrientation) {
-        EXPECT_EQ(spng_set_exif(ctx, &exif), 0);
-    }
-    EXPECT_EQ(spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
-    std::size_t len = 0;
-    int err = 0;
-    auto* buf = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &len, &err));
-    Bytes png(buf, buf + len);
-    std::free(buf);
-    spng_ctx_free(ctx);
-    return png;
+    return EncodePngBuffer(w, h, SPNG_COLOR_TYPE_TRUECOLOR, rgb, exifOrientation ? &exif : nullptr);
 }
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {

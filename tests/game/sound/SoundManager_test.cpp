@@ -240,6 +240,15 @@ namespace {
 // Home from a level in the real scenes: the level's start let the menu music sink and stop;
 // the menu coming back brings it up again from silence over the fade time, on the real mixer,
 // at the music group's volume, and not at all with the sound switched off.
+// The game's scenes in `tw`, the sound on, the menu built and 1.5 s played: its live sound manager.
+SoundManager* AtTheMenu(TestWorld& tw, const Options& options) {
+    RegisterScenes(tw.world(), options);
+    KemoraData::SetSound(true);
+    tw.world().LoadSceneNow(kMenuScene);
+    tw.Step(1.5);
+    return SoundManager::instance.get();
+}
+
 TEST(MusicFade, BackHomeFromALevelTheMenuMusicRisesAgainAtTheMusicGroupsVolume) {
     struct Case {
         bool soundOn;
@@ -252,12 +261,8 @@ TEST(MusicFade, BackHomeFromALevelTheMenuMusicRisesAgainAtTheMusicGroupsVolume) 
         {
             TestWorld tw;
             Options options;
-            RegisterScenes(tw.world(), options);
-            KemoraData::SetSound(true);
             SoundVolumes::Set(VolumeKind::Music, c.musicPercent);
-            tw.world().LoadSceneNow(kMenuScene);
-            tw.Step(1.5);
-            SoundManager* sm = SoundManager::instance.get();
+            SoundManager* sm = AtTheMenu(tw, options);
             ASSERT_NE(sm, nullptr);
             AudioSource& bg = *sm->audioSourceBG;
             ASSERT_TRUE(bg.isPlaying());
@@ -317,11 +322,7 @@ TEST(MusicFade, TheMenuMusicsSamplesGoWhileItIsStoppedAndComeBackWhenItIsWanted)
     {
         TestWorld tw;
         Options options;
-        RegisterScenes(tw.world(), options);
-        KemoraData::SetSound(true);
-        tw.world().LoadSceneNow(kMenuScene);
-        tw.Step(1.5);
-        SoundManager* sm = SoundManager::instance.get();
+        SoundManager* sm = AtTheMenu(tw, options);
         ASSERT_NE(sm, nullptr);
         AudioSource& bg = *sm->audioSourceBG;
         std::weak_ptr<AudioClip> first = bg.clip;
