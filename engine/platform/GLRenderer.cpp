@@ -40,20 +40,31 @@ out vec3 vPosView;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-    // Every vertex of a mesh follows one bone with weight 1 (the other three weigh 0), so the
-    // blend would give that bone's matrix exactly: one matrix read. A mesh without bones reads
-    // bone 0 (its attributes' constant), which holds the identity for its draw. Only the
-    // MESH_BLEND variant, for meshes whose vertices mix bones, blends four. Variants rather than
-    // a branch: the driver runs both sides of a branch for every vertex.
-#ifdef MESH_BLEND
+    // Variants by bones. Without MESH_BONES (a draw without bones) the model matrix alone places
+    // the vertices. With it every vertex follows one bone with weight 1 (the other three weigh
+    // 0), so the blend would give that bone's matrix exactly: one matrix read. Only MESH_BLEND,
+    // for meshes whose vertices mix bones, blends four. Variants rather than branches: the driver
+    // runs both sides of a branch for every vertex.
+#if defined(MESH_BLEND)
     mat4 skin = uBones[aBones.x] * aWeights.x + uBones[aBones.y] * aWeights.y +
                 uBones[aBones.z] * aWeights.z + uBones[aBones.w] * aWeights.w;
-#else
+#elif defined(MESH_BONES)
     mat4 skin = uBones[aBones.x];
 #endif
+#ifdef MESH_BONES
     vec4 viewPos = uView * (uModel * (skin * vec4(aPos, 1.0)));
-    vPosView = viewPos.xyz;
+#else
+    vec4 viewPos = uView * (uModel * vec4(aPos, 1.0));
+#endif
+    // An unlit mesh needs neither normal nor view position (nor does the driver set them up).
+#ifndef MESH_UNLIT
+#ifdef MESH_BONES
     vNormal = uNormalMat * (mat3(skin) * aNormal);
+#else
+    vNormal = uNormalMat * aNormal;
+#endif
+    vPosView = viewPos.xyz;
+#endif
     vUv = aUv;
     vColor = aColor;
     gl_Position = uProj * viewPos;
@@ -72,17 +83,19 @@ uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uRim;
-uniform int uUnlit;
 out vec4 fragColor;
-// Built in four variants: MESH_TEXTURED (untextured meshes skip the sample: the white texel it
-// would read is exactly 1) and MESH_PERSPECTIVE (an orthographic view looks along -z everywhere).
-// What a variant does not read is not interpolated, nor set up per triangle by the driver.
+// Variants: MESH_TEXTURED (untextured meshes skip the sample: the white texel it would read is
+// exactly 1), MESH_UNLIT (the base colour alone) and MESH_PERSPECTIVE (an orthographic view looks
+// along -z everywhere). What a variant does not read is not interpolated, nor set up per triangle
+// by the driver.
 void main() {
     vec4 base = uBase * vColor;
 #ifdef MESH_TEXTURED
     base *= texture(uTex, vUv);
 #endif
-    if (uUnlit == 1) { fragColor = base; return; }
+#ifdef MESH_UNLIT
+    fragColor = base;
+#else
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 l = -normalize(uLightDir);
@@ -96,6 +109,7 @@ void main() {
     vec3 c = base.rgb * (uAmbient + uLightColor * diff);
     if (uRim != 0.0) c += vec3(pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim);
     fragColor = vec4(min(c, vec3(1.0)), base.a);
+#endif
 }
 )";
 
@@ -261,7 +275,9 @@ const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
     if (meshLinkFailed_[k]) return nullptr;
     const std::string defines = std::string(glslPrefix_) + ((k & kMeshTextured) ? "#define MESH_TEXTURED\n" : "") +
                                 ((k & kMeshPerspective) ? "#define MESH_PERSPECTIVE\n" : "") +
-                                ((k & kMeshBlend) ? "#define MESH_BLEND\n" : "");
+                                ((k & kMeshBones) ? "#define MESH_BONES\n" : "") +
+                                ((k & kMeshBlend) ? "#define MESH_BLEND\n" : "") +
+                                ((k & kMeshUnlit) ? "#define MESH_UNLIT\n" : "");
     const unsigned m = Link(defines.c_str(), kMeshVs, kMeshFs);
     if (!m) {
         meshLinkFailed_[k] = true;  // logged by Link; its draws are skipped from now on
@@ -280,7 +296,6 @@ const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
     mp.lightColor = loc("uLightColor");
     mp.ambient = loc("uAmbient");
     mp.rim = loc("uRim");
-    mp.unlit = loc("uUnlit");
     return &mp;
 }
 
@@ -446,7 +461,6 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     const size_t stride = layout.stride;
     std::vector<std::uint8_t> vertices(n * stride);
     GLMesh m;
-    m.boneStreams = skinned;
     for (size_t i = 0; i < n; ++i) {
         const glm::vec3 normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
         const glm::vec4 color = i < data.colors.size() ? data.colors[i] : glm::vec4(1);
@@ -644,7 +658,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     const glm::vec3 lightView = glm::mat3(view.camera.view) * view.light.direction;
     const int perspective = view.camera.projection[3][3] == 1.0f ? 0 : kMeshPerspective;
     // The view's uniforms go to a variant the first time one of this view's draws uses it.
-    bool primed[8] = {};
+    bool primed[kMeshVariants] = {};
     int current = -1;
     auto use = [&](int k) -> const MeshProgram* {
         const MeshProgram* variant = MeshVariant(k);
@@ -717,29 +731,19 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
         const Material& mat = d.material;
         const unsigned texture = TextureOrWhite(mat.texture);
-        const int variantIndex = perspective | (texture != white_ ? kMeshTextured : 0) |
-                                 (d.boneCount > 0 && !mesh.rigid ? kMeshBlend : 0);
+        // An unlit mesh's colour does not depend on the view, so both projections share one variant.
+        const int bones = d.boneCount == 0 ? 0 : mesh.rigid ? kMeshBones : kMeshBones | kMeshBlend;
+        const int variantIndex = (mat.unlit ? kMeshUnlit : perspective) |
+                                 (texture != white_ ? kMeshTextured : 0) | bones;
         const MeshProgram* variant = use(variantIndex);
         if (!variant) return;
         const MeshProgram& mp = *variant;
         glUniformMatrix4fv(mp.model, 1, GL_FALSE, glm::value_ptr(d.model));
         glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        if (d.boneCount > 0) {
-            glUniformMatrix4fv(mp.bones, GLsizei(d.boneCount), GL_FALSE,
-                               glm::value_ptr(list.bones[d.firstBone]));
-            bonesIdentity_[variantIndex] = 0;
-        } else {
-            // Drawn without bones: every bone its vertices name must be the identity.
-            const int need = mesh.boneStreams ? 2 : 1;
-            if (bonesIdentity_[variantIndex] < need) {
-                static const std::vector<glm::mat4> identities(kMaxBones, glm::mat4(1.0f));
-                glUniformMatrix4fv(mp.bones, need == 2 ? kMaxBones : 1, GL_FALSE, glm::value_ptr(identities[0]));
-                bonesIdentity_[variantIndex] = need;
-            }
-        }
+        if (d.boneCount > 0)
+            glUniformMatrix4fv(mp.bones, GLsizei(d.boneCount), GL_FALSE, glm::value_ptr(list.bones[d.firstBone]));
         glUniform4f(mp.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
         glUniform1f(mp.rim, mat.rim);
-        glUniform1i(mp.unlit, mat.unlit ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(mesh.vao);
         if (probing_) {

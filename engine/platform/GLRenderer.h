@@ -60,7 +60,6 @@ private:
         unsigned indexType = 0x1403;  // GL_UNSIGNED_SHORT, or GL_UNSIGNED_INT from 65,537 vertices
         bool opaque = true;        // every vertex colour's alpha is 1
         bool rigid = true;         // every vertex follows one bone alone (weights 1, 0, 0, 0)
-        bool boneStreams = false;  // its vertices carry bone indices (any below kMaxBones)
         glm::vec3 centre{0.0f};    // of its bounds, in mesh space (for depth order)
         float radius = 0.0f;       // of the sphere around the bounds, from the centre
     };
@@ -73,17 +72,15 @@ private:
     std::vector<MeshOrder> opaqueOrder_, blendOrder_;
     struct MeshProgram {
         unsigned program = 0;
-        int model, view, proj, normalMat, bones, base, tex, lightDir, lightColor, ambient,
-            rim, unlit;
+        int model, view, proj, normalMat, bones, base, tex, lightDir, lightColor, ambient, rim;
     };
     // The mesh shader's variants, indexed by these bits. Each is linked the first time a draw
-    // needs it (llvmpipe keeps about 1.4 MiB per linked program; a level uses one variant).
-    static constexpr int kMeshTextured = 1, kMeshPerspective = 2, kMeshBlend = 4;
-    MeshProgram meshPrograms_[8]{};
-    bool meshLinkFailed_[8]{};
-    // What the variant's bone array holds after a draw without bones: 1 the identity in bone 0
-    // (enough for a mesh without bone streams), 2 in every bone; 0 a skinned draw's bones.
-    int bonesIdentity_[8]{};
+    // needs it (llvmpipe keeps about 1.4 MiB per linked program; a level uses three: its props,
+    // its characters' bones and its unlit sky and lights). kMeshBlend comes with kMeshBones.
+    static constexpr int kMeshTextured = 1, kMeshPerspective = 2, kMeshBones = 4, kMeshBlend = 8,
+                         kMeshUnlit = 16, kMeshVariants = 32;
+    MeshProgram meshPrograms_[kMeshVariants]{};
+    bool meshLinkFailed_[kMeshVariants]{};
     const char* glslPrefix_ = nullptr;
     const MeshProgram* MeshVariant(int k);
     bool SpriteProgramReady();
