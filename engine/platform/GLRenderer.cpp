@@ -727,8 +727,6 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     auto draw = [&](const MeshOrder& o) {
         const MeshDraw& d = list.meshes[view.firstMesh + o.index];
         const GLMesh& mesh = meshes_.find(d.mesh)->second;
-        glm::mat4 modelView = view.camera.view * d.model;
-        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(modelView)));
         const Material& mat = d.material;
         const unsigned texture = TextureOrWhite(mat.texture);
         // An unlit mesh's colour does not depend on the view, so both projections share one variant.
@@ -739,7 +737,10 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         if (!variant) return;
         const MeshProgram& mp = *variant;
         glUniformMatrix4fv(mp.model, 1, GL_FALSE, glm::value_ptr(d.model));
-        glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        if (!mat.unlit) {  // the unlit variant has no normals to turn
+            const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(view.camera.view * d.model)));
+            glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        }
         if (d.boneCount > 0)
             glUniformMatrix4fv(mp.bones, GLsizei(d.boneCount), GL_FALSE, glm::value_ptr(list.bones[d.firstBone]));
         glUniform4f(mp.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
