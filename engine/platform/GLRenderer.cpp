@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
@@ -269,6 +273,20 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(bool gles) {
     return r;
 }
 
+unsigned GLRenderer::LinkProgram(const char* prefix, const char* vs, const char* fs) {
+    compilerInUse_ = true;
+    return Link(prefix, vs, fs);
+}
+
+void GLRenderer::ReleaseCompilerIfUsed() {
+    if (!compilerInUse_) return;
+    compilerInUse_ = false;
+    glReleaseShaderCompiler();
+#if defined(__GLIBC__)
+    malloc_trim(0);  // the built-ins were thousands of small blocks amid the heap
+#endif
+}
+
 const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
     MeshProgram& mp = meshPrograms_[k];
     if (mp.program) return &mp;
@@ -278,7 +296,7 @@ const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
                                 ((k & kMeshBones) ? "#define MESH_BONES\n" : "") +
                                 ((k & kMeshBlend) ? "#define MESH_BLEND\n" : "") +
                                 ((k & kMeshUnlit) ? "#define MESH_UNLIT\n" : "");
-    const unsigned m = Link(defines.c_str(), kMeshVs, kMeshFs);
+    const unsigned m = LinkProgram(defines.c_str(), kMeshVs, kMeshFs);
     if (!m) {
         meshLinkFailed_[k] = true;  // logged by Link; its draws are skipped from now on
         return nullptr;
@@ -302,7 +320,7 @@ const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
 bool GLRenderer::SpriteProgramReady() {
     if (sprite_.program) return true;
     if (spriteLinkFailed_) return false;
-    const unsigned s = Link(glslPrefix_, kSpriteVs, kSpriteFs);
+    const unsigned s = LinkProgram(glslPrefix_, kSpriteVs, kSpriteFs);
     if (!s) {
         spriteLinkFailed_ = true;
         return false;
@@ -322,7 +340,7 @@ bool GLRenderer::Init(bool gles) {
     // The UI program and the plain mesh variant (the levels' one) are linked now, so a driver
     // that cannot build the shaders is found at start; the other variants and the sprite
     // program when first drawn.
-    ui_.program = Link(glslPrefix_, kUiVs, kUiFs);
+    ui_.program = LinkProgram(glslPrefix_, kUiVs, kUiFs);
     if (!ui_.program || !MeshVariant(0)) return false;
     ui_.screen = glGetUniformLocation(ui_.program, "uScreen");
     ui_.tex = glGetUniformLocation(ui_.program, "uTex");
@@ -582,6 +600,7 @@ void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
     DrawUiPass(list, stats);
     glBindVertexArray(0);
     EndProbe();
+    ReleaseCompilerIfUsed();
 }
 
 // KEMORA_DRAW_FRAGMENTS=N: frame N (counted from the first submitted) is drawn with a fragment

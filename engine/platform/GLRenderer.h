@@ -82,6 +82,12 @@ private:
     MeshProgram meshPrograms_[kMeshVariants]{};
     bool meshLinkFailed_[kMeshVariants]{};
     const char* glslPrefix_ = nullptr;
+    // Programs are linked through here. The driver keeps its GLSL compiler's built-in functions
+    // (about 6.5 MiB of heap) from the first compile on; after a frame that linked anything they
+    // are let go (a later link builds them again, about 3.5 ms) and the freed heap pages go back.
+    unsigned LinkProgram(const char* prefix, const char* vs, const char* fs);
+    void ReleaseCompilerIfUsed();
+    bool compilerInUse_ = false;
     const MeshProgram* MeshVariant(int k);
     bool SpriteProgramReady();
     bool spriteLinkFailed_ = false;

@@ -208,5 +208,30 @@ TEST_F(GLRendererTest, MixedWeightsBlendBonesAndAMeshDrawnWithoutBonesIgnoresThe
     }
 }
 
+// A frame that links a program lets the driver's compiler go at its end; a variant first needed
+// frames later must still build and draw (the compiler is brought back for it).
+TEST_F(GLRendererTest, AVariantFirstNeededAfterTheCompilerWasLetGoStillDraws) {
+    int w = window_->drawableWidth(), h = window_->drawableHeight();
+    MeshId quad = renderer_->CreateMesh(MeshData::Quad(2, 2));
+    const std::uint8_t green[4] = {0, 255, 0, 255};
+    TextureId tex = renderer_->CreateTexture(1, 1, green);
+    auto frame = [&](const Material& m, const char* name) {
+        renderer_->BeginFrame(w, h, kBackground);
+        renderer_->SetCamera(Camera3D::Orthographic(float(w) / float(h)));
+        renderer_->DrawMesh(quad, glm::mat4(1), m);
+        renderer_->EndFrame();
+        Image img = CaptureAndRead(name);
+        window_->Present();
+        return img.At(640, 360);
+    };
+    EXPECT_TRUE(Near(frame({Color::Hex(0xFF0000), 0, 0, true}, "kemora_relink_1.png"), {255, 0, 0}, 0));
+    // Unlit and textured, then lit and textured: two variants not linked before.
+    EXPECT_TRUE(Near(frame({Color::Hex(0xFFFFFF), tex, 0, true}, "kemora_relink_2.png"), {0, 255, 0}, 0));
+    const glm::ivec3 lit = frame({Color::Hex(0xFFFFFF), tex, 0, false}, "kemora_relink_3.png");
+    EXPECT_GT(lit.y, 60);
+    EXPECT_EQ(lit.x, 0);
+    EXPECT_EQ(lit.z, 0);
+}
+
 }  // namespace
 }  // namespace kemora
