@@ -282,12 +282,8 @@ void GLRenderer::ReleaseCompilerIfUsed() {
     if (!compilerInUse_) return;
     compilerInUse_ = false;
     glReleaseShaderCompiler();
-    TrimHeap();  // the built-ins were thousands of small blocks amid the heap
-}
-
-void GLRenderer::TrimHeap() {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    malloc_trim(0);  // the built-ins were thousands of small blocks amid the heap
 #endif
 }
 
@@ -341,24 +337,6 @@ bool GLRenderer::SpriteProgramReady() {
 
 bool GLRenderer::Init(bool gles) {
     glslPrefix_ = gles ? kGlesPrefix : kDesktopPrefix;
-    // The still layer is drawn off-screen with the window's orientation, which needs clip control.
-    // Its copy into the window needs the window's depth and stencil to be the cache's (24 and
-    // 8 bits) and the window not multisampled.
-#ifdef __EMSCRIPTEN__
-    stillSupported_ = false;  // WebGL has no clip control
-#else
-    stillSupported_ = !gles && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
-#endif
-    if (stillSupported_) {
-        int depthBits = 0, stencilBits = 0, samples = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
-                                              &stencilBits);
-        glGetIntegerv(GL_SAMPLES, &samples);
-        stillSupported_ = depthBits == 24 && stencilBits == 8 && samples == 0;
-    }
-    while (glGetError() != GL_NO_ERROR) {
-    }
     // The UI program and the plain mesh variant (the levels' one) are linked now, so a driver
     // that cannot build the shaders is found at start; the other variants and the sprite
     // program when first drawn.
@@ -429,7 +407,6 @@ GLRenderer::~GLRenderer() {
         if (mp.program) glDeleteProgram(mp.program);
     for (unsigned p : {sprite_.program, ui_.program})
         if (p) glDeleteProgram(p);
-    ReleaseStillCache();
 }
 
 TextureId GLRenderer::CreateTexture(int width, int height, const std::uint8_t* rgba) {
@@ -460,7 +437,6 @@ void GLRenderer::UpdateTexture(TextureId id, int width, int height, const std::u
     glBindTexture(GL_TEXTURE_2D, it->second.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     it->second.opaque = Opaque(rgba, width, height);
-    ++it->second.version;
     if (width == it->second.width && height == it->second.height) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     } else {
@@ -600,22 +576,9 @@ void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
     glViewport(0, 0, list.width, list.height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    glClearColor(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE0);
-    // A frame of one view over the whole window may use the still layer; its copy covers the
-    // colour, depth and stencil of every pixel, so the window is not cleared first.
-    const bool single = list.views.size() == 1 && (list.views[0].viewport.w <= 0 || list.views[0].viewport.h <= 0);
-    StillUse still = StillUse::None;
-    if (single) {
-        SortMeshes(list, list.views[0]);
-        still = PlanStill(list, list.views[0]);
-    } else {
-        ForgetStill();
-    }
-    if (!single && submitted_ - stillLastUsed_ > kStillFrames) ReleaseStillCache();
-    if (still == StillUse::None) {
-        glClearColor(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
     for (const View& view : list.views) {
         const Rect& vp = view.viewport;
         if (vp.w > 0 && vp.h > 0) {
@@ -628,9 +591,8 @@ void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
             glDisable(GL_SCISSOR_TEST);
         }
         glDepthMask(GL_TRUE);
-        if (still == StillUse::None) glClear(GL_DEPTH_BUFFER_BIT);
-        if (!single) SortMeshes(list, view);
-        DrawMeshes(list, view, stats, still);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawMeshes(list, view, stats);
         DrawSprites(list, view, stats);
     }
     glViewport(0, 0, list.width, list.height);
@@ -703,171 +665,7 @@ void GLRenderer::EndProbe() {
 }
 #endif
 
-// Opaque meshes near to far with blending off: the depth test then rejects what they cover
-// before it is shaded. See-through ones (material, vertex or texture alpha) after them, far to
-// near, blended. Ties keep the order they were submitted in. A mesh wholly outside the view is
-// not sent at all (a level's stage while it is moved out of sight under the runner).
-void GLRenderer::SortMeshes(const DrawList& list, const View& view) {
-    opaqueOrder_.clear();
-    blendOrder_.clear();
-    if (view.meshCount == 0) return;
-    // Planes of the view volume, from the view-projection.
-    const glm::mat4 vp = view.camera.projection * view.camera.view;
-    glm::vec4 planes[6];
-    for (int k = 0; k < 3; ++k) {
-        const glm::vec4 row(vp[0][k], vp[1][k], vp[2][k], vp[3][k]);
-        const glm::vec4 w(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
-        planes[2 * k] = w + row;
-        planes[2 * k + 1] = w - row;
-    }
-    for (glm::vec4& p : planes) p /= std::max(1e-12f, glm::length(glm::vec3(p)));
-    for (std::uint32_t i = 0; i < view.meshCount; ++i) {
-        const MeshDraw& d = list.meshes[view.firstMesh + i];
-        auto it = meshes_.find(d.mesh);
-        if (it == meshes_.end()) continue;
-        const glm::mat4& place = d.boneCount > 0 ? list.bones[d.firstBone] : d.model;
-        const glm::vec3 centre(place * glm::vec4(it->second.centre, 1.0f));
-        // The sphere scaled with the placement; a skinned mesh's other bones may carry parts
-        // of it away from its first bone's place, so its sphere is taken twice as large.
-        const float scale = std::max({glm::length(glm::vec3(place[0])), glm::length(glm::vec3(place[1])),
-                                      glm::length(glm::vec3(place[2]))});
-        const float radius = it->second.radius * scale * (d.boneCount > 0 ? 2.0f : 1.0f) + 1e-3f;
-        bool outside = false;
-        for (const glm::vec4& p : planes) outside = outside || glm::dot(glm::vec3(p), centre) + p.w < -radius;
-        if (outside) continue;
-        const float depth = -(view.camera.view * glm::vec4(centre, 1.0f)).z;
-        bool opaque = d.material.baseColor.a >= 1.0f && it->second.opaque;
-        if (opaque && d.material.texture != 0) {
-            auto t = textures_.find(d.material.texture);
-            opaque = t == textures_.end() || t->second.opaque;  // an unknown texture draws white
-        }
-        (opaque ? opaqueOrder_ : blendOrder_).push_back({depth, i});
-    }
-    std::stable_sort(opaqueOrder_.begin(), opaqueOrder_.end(),
-                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth < b.depth; });
-    std::stable_sort(blendOrder_.begin(), blendOrder_.end(),
-                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth > b.depth; });
-}
-
-int GLRenderer::VariantFor(const MeshDraw& d, int perspective) const {
-    const GLMesh& mesh = meshes_.find(d.mesh)->second;
-    const int bones = d.boneCount == 0 ? 0 : mesh.rigid ? kMeshBones : kMeshBones | kMeshBlend;
-    // An unlit mesh's colour does not depend on the view, so both projections share one variant.
-    return (d.material.unlit ? kMeshUnlit : perspective) |
-           (TextureOrWhite(d.material.texture) != white_ ? kMeshTextured : 0) | bones;
-}
-
-bool GLRenderer::StillDraw::operator==(const StillDraw& o) const {
-    // Bit for bit: a placement that differs only in the sign of a zero is taken as changed.
-    return mesh == o.mesh && texture == o.texture && textureVersion == o.textureVersion && unlit == o.unlit &&
-           std::memcmp(&rim, &o.rim, sizeof rim) == 0 && std::memcmp(&base, &o.base, sizeof base) == 0 &&
-           std::memcmp(&model, &o.model, sizeof model) == 0;
-}
-
-bool GLRenderer::StillView::operator==(const StillView& o) const {
-    return std::memcmp(&view, &o.view, sizeof view) == 0 &&
-           std::memcmp(&projection, &o.projection, sizeof projection) == 0 &&
-           std::memcmp(&light.direction, &o.light.direction, sizeof light.direction) == 0 &&
-           std::memcmp(&light.color, &o.light.color, sizeof light.color) == 0 &&
-           std::memcmp(&light.ambient, &o.light.ambient, sizeof light.ambient) == 0 &&
-           std::memcmp(&clear, &o.clear, sizeof clear) == 0 && width == o.width && height == o.height;
-}
-
-void GLRenderer::EnableStillLayer(bool on) {
-    stillEnabled_ = on;
-    if (!on) {
-        ForgetStill();
-        ReleaseStillCache();
-    }
-}
-
-void GLRenderer::ForgetStill() {
-    stillPrevious_.clear();
-    stillCandidate_ = {};
-    stillFrames_ = 0;
-    stillBuilt_ = {};
-    stillUsed_ = false;
-}
-
-void GLRenderer::ReleaseStillCache() {
-    if (stillFbo_) glDeleteFramebuffers(1, &stillFbo_);
-    if (stillColor_) glDeleteTextures(1, &stillColor_);
-    if (stillDepth_) glDeleteRenderbuffers(1, &stillDepth_);
-    stillFbo_ = stillColor_ = stillDepth_ = 0;
-    stillW_ = stillH_ = 0;
-    stillBuilt_ = {};
-}
-
-// Most of a level's opaque draws do not change from one frame to the next (the stage, the props;
-// the cast moves). An opaque draw without bones that the frame before drew the same way is a
-// candidate; once the candidates and the view have stayed the same for kStillFrames frames they
-// are drawn into a cache (colour and depth) and from then on copied from it, and only the other
-// draws are drawn over the copy, until anything of the layer changes. Opaque draws meet in depth
-// only, so drawing the layer first gives the same pixels as the near-to-far order.
-GLRenderer::StillUse GLRenderer::PlanStill(const DrawList& list, const View& view) {
-    stillUsed_ = false;
-    if (!stillSupported_ || !stillEnabled_ || probing_) {
-        ForgetStill();
-        return StillUse::None;
-    }
-    stillCurrent_.clear();
-    stillMask_.assign(opaqueOrder_.size(), 0);
-    StillLayer layer;
-    layer.view = {view.camera.view, view.camera.projection, view.light, list.clear, list.width, list.height};
-    for (size_t k = 0; k < opaqueOrder_.size(); ++k) {
-        const MeshDraw& d = list.meshes[view.firstMesh + opaqueOrder_[k].index];
-        if (d.boneCount > 0) continue;
-        StillDraw s{d.mesh, d.material.texture, 0, d.material.unlit, d.material.rim, d.material.baseColor, d.model};
-        if (d.material.texture) {
-            auto t = textures_.find(d.material.texture);
-            s.textureVersion = t == textures_.end() ? ~0u : t->second.version;
-        }
-        stillCurrent_.push_back(s);
-        if (std::find(stillPrevious_.begin(), stillPrevious_.end(), s) != stillPrevious_.end()) {
-            stillMask_[k] = 1;
-            layer.draws.push_back(s);
-        }
-    }
-    std::swap(stillPrevious_, stillCurrent_);
-    if (layer.draws.empty()) {
-        stillCandidate_ = {};
-        stillFrames_ = 0;
-        return StillUse::None;
-    }
-    if (stillFbo_ && layer == stillBuilt_) {
-        stillLastUsed_ = submitted_;
-        stillUsed_ = true;
-        return StillUse::Restore;
-    }
-    if (layer == stillCandidate_) {
-        ++stillFrames_;
-    } else {
-        stillCandidate_ = std::move(layer);
-        stillFrames_ = 0;
-    }
-    if (submitted_ - stillLastUsed_ > kStillFrames) ReleaseStillCache();
-    if (stillFrames_ < kStillFrames) return StillUse::None;
-    stillBuilt_ = stillCandidate_;
-    stillLastUsed_ = submitted_;
-    stillUsed_ = true;
-    return StillUse::Build;
-}
-
-// Before a cache is made: mesh programs no draw has used for kStillFrames frames (the menu's,
-// once a level runs) go with the driver's compiled code for them, and the heap's free pages (a
-// level's building leaves megabytes of them) go back, so the layer's memory comes out of what
-// is idle. A variant needed again is linked again.
-void GLRenderer::DropIdleMeshVariants() {
-    for (int k = 0; k < kMeshVariants; ++k) {
-        MeshProgram& mp = meshPrograms_[k];
-        if (!mp.program || submitted_ - variantUsed_[k] <= kStillFrames) continue;
-        glDeleteProgram(mp.program);
-        mp = MeshProgram{};
-    }
-    TrimHeap();
-}
-
-void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats& stats, StillUse still) {
+void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats& stats) {
     if (view.meshCount == 0) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -903,12 +701,57 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
                      view.camera.position.x, view.camera.position.y, view.camera.position.z,
                      view.camera.projection[1][1], -view.camera.view[0][2], -view.camera.view[1][2],
                      -view.camera.view[2][2]);
+    // Opaque meshes near to far with blending off: the depth test then rejects what they
+    // cover before it is shaded. See-through ones (material, vertex or texture alpha) after
+    // them, far to near, blended. Ties keep the order they were submitted in.
+    opaqueOrder_.clear();
+    blendOrder_.clear();
+    // A mesh wholly outside the view is not sent at all (a level's stage while it is moved
+    // out of sight under the runner): planes of the view volume, from the view-projection.
+    const glm::mat4 vp = view.camera.projection * view.camera.view;
+    glm::vec4 planes[6];
+    for (int k = 0; k < 3; ++k) {
+        const glm::vec4 row(vp[0][k], vp[1][k], vp[2][k], vp[3][k]);
+        const glm::vec4 w(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
+        planes[2 * k] = w + row;
+        planes[2 * k + 1] = w - row;
+    }
+    for (glm::vec4& p : planes) p /= std::max(1e-12f, glm::length(glm::vec3(p)));
+    for (std::uint32_t i = 0; i < view.meshCount; ++i) {
+        const MeshDraw& d = list.meshes[view.firstMesh + i];
+        auto it = meshes_.find(d.mesh);
+        if (it == meshes_.end()) continue;
+        const glm::mat4& place = d.boneCount > 0 ? list.bones[d.firstBone] : d.model;
+        const glm::vec3 centre(place * glm::vec4(it->second.centre, 1.0f));
+        // The sphere scaled with the placement; a skinned mesh's other bones may carry parts
+        // of it away from its first bone's place, so its sphere is taken twice as large.
+        const float scale = std::max({glm::length(glm::vec3(place[0])), glm::length(glm::vec3(place[1])),
+                                      glm::length(glm::vec3(place[2]))});
+        const float radius = it->second.radius * scale * (d.boneCount > 0 ? 2.0f : 1.0f) + 1e-3f;
+        bool outside = false;
+        for (const glm::vec4& p : planes) outside = outside || glm::dot(glm::vec3(p), centre) + p.w < -radius;
+        if (outside) continue;
+        const float depth = -(view.camera.view * glm::vec4(centre, 1.0f)).z;
+        bool opaque = d.material.baseColor.a >= 1.0f && it->second.opaque;
+        if (opaque && d.material.texture != 0) {
+            auto t = textures_.find(d.material.texture);
+            opaque = t == textures_.end() || t->second.opaque;  // an unknown texture draws white
+        }
+        (opaque ? opaqueOrder_ : blendOrder_).push_back({depth, i});
+    }
+    std::stable_sort(opaqueOrder_.begin(), opaqueOrder_.end(),
+                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth < b.depth; });
+    std::stable_sort(blendOrder_.begin(), blendOrder_.end(),
+                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth > b.depth; });
     auto draw = [&](const MeshOrder& o) {
         const MeshDraw& d = list.meshes[view.firstMesh + o.index];
         const GLMesh& mesh = meshes_.find(d.mesh)->second;
         const Material& mat = d.material;
-        const int variantIndex = VariantFor(d, perspective);
-        variantUsed_[variantIndex] = submitted_;
+        const unsigned texture = TextureOrWhite(mat.texture);
+        // An unlit mesh's colour does not depend on the view, so both projections share one variant.
+        const int bones = d.boneCount == 0 ? 0 : mesh.rigid ? kMeshBones : kMeshBones | kMeshBlend;
+        const int variantIndex = (mat.unlit ? kMeshUnlit : perspective) |
+                                 (texture != white_ ? kMeshTextured : 0) | bones;
         const MeshProgram* variant = use(variantIndex);
         if (!variant) return;
         const MeshProgram& mp = *variant;
@@ -921,7 +764,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
             glUniformMatrix4fv(mp.bones, GLsizei(d.boneCount), GL_FALSE, glm::value_ptr(list.bones[d.firstBone]));
         glUniform4f(mp.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
         glUniform1f(mp.rim, mat.rim);
-        glBindTexture(GL_TEXTURE_2D, TextureOrWhite(mat.texture));
+        glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(mesh.vao);
         if (probing_) {
             const glm::vec3 c(d.boneCount > 0 ? list.bones[d.firstBone] * glm::vec4(mesh.centre, 1.0f)
@@ -941,55 +784,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    if (still == StillUse::None) {
-        for (const MeshOrder& o : opaqueOrder_) draw(o);
-    } else {
-        if (still == StillUse::Build) {
-#ifndef __EMSCRIPTEN__  // never built there (see Init)
-            DropIdleMeshVariants();
-            if (!stillFbo_ || stillW_ != list.width || stillH_ != list.height) {
-                ReleaseStillCache();
-                // The window's own formats (BGRA colour, 24-bit depth with stencil), so the copy
-                // is a plain copy of memory and the driver's compiled shaders serve both.
-                glGenTextures(1, &stillColor_);
-                glBindTexture(GL_TEXTURE_2D, stillColor_);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, list.width, list.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-                glGenRenderbuffers(1, &stillDepth_);
-                glBindRenderbuffer(GL_RENDERBUFFER, stillDepth_);
-                glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, list.width, list.height);
-                glGenFramebuffers(1, &stillFbo_);
-                glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
-                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, stillColor_, 0);
-                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stillDepth_);
-                stillW_ = list.width;
-                stillH_ = list.height;
-            }
-            // Drawn with the window's orientation (upper-left origin), so the driver rasterises
-            // the layer exactly as it would into the window.
-            glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
-            glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-            glClearColor(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            for (size_t k = 0; k < opaqueOrder_.size(); ++k)
-                if (stillMask_[k]) draw(opaqueOrder_[k]);
-            glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-#endif
-        } else {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
-            for (size_t k = 0; k < opaqueOrder_.size(); ++k)
-                if (stillMask_[k]) variantUsed_[VariantFor(list.meshes[view.firstMesh + opaqueOrder_[k].index], perspective)] = submitted_;
-        }
-        // Upside down in GL's terms is the same way up in memory (the window's rows run top
-        // down, the cache's as it was drawn): a straight copy.
-        glBlitFramebuffer(0, 0, list.width, list.height, 0, list.height, list.width, 0,
-                          GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        for (size_t k = 0; k < opaqueOrder_.size(); ++k)
-            if (!stillMask_[k]) draw(opaqueOrder_[k]);
-    }
+    for (const MeshOrder& o : opaqueOrder_) draw(o);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     for (const MeshOrder& o : blendOrder_) draw(o);

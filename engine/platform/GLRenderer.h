@@ -34,28 +34,13 @@ public:
     // Reads the back buffer as RGBA8, rows top to bottom (what CaptureToPng writes).
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
-    // The still layer (on by default where the driver has clip control; never on GLES): opaque
-    // draws without bones that have not changed for kStillFrames frames under the same view are
-    // drawn once into a cache and copied from it while they stay so. Off draws every mesh each
-    // frame (what the layer's pixels must equal). Whether the last frame copied a layer:
-    void EnableStillLayer(bool on);
-    bool StillLayerInUse() const { return stillUsed_; }
-    static constexpr int kStillFrames = 30;
-
 protected:
     void Submit(const DrawList& list, RenderStats& stats) override;
 
 private:
     GLRenderer() = default;
     bool Init(bool gles);
-    enum class StillUse { None, Build, Restore };
-    void SortMeshes(const DrawList& list, const View& view);
-    StillUse PlanStill(const DrawList& list, const View& view);
-    void ForgetStill();
-    void ReleaseStillCache();
-    void DropIdleMeshVariants();
-    int VariantFor(const MeshDraw& d, int perspective) const;
-    void DrawMeshes(const DrawList& list, const View& view, RenderStats& stats, StillUse still);
+    void DrawMeshes(const DrawList& list, const View& view, RenderStats& stats);
     void DrawSprites(const DrawList& list, const View& view, RenderStats& stats);
     void DrawUiPass(const DrawList& list, RenderStats& stats);
     unsigned TextureOrWhite(TextureId id) const;
@@ -68,7 +53,6 @@ private:
         unsigned name = 0;
         int width = 0, height = 0;
         bool opaque = false;  // every texel's alpha is 255
-        unsigned version = 0;  // counts updates of its texels (a still layer drawn with it is stale)
     };
     struct GLMesh {
         unsigned vao = 0, vbo = 0, ebo = 0;
@@ -97,14 +81,12 @@ private:
                          kMeshUnlit = 16, kMeshVariants = 32;
     MeshProgram meshPrograms_[kMeshVariants]{};
     bool meshLinkFailed_[kMeshVariants]{};
-    long variantUsed_[kMeshVariants]{};  // the frame each variant last drew (or held a still draw)
     const char* glslPrefix_ = nullptr;
     // Programs are linked through here. The driver keeps its GLSL compiler's built-in functions
     // (about 6.5 MiB of heap) from the first compile on; after a frame that linked anything they
     // are let go (a later link builds them again, about 3.5 ms) and the freed heap pages go back.
     unsigned LinkProgram(const char* prefix, const char* vs, const char* fs);
     void ReleaseCompilerIfUsed();
-    static void TrimHeap();  // free pages amid the heap go back to the system
     bool compilerInUse_ = false;
     const MeshProgram* MeshVariant(int k);
     bool SpriteProgramReady();
@@ -140,37 +122,6 @@ private:
         std::uint64_t fragments = 0;
     };
     std::vector<Probed> probes_;
-    // What decides the pixels of an opaque draw without bones, and of the view it is drawn in.
-    struct StillDraw {
-        MeshId mesh = 0;
-        TextureId texture = 0;
-        unsigned textureVersion = 0;
-        bool unlit = false;
-        float rim = 0.0f;
-        Color base;
-        glm::mat4 model{1.0f};
-        bool operator==(const StillDraw& o) const;
-    };
-    struct StillView {
-        glm::mat4 view{1.0f}, projection{1.0f};
-        Light light;
-        Color clear;
-        int width = 0, height = 0;
-        bool operator==(const StillView& o) const;
-    };
-    struct StillLayer {
-        bool operator==(const StillLayer& o) const { return view == o.view && draws == o.draws; }
-        StillView view;
-        std::vector<StillDraw> draws;  // in drawing order
-    };
-    bool stillSupported_ = false, stillEnabled_ = true, stillUsed_ = false;
-    std::vector<StillDraw> stillPrevious_, stillCurrent_;  // this and last frame's candidates
-    std::vector<std::uint8_t> stillMask_;                   // per opaqueOrder_ entry: in the layer
-    StillLayer stillCandidate_, stillBuilt_;
-    int stillFrames_ = 0;       // frames the candidate has stayed the same
-    long stillLastUsed_ = 0;    // the frame the cache was last built or copied
-    unsigned stillFbo_ = 0, stillColor_ = 0, stillDepth_ = 0;
-    int stillW_ = 0, stillH_ = 0;
     long submitted_ = 0, probeFrame_ = 0;
     bool probing_ = false;
     static inline bool probeNext_ = false;

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -232,105 +231,6 @@ TEST_F(GLRendererTest, AVariantFirstNeededAfterTheCompilerWasLetGoStillDraws) {
     EXPECT_GT(lit.y, 60);
     EXPECT_EQ(lit.x, 0);
     EXPECT_EQ(lit.z, 0);
-}
-
-// The still layer against the same frames drawn in full: a renderer with it and one without draw
-// the same scene (a lit cube, an unlit backdrop, a textured quad, a skinned quad, a see-through
-// sphere, a sprite and UI), frame after frame, through changes of every kind; each frame's pixels
-// must be the same to the byte, and the layer must be copied once things stay still.
-TEST_F(GLRendererTest, TheStillLayerDrawsWhatEveryDrawWould) {
-    const int w = window_->drawableWidth(), h = window_->drawableHeight();
-    std::unique_ptr<GLRenderer> full = GLRenderer::Create(window_->isGles());
-    ASSERT_NE(full, nullptr);
-    full->EnableStillLayer(false);
-    GLRenderer* renderers[2] = {renderer_.get(), full.get()};
-    std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    MeshData skinned = MeshData::Quad(1.5f, 1.5f);
-    for (const glm::vec3& p : skinned.positions) {
-        skinned.boneIndices.push_back(glm::ivec4(p.x < 0 ? 0 : 1, 0, 0, 0));
-        skinned.boneWeights.push_back(glm::vec4(1, 0, 0, 0));
-    }
-    struct Ids {
-        MeshId cube, sphere, quad, skinned;
-        TextureId tex;
-    } ids[2];
-    for (int r = 0; r < 2; ++r)
-        ids[r] = {renderers[r]->CreateMesh(MeshData::Cube(1.0f)), renderers[r]->CreateMesh(MeshData::Sphere(0.6f)),
-                  renderers[r]->CreateMesh(MeshData::Quad(2, 2)), renderers[r]->CreateMesh(skinned),
-                  renderers[r]->CreateTexture(2, 2, texels)};
-    struct State {
-        glm::vec3 cubeAt{-2.5f, 0.5f, 0};
-        Color cubeColour = Color::Hex(0x4090E0);
-        float boneShift = 0;
-        float cameraX = 0;
-        glm::vec3 lightDir{-0.4f, -1.0f, -0.6f};
-        bool quadShown = true;
-    } state;
-    auto draw = [&](int r) {
-        GLRenderer& g = *renderers[r];
-        g.BeginFrame(w, h, kBackground);
-        g.SetCamera(Camera3D::Orthographic(float(w) / float(h), 4.0f, {state.cameraX, 0, 10}));
-        Light light;
-        light.direction = state.lightDir;
-        g.SetLight(light);
-        g.DrawMesh(ids[r].quad, glm::scale(glm::translate(glm::mat4(1), {0, 0, -5}), glm::vec3(6, 3, 1)),
-                   {Color::Hex(0x304060), 0, 0, true});
-        g.DrawMesh(ids[r].cube, glm::rotate(glm::translate(glm::mat4(1), state.cubeAt), 0.6f, glm::vec3(1, 1, 0)),
-                   {state.cubeColour});
-        if (state.quadShown)
-            g.DrawMesh(ids[r].quad, glm::translate(glm::mat4(1), {2.5f, 1.5f, -1}), {Color::Hex(0xFFFFFF), ids[r].tex});
-        const glm::mat4 bones[2] = {glm::translate(glm::mat4(1), {-0.5f + state.boneShift, -1.5f, 0.5f}),
-                                    glm::translate(glm::mat4(1), {0.5f, -1.5f, 0.5f})};
-        g.DrawMesh(ids[r].skinned, glm::mat4(1), {Color::Hex(0xE05050)}, bones);
-        g.DrawMesh(ids[r].sphere, glm::translate(glm::mat4(1), {-2.2f, 0.3f, 1}), {Color::Hex(0x50E050, 0.5f)});
-        SpriteDraw sprite;
-        sprite.texture = ids[r].tex;
-        sprite.model = glm::translate(glm::mat4(1), {1.0f, 2.0f, 2});
-        g.DrawSprite(sprite);
-        g.DrawUi(UiQuad::Rounded({40, 40, 200, 80}, Color::Hex(0xFF8FB8), 16, 2, Color::Hex(0xFFFFFF)));
-        g.EndFrame();
-        std::vector<std::uint8_t> px;
-        int pw = 0, ph = 0;
-        EXPECT_TRUE(g.ReadPixels(px, pw, ph));
-        window_->Present();
-        return px;
-    };
-    int frame = 0;
-    // Plays `frames` frames with both; every one must match. True when the layer was copied in the last.
-    auto play = [&](int frames, const char* what) {
-        for (int i = 0; i < frames; ++i, ++frame) {
-            const std::vector<std::uint8_t> layered = draw(0), reference = draw(1);
-            if (layered != reference) {
-                ADD_FAILURE() << what << ": frame " << frame << " differs from the full drawing";
-                return false;
-            }
-        }
-        return renderer_->StillLayerInUse();
-    };
-    EXPECT_FALSE(play(1, "first frame"));
-    EXPECT_TRUE(play(GLRenderer::kStillFrames + 2, "still")) << "the layer is copied once the scene stays";
-    struct Change {
-        const char* what;
-        std::function<void()> apply;
-        bool layerKept;  // whether the layer stays in use the very next frame
-    } changes[] = {
-        {"the skinned quad moves (it is never in the layer)", [&] { state.boneShift = 0.4f; }, true},
-        {"the cube changes colour", [&] { state.cubeColour = Color::Hex(0xE0A040); }, false},
-        {"the cube moves", [&] { state.cubeAt.x += 0.3f; }, false},
-        {"the quad's texture is painted over", [&] {
-             texels[0] = 0;
-             texels[2] = 255;
-             for (GLRenderer* g : renderers) g->UpdateTexture(ids[g == full.get()].tex, 2, 2, texels);
-         }, false},
-        {"the quad goes", [&] { state.quadShown = false; }, false},
-        {"the camera moves", [&] { state.cameraX = 0.25f; }, false},
-        {"the light turns", [&] { state.lightDir = {0.5f, -1.0f, -0.4f}; }, false},
-    };
-    for (const Change& c : changes) {
-        c.apply();
-        EXPECT_EQ(play(1, c.what), c.layerKept) << c.what;
-        EXPECT_TRUE(play(GLRenderer::kStillFrames + 2, c.what)) << c.what << ": the layer comes back";
-    }
 }
 
 }  // namespace
