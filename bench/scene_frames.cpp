@@ -60,7 +60,7 @@ const Scene kScenes[] = {
 };
 
 struct Result {
-    double median = 0, p99 = 0, cpu = 0, fragments = -1;
+    double median = 0, p99 = 0, cpu = 0, mainCpu = 0, fragments = -1;
     int frames = 0, runnerFrames = 0;
 };
 
@@ -71,9 +71,9 @@ double Percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
-double CpuSeconds() {
+double CpuSeconds(int who = RUSAGE_SELF) {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
@@ -98,7 +98,7 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
     std::vector<double> ms;
     int frame = 0;
     Clock::time_point last;
-    double cpu0 = 0;
+    double cpu0 = 0, mainCpu0 = 0;
     bool stats = false;
     GLuint query = 0;
     double fragments = 0;
@@ -119,6 +119,7 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
             if (shots && scene.runner) ScreenCapture::Request(std::string(shots) + "/" + scene.name + ".png");
             app.UseFixedStep(1.0 / 60.0);
             cpu0 = CpuSeconds();
+            mainCpu0 = CpuSeconds(RUSAGE_THREAD);
             stats = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
             if (stats) {
                 glGenQueries(1, &query);
@@ -129,6 +130,7 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
             if (frame == scene.skipFrames + scene.frames) {
                 Result r;
                 r.cpu = (CpuSeconds() - cpu0) * 1000.0 / scene.frames;
+                r.mainCpu = (CpuSeconds(RUSAGE_THREAD) - mainCpu0) * 1000.0 / scene.frames;
                 if (stats) {
                     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
                     GLuint64 n = 0;
@@ -188,6 +190,9 @@ void BM_SceneFrames(benchmark::State& state) {
     state.counters["median_ms"] = r.median;
     state.counters["p99_ms"] = r.p99;
     state.counters["cpu_ms_per_frame"] = r.cpu;
+    // The game's own thread (update, GL submission and the driver's vertex and set-up work it
+    // does there): against median_ms it shows whether a frame waits for the rasterisers.
+    state.counters["main_cpu_ms_per_frame"] = r.mainCpu;
     if (r.fragments >= 0) {
         state.counters["fragments_M"] = r.fragments / 1e6;
         state.counters["fragments_x_screen"] = r.fragments / (1280.0 * 720.0);
