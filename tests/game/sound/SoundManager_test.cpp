@@ -237,9 +237,6 @@ TEST(MusicFade, TheMenuMusicRisesFromSilenceAndALevelStartLetsItSinkThenStop) {
 namespace kemora {
 namespace {
 
-// Home from a level in the real scenes: the level's start let the menu music sink and stop;
-// the menu coming back brings it up again from silence over the fade time, on the real mixer,
-// at the music group's volume, and not at all with the sound switched off.
 // The game's scenes in `tw`, the sound on, the menu built and 1.5 s played: its live sound manager.
 SoundManager* AtTheMenu(TestWorld& tw, const Options& options) {
     RegisterScenes(tw.world(), options);
@@ -249,6 +246,9 @@ SoundManager* AtTheMenu(TestWorld& tw, const Options& options) {
     return SoundManager::instance.get();
 }
 
+// Home from a level in the real scenes: the level's start let the menu music sink and stop;
+// the menu coming back brings it up again from silence over the fade time, on the real mixer,
+// at the music group's volume, and not at all with the sound switched off.
 TEST(MusicFade, BackHomeFromALevelTheMenuMusicRisesAgainAtTheMusicGroupsVolume) {
     struct Case {
         bool soundOn;
