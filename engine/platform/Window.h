@@ -58,6 +58,8 @@ public:
     bool isFullscreen() const;
     // True when the context is OpenGL ES (phones); shaders then use the "#version 300 es" prefix.
     bool isGles() const { return gles_; }
+    // The driver's largest texture side (GL_MAX_TEXTURE_SIZE); whoever uploads photos caps them by it.
+    int maxTextureSize() const { return maxTexture_; }
 
     // The key a game-controller button stands for (Key::Other: none).
     static Key PadKey(int button);
@@ -72,6 +74,7 @@ private:
     int stickX_ = 0, stickY_ = 0;  // the left stick's held direction per axis (-1, 0, 1)
     int windowW_ = 0, windowH_ = 0, drawableW_ = 0, drawableH_ = 0;
     bool gles_ = false;
+    int maxTexture_ = 0;
 };
 
 }  // namespace kemora

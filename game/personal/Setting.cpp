@@ -24,7 +24,7 @@
 #include "game/personal/AvatarPicker.h"
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/GetName.h"
-#include "game/personal/TextLook.h"
+#include "game/dialogue/TextLook.h"
 #include "game/progress/AvatarSlots.h"
 #include "game/progress/GirlKeys.h"
 #include "game/progress/KemoraData.h"

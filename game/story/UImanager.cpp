@@ -1,7 +1,6 @@
 // Level UI: question open, reveal, closing, fade, pause and leave.
 #include "game/story/UImanager.h"
 
-#include "game/dialogue/ReadingPace.h"
 
 #include <algorithm>
 
@@ -71,9 +70,8 @@ void UImanager::Start() {
 }
 
 void UImanager::Update() {
-    // Escape closes the backlog first when it is open.
-    ReadingPace* pace = ReadingPace::current();
-    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) OnExit();
+    // Escape pauses unless a panel over the level (the backlog) takes it first.
+    if (world().input().GetKeyDown(Key::Escape) && !(escapeTaken && escapeTaken())) OnExit();
     if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 

@@ -1,5 +1,5 @@
 // The per-frame scene walk: 3D through the main camera, then canvases by sorting order.
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "engine/render/TextFit.h"
 
 #include <algorithm>
