@@ -78,9 +78,6 @@ Routine HeadEffctUi::DelayEffct(int n) {
     if (headImage && headPostion) MoveTo(headImage.get(), PositionOf(headPostion.get()));
     if (headBigObject && headTarget) MoveTo(headBigObject.get(), PositionOf(headTarget.get()));
     if (headImage) headImage->SetActive(true);
-    particle.maxParticles = n;
-    particle.rateOverTime = static_cast<float>(n);
-    particle.Play();
     co_await Wait(0.25);
     Services::PlaySFXUI("SHOW_HEAD");
     int headL = 0;
