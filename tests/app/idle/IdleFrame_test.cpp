@@ -21,6 +21,7 @@
 #include "app/App.h"
 #include "app/StoryRunModes.h"
 #include "engine/core/Application.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
@@ -114,8 +115,15 @@ long RunCase(const Case& c, const std::string& dir) {
     // part), then by 1/60 s as a player's screen would.
     if (c.windowed) app.UseFixedStep(c.level ? 0.1 : 1.0 / 60.0);
     Application::vSyncCount = 0;
-    int frame = 0, readyAt = -1;
+    int frame = 0, readyAt = -1, countFrom = -1;
     long counted = -1;
+    // Idle means no input: a frame that handles a pointer (the window's first hover arrives
+    // whenever the display server sends it) starts the count again after it.
+    bool input = false;
+    app.world().AddHook(FramePhase::Input, [&] {
+        const InputState& in = app.world().input();
+        if (!in.pointerEvents().empty() || !in.typedText().empty()) input = true;
+    });
     app.AddFrameWatcher([&]() -> int {
         ++frame;
         if (readyAt < 0) {
@@ -127,15 +135,18 @@ long RunCase(const Case& c, const std::string& dir) {
             }
             return !c.level || frame < kLevelFrameLimit ? -1 : 0;
         }
-        if (frame == readyAt + kWarmFrames) {
+        if (frame == readyAt + kWarmFrames || (counting && input)) {
             allocations = 0;
             counting = true;
-        } else if (frame == readyAt + kWarmFrames + kCountedFrames) {
+            countFrom = frame;
+        } else if (counting && frame == countFrom + kCountedFrames) {
             counting = false;
             counted = allocations.load();
             return 0;
         }
-        return -1;
+        input = false;
+        // A player never stops moving the pointer: no idle stretch at all is a failure too.
+        return frame < readyAt + kWarmFrames + 20 * kCountedFrames ? -1 : 0;
     });
     app.Run();
     counting = false;
