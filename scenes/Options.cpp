@@ -117,8 +117,9 @@ const std::vector<FlagSpec>& Flags() {
          "with --autoplay on a phone build: watch rewarded offers to their reward (watch) or decline them (decline, default)",
          {"watch", "decline"}, "--autoplay-ads takes watch or decline"},
         {"autoplay-ending", FlagType::Choice, "WHERE",
-         "with --until-ending: stay at the closing panel (stay, default) or press its Home and stop in the menu (home)",
-         {"stay", "home"}, "--autoplay-ending takes home or stay"},
+         "with --until-ending: stop at the closing panel (stay, default), press its Home and stop in the menu (home), "
+         "or leave it alone until --seconds runs out (wait)",
+         {"stay", "home", "wait"}, "--autoplay-ending takes home, stay or wait"},
         {"until-ending", FlagType::Switch, "",
          "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"},
     };

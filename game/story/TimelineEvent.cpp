@@ -258,8 +258,10 @@ Routine TimelineEvent::NeckTimelineDelay() {
     const bool memory = MemoryRun::level() >= 0;
     // The story is over and its closing panel shows: the panel stays, lit and working, for as
     // long as the player stays on it; only the finished level is stored and reported.
-    if (!memory && level == story::kLastLevel && ShownEnding()) {
+    EndGame* closing = EndGame::shown.get();
+    if (!memory && level == story::kLastLevel && closing) {
         if (director) director->Pause();
+        if (!closing->gameObject().activeSelf()) closing->gameObject().SetActive(true);
         if (KemoraData::GetLevel() < story::kFinishedLevel) KemoraData::SetLevel(story::kFinishedLevel);
         Log::Info("TimelineEvent: the story is over; the closing panel stays until the player leaves it");
         Services::SendOtherEvent("vừa xong màn " + std::to_string(story::kFinishedLevel) + " đIỂM " +
