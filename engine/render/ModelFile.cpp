@@ -295,7 +295,16 @@ private:
             const tg::Image& im = m_.images[i];
             ModelImage o;
             o.name = im.name;
-            o.bytes.assign(im.image.begin(), im.image.end());
+            if (im.bufferView >= 0) {
+                const tg::BufferView& bv = m_.bufferViews[static_cast<size_t>(im.bufferView)];  // tinygltf checked the index
+                const std::vector<unsigned char>& buf = m_.buffers[static_cast<size_t>(bv.buffer)].data;
+                if (bv.byteOffset > buf.size() || bv.byteLength > buf.size() - bv.byteOffset)
+                    return Fail("image " + std::to_string(i) + " '" + im.name + "': its buffer view lies outside the buffer");
+                o.bytes.assign(buf.begin() + static_cast<std::ptrdiff_t>(bv.byteOffset),
+                               buf.begin() + static_cast<std::ptrdiff_t>(bv.byteOffset + bv.byteLength));
+            } else {
+                o.bytes.assign(im.image.begin(), im.image.end());
+            }
             static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
             bool isPng = o.bytes.size() >= 8 && std::memcmp(o.bytes.data(), png, 8) == 0;
             bool isJpeg = o.bytes.size() >= 3 && o.bytes[0] == 0xFF && o.bytes[1] == 0xD8 && o.bytes[2] == 0xFF;
@@ -585,10 +594,14 @@ private:
     }
 };
 
-// Images are kept encoded: tinygltf hands each one's bytes here instead of decoding them.
+// Images are kept encoded: tinygltf hands each one's bytes here instead of decoding them. An
+// image in a buffer view is handed over without a check of the view against its buffer, so those
+// bytes are not touched here: ReadImages takes them from the view once it is checked. Only an
+// image in a data URI (decoded by tinygltf into bytes of their own) is kept now.
 bool KeepImageBytes(tg::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
                     int size, void*) {
-    image->image.assign(bytes, bytes + std::max(size, 0));
+    image->image.clear();
+    if (image->bufferView < 0) image->image.assign(bytes, bytes + std::max(size, 0));
     image->width = image->height = 0;
     image->component = 0;
     return true;

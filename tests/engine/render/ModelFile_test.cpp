@@ -191,6 +191,10 @@ TEST(ModelFile, BrokenFilesAreRefusedWithALineSayingWhy) {
          "bytes, its buffer view holds"},
         {"buffer view beyond the buffer",
          edited([&](Glb& g) { g.doc["bufferViews"][0]["byteLength"] = 10000000; }), "outside the buffer"},
+        {"an image's view beyond the buffer", edited([&](Glb& g) {
+             g.doc["bufferViews"][g.doc["images"][0]["bufferView"].get<int>()]["byteLength"] = 50000000;
+         }),
+         "image 0 'Skin': its buffer view lies outside the buffer"},
         {"bone index out of range", edited([&](Glb& g) {
              // Every vertex's first joint byte set to 7 (the skin has three joints).
              const json& a = g.doc["accessors"][joints];
