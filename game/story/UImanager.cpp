@@ -17,6 +17,7 @@
 #include "game/progress/Screenshots.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Memories.h"
+#include "game/story/EndGame.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
@@ -71,7 +72,15 @@ void UImanager::Start() {
 
 void UImanager::Update() {
     // Escape pauses unless a panel over the level (the backlog) takes it first.
-    if (world().input().GetKeyDown(Key::Escape) && !(escapeTaken && escapeTaken())) OnExit();
+    if (world().input().GetKeyDown(Key::Escape) && !(escapeTaken && escapeTaken())) {
+        // At the closing panel the story is over: Escape takes its one way out, home.
+        if (ShownEnding()) {
+            Log::Info("UImanager: Escape at the closing panel goes home");
+            OnBackHome();
+        } else {
+            OnExit();
+        }
+    }
     if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 
