@@ -92,9 +92,10 @@ struct Case {
     const char* name;
     bool windowed;
     bool level;  // start in the level scene and wait for its question; else the menu
+    bool pause;  // then press Escape and count over the pause panel
 };
 
-constexpr int kWarmFrames = 120;     // after the scene is ready: caches filled, fades over
+constexpr int kWarmFrames = 240;     // after the scene is ready: caches filled, fades and the answers' entrance over
 constexpr int kCountedFrames = 180;  // the idle frames counted
 constexpr int kLevelFrameLimit = 200 * 60;  // level 0's question comes after about 45 s
 
@@ -127,8 +128,15 @@ long RunCase(const Case& c, const std::string& dir) {
     app.AddFrameWatcher([&]() -> int {
         ++frame;
         if (readyAt < 0) {
-            const bool ready = !c.level || (UImanager::instance && UImanager::instance->questionUp() &&
-                                            GameManager::instance && GameManager::instance->canClick);
+            UImanager* ui = UImanager::instance.get();
+            const bool asked = ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick;
+            const bool paused = ui && ui->exitPanel && ui->exitPanel->activeSelf();
+            if (c.pause && asked && !paused) {
+                app.world().input().PressKey(Key::Escape);  // read by the next frame, as a player's key
+            } else {
+                app.world().input().ReleaseKey(Key::Escape);
+            }
+            const bool ready = !c.level || (c.pause ? paused : asked);
             if (ready) {
                 readyAt = frame;
                 if (c.windowed) app.UseFixedStep(1.0 / 60.0);
@@ -194,8 +202,13 @@ TEST_P(IdleFrameTest, AllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, IdleFrameTest,
-                         ::testing::Values(Case{"MenuHeadless", false, false}, Case{"LevelQuestionHeadless", false, true},
-                                           Case{"MenuWindowed", true, false}),
+                         // In a window the question's answers pulse one after another, so their text
+                         // is laid out again each frame: the window counts over the pause panel.
+                         ::testing::Values(Case{"MenuHeadless", false, false, false},
+                                           Case{"LevelQuestionHeadless", false, true, false},
+                                           Case{"LevelPausedHeadless", false, true, true},
+                                           Case{"MenuWindowed", true, false, false},
+                                           Case{"LevelPausedWindowed", true, true, true}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
