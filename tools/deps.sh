@@ -6,7 +6,8 @@ PKGS=(build-essential cmake ninja-build pkg-config clang
       nlohmann-json3-dev libcurl4-openssl-dev libspdlog-dev
       libturbojpeg0-dev libjpeg62-turbo-dev libspng-dev libfontconfig-dev fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-      libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils xdotool sox zenity)
+      libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils xdotool sox zenity
+      graphviz librsvg2-bin)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
