@@ -16,6 +16,7 @@
 #include "game/story/TimelineEvent.h"
 #include "scenes/level/ContentCheck.h"
 #include "scenes/level/LevelStage.h"
+#include "scenes/personal/FaceBillboardSpawner.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -101,6 +102,8 @@ bool LevelReload::ReloadNow() {
     }
     const int index = playingStage->level->index;
     playingStage->Reload(byIndex[index]);
+    // The new actors get their face billboards now rather than at the spawner's next look.
+    for (FaceBillboardSpawner* spawner : world().FindObjectsOfType<FaceBillboardSpawner>()) spawner->AttachAll();
     Log::Info("RELOAD: level " + std::to_string(index) + " rebuilt at " + std::to_string(playing->time()) + " s from " +
               dir);
     return true;

@@ -45,7 +45,7 @@ void WriteText(const std::string& path, const std::string& text) { std::ofstream
 // The bubble showing `term` now, if any.
 TextEffct* Showing(const std::string& term) {
     for (TextEffct* fx : TextEffct::Enabled())
-        if (fx->term == term && fx->gameObject().activeInHierarchy()) return fx;
+        if (fx->term == term && fx->gameObject().activeInHierarchy() && !fx->lineText().empty()) return fx;
     return nullptr;
 }
 
@@ -83,7 +83,7 @@ TEST(LiveReloadWindowTest, AnEditedLineAndCameraPlayAtTheSameTimeAndABrokenEditK
     app.UseFixedStep(1.0 / 60.0);
 
     enum class Step { ToLine, Edited, Settle, Reloaded, Broken, Done } step = Step::ToLine;
-    std::string oldLine, shownAfter, problem, stillShown;
+    std::string oldLine, shownAfter, typedAfter, problem, stillShown;
     double before = -1, jump = 1e9, cameraX = 0, cameraY = 0, cameraSize = 0, brokenAt = 0, after = 0;
     int frames = 0, shotFrame = 0, settleFrames = 0;
     const std::string shots[3] = {dir + "/1-before.png", dir + "/2-reloaded.png", dir + "/3-refused.png"};
@@ -125,8 +125,13 @@ TEST(LiveReloadWindowTest, AnEditedLineAndCameraPlayAtTheSameTimeAndABrokenEditK
                 return -1;
             case Step::Settle:
                 // The new bubble takes its line when it starts, a frame or two after the rebuild.
-                if (TextEffct* fx = Showing("L00_S03")) shownAfter = fx->lineText();
-                if (shownAfter.empty() && ++settleFrames < 10) return -1;
+                // The new bubble takes its line when it starts and types it; the shot waits for
+                // its first words.
+                if (TextEffct* fx = Showing("L00_S03")) {
+                    shownAfter = fx->lineText();
+                    if (Text* label = fx->text.get()) typedAfter = label->text;
+                }
+                if (typedAfter.size() < 12 && ++settleFrames < 60) return -1;
                 if (Camera* cam = Camera::main()) {
                     cameraX = cam->transform().localPosition.x;
                     cameraY = cam->transform().localPosition.y;
@@ -161,6 +166,8 @@ TEST(LiveReloadWindowTest, AnEditedLineAndCameraPlayAtTheSameTimeAndABrokenEditK
 
     EXPECT_NE(oldLine, newLine);
     EXPECT_EQ(shownAfter, newLine) << "the edited line is on screen after the reload";
+    EXPECT_GE(typedAfter.size(), 12u);
+    EXPECT_EQ(newLine.rfind(typedAfter, 0), 0u) << "the bubble types the new line: " << typedAfter;
     EXPECT_NEAR(jump, 1.0 / 60.0, 1e-6) << "the director went on from the same timeline time";
     EXPECT_NEAR(cameraX, 0.9, 1e-3);
     EXPECT_NEAR(cameraY, 1.4, 1e-3);
