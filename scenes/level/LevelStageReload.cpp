@@ -1,6 +1,7 @@
 // The content reload: watch, check, hand the levels their new content, rebuild the playing one.
 #include "scenes/level/LevelStageReload.h"
 
+#include <cstdio>
 #include <map>
 
 #include "engine/core/ContentWatcher.h"
@@ -13,6 +14,8 @@
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Graphic.h"
+#include "game/story/AnswerLevel.h"
+#include "game/story/Ending.h"
 #include "game/story/TimelineEvent.h"
 #include "scenes/level/ContentCheck.h"
 #include "scenes/level/LevelStage.h"
@@ -25,7 +28,56 @@ Ref<LevelReload> LevelReload::instance;
 
 namespace {
 constexpr int kNoticeSorting = 960;  // over the level UI and its dialogs, under the adverts
+
+std::string LevelFileName(int index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d.json", index);
+    return name;
 }
+
+// Puts a level's question, as read again, into its record of the level UI: the question and
+// answer texts, each girl's verdict words, best marks, liked answers and branches, the poses.
+// The record's answer buttons were made when the scene was built, so an edit that changes the
+// number of answers cannot be taken in place: false then, and nothing is changed.
+bool RefreshQuestionRecord(AnswerLevel& record, const LevelData& level) {
+    const QuestionData& q = level.question;
+    std::vector<Text*> captions;
+    for (size_t a = 0;; ++a) {
+        Transform* answer = record.transform().Find("Answer " + std::to_string(a + 1));
+        if (!answer) break;
+        Ending* e = answer->gameObject().GetComponentInChildren<Ending>(true);
+        Text* t = e ? e->gameObject().GetComponent<Text>() : nullptr;
+        if (!t) return false;
+        captions.push_back(t);
+    }
+    if (!q.present) return captions.empty();
+    if (captions.size() != q.answers.size()) return false;
+    if (Text* label = record.gameObject().GetComponent<Text>()) label->text = Localization::Get(q.text);
+    record.detal = q.text;
+    GirlTypeData* girls[3] = {&record.mộngMơ, &record.hàiHước, &record.trưởngThành};
+    for (int g = 0; g < 3; ++g) {
+        girls[g]->endingStory = q.girls[g].endingStory;
+        girls[g]->falseStory = q.girls[g].falseStory;
+        girls[g]->texTrue.clear();
+        for (int liked : q.girls[g].liked)
+            if (liked >= 0 && liked < static_cast<int>(captions.size()))
+                girls[g]->texTrue.emplace_back(captions[static_cast<size_t>(liked)]);
+    }
+    for (auto& [actor, state] : q.pose) {
+        if (actor == "man") record.mAinMan.aminName = state;
+        if (actor == "girl") record.mainGirl.aminName = state;
+    }
+    for (size_t a = 0; a < captions.size(); ++a) {
+        const AnswerData& ad = q.answers[a];
+        captions[a]->text = Localization::Get(ad.text);
+        Ending* e = captions[a]->gameObject().GetComponent<Ending>();
+        e->EndingName = ad.EndingName;
+        EnDingForTextAnser* recs[3] = {&e->endingMộngMơ, &e->endingHàiHước, &e->endingNghiêmTúc};
+        for (int g = 0; g < 3; ++g) *recs[g] = {ad.girls[g].ending, ad.girls[g].best};
+    }
+    return true;
+}
+}  // namespace
 
 LevelReload::LevelReload() = default;
 LevelReload::~LevelReload() = default;
@@ -96,11 +148,22 @@ bool LevelReload::ReloadNow() {
         stage->Reload(it->second);
     }
     HideProblem();
+    // Every other level's question record takes its new texts and verdicts now.
+    for (LevelStage* stage : world().FindObjectsOfType<LevelStage>(true))
+        if (stage != playingStage && stage->level && stage->record) RefreshQuestionRecord(*stage->record, *stage->level);
     if (!playingStage) {
         Log::Info("RELOAD: content taken from " + dir + "; no level is playing");
         return true;
     }
     const int index = playingStage->level->index;
+    if (AnswerLevel* record = playingStage->record.get(); record && !RefreshQuestionRecord(*record, *byIndex[index])) {
+        // The rest of the level is taken; the question keeps its old answers, and says so.
+        const std::string why = LevelFileName(index) +
+                                ": the number of answers changed; the question takes it when the level scene is built "
+                                "again (home, then play)";
+        Log::Warning("RELOAD: " + why);
+        ShowProblem("Content reloaded, but not the question's answers.\n" + why);
+    }
     playingStage->Reload(byIndex[index]);
     // The new actors get their face billboards now rather than at the spawner's next look.
     for (FaceBillboardSpawner* spawner : world().FindObjectsOfType<FaceBillboardSpawner>()) spawner->AttachAll();

@@ -168,7 +168,19 @@ TEST(LevelReloadTest, AReloadAtTheQuestionKeepsItWaitingAndTheAnswerPlaysTheEdit
     nlohmann::json vi = Json(r.file("loc/vi.json"));
     const std::string edited = "Câu trả lời mới: em thích ngắm mưa lắm.";
     vi[term] = edited;
+    // The second answer's wording, and its verdict for her: from wrong to right.
+    const std::string answerTerm = level["question"]["answers"][1]["text"].get<std::string>();
+    const std::string answerText = "Che ô cho em và đứng sát lại gần hơn";
+    vi[answerTerm] = answerText;
     Write(r.file("loc/vi.json"), vi.dump(1));
+    Text* second = UImanager::instance->question.size() > 1
+                       ? UImanager::instance->question[1]->GetComponentInChildren<Text>(true)
+                       : nullptr;
+    ASSERT_NE(second, nullptr);
+    AnswerLevel* record = UImanager::instance->question[1]->GetComponentInParent<AnswerLevel>();
+    ASSERT_FALSE(record->IsRight(*second, GirlType::dreamy));
+    level["question"]["answers"][1]["dreamy"] = {{"ending", "ending1"}, {"best", false}};
+    Write(r.file("levels/level_00.json"), level.dump(1));
     r.tw->PressKey(Key::F5);
     EXPECT_TRUE(r.Reloaded()) << "F5 reloads on its frame, without waiting for the folder to settle";
     EXPECT_EQ(r.director().state(), PlayState::Paused);
@@ -177,6 +189,9 @@ TEST(LevelReloadTest, AReloadAtTheQuestionKeepsItWaitingAndTheAnswerPlaysTheEdit
     EXPECT_DOUBLE_EQ(r.director().time(), waitingAt) << "the question still waits";
     ASSERT_TRUE(UImanager::instance->questionUp());
     EXPECT_EQ(Localization::Get(term), edited);
+    EXPECT_EQ(second->text, answerText) << "the question shows the edited answer";
+    EXPECT_TRUE(record->IsRight(*second, GirlType::dreamy)) << "and judges it by the edited verdict";
+    EXPECT_EQ(LevelReload::instance->shownProblem(), "");
 
     UImanager& ui = *UImanager::instance;
     bool clicked = false;
