@@ -31,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kShort[3] = {"AN", "DM", "TN"};
 
 enum class Verdict { best, right, wrong };
 const char* VerdictName(Verdict v) { return v == Verdict::best ? "best" : v == Verdict::right ? "right" : "wrong"; }
