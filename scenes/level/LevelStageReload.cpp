@@ -185,10 +185,10 @@ void LevelReload::ShowProblem(const std::string& text) {
         Image* box = ui::MakePanel(canvas->transform(), {.anchor = {0.5f, 0.0f}, .position = {0, 92}, .size = {1220, 160}},
                                    theme::kPanel);
         box->raycastTarget = false;
-        ui::Portrait(box, {.anchor = {0.5f, 0.0f}, .position = {0, 180}, .size = {700, 360}});
+        ui::Portrait(box, {.anchor = {0.5f, 0.0f}, .position = {0, 150}, .size = {700, 250}});
         Text* line = ui::MakeLabel(box->transform(), "", {.size = {1180, 150}}, theme::kMinTextSize, theme::kWarning,
                                    TextAlign::Left);
-        ui::Portrait(line, {.size = {670, 340}});
+        ui::Portrait(line, {.size = {670, 230}});
         notice_ = &canvas->gameObject();
         noticeText_ = line;
     }
