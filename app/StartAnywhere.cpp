@@ -140,7 +140,14 @@ int StartAnywhereMode(App& app) {
             Log::Warning("START: level " + std::to_string(p.level) + " lasts " + std::to_string(d->duration()) +
                          " s; it starts at its end");
         d->SetTime(t);
-        for (ChapterCard* card : world->FindObjectsOfType<ChapterCard>(true)) world->Destroy(&card->gameObject());
+        // A start card may hold the story under it; it lets go as it goes.
+        bool held = false;
+        for (ChapterCard* card : world->FindObjectsOfType<ChapterCard>(true)) {
+            held = held || card->hold.get() == d;
+            card->hold = nullptr;
+            world->Destroy(&card->gameObject());
+        }
+        if (held && d->state() == PlayState::Paused) d->Resume();
         Log::Info("START: level " + std::to_string(p.level) + " plays from " + std::to_string(t) + " s");
         return -1;
     });

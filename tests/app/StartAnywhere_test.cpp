@@ -32,9 +32,9 @@ TEST(StartAnywhereTest, PlaysTheLevelFromTheTimeForTheGirlAndScoreAndNeverWrites
     };
     // Level 14 gates lines on 150 hearts: L14_S01 plays from 150 on, L14_H01 below.
     const Case cases[] = {
-        {"--level 14 --at 6.5 --girl 3 --hearts 200", "STAGE: level 14 for girl 2 at 200 hearts plays", " L14_S01", true},
-        {"--level 14 --at 6.5 --girl 3 --hearts 100", "STAGE: level 14 for girl 2 at 100 hearts plays", " L14_S01", false},
-        {"--level 14 --at 6.5 --girl 1 --hearts 100", "STAGE: level 14 for girl 0 at 100 hearts plays", " L14_H01", true},
+        {"--level 14 --at 25.5 --girl 3 --hearts 200", "STAGE: level 14 for girl 2 at 200 hearts plays", " L14_S01", true},
+        {"--level 14 --at 25.5 --girl 3 --hearts 100", "STAGE: level 14 for girl 2 at 100 hearts plays", " L14_S01", false},
+        {"--level 14 --at 25.5 --girl 1 --hearts 100", "STAGE: level 14 for girl 0 at 100 hearts plays", " L14_H01", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -43,13 +43,15 @@ TEST(StartAnywhereTest, PlaysTheLevelFromTheTimeForTheGirlAndScoreAndNeverWrites
         const std::string memories = R"({"girls":[{"endings":["bad"],"best":[0]},{"endings":[],"best":[]},{"endings":[],"best":[]}]})";
         std::ofstream(data + "/prefs.json") << store;
         std::ofstream(data + "/memories.json") << memories;
-        ProcessResult r = RunKemora("--headless --data-dir " + data + " " + c.args + " --seconds 3");
+        ProcessResult r = RunKemora("--headless --data-dir " + data + " " + c.args + " --seconds 4");
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("START: level 14 plays from 6.500000 s"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("START: level 14 plays from 25.500000 s"), std::string::npos) << r.out;
         size_t stage = r.out.find(c.stage);
         ASSERT_NE(stage, std::string::npos) << r.out;
         const std::string stageLine = r.out.substr(stage, r.out.find('\n', stage) - stage);
         EXPECT_EQ(stageLine.find(c.line) != std::string::npos, c.hasLine) << stageLine;
+        // The level plays on from there (no start card holds it): its question comes at 27 s.
+        EXPECT_NE(r.out.find("StopAndShowMenu"), std::string::npos) << "the level did not play on to its question";
         EXPECT_EQ(Read(data + "/prefs.json"), store) << "the real store is never written";
         EXPECT_EQ(Read(data + "/memories.json"), memories);
         const std::string scratch = Read(data + "/start_anywhere_prefs.json");
