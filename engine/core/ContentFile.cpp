@@ -107,7 +107,7 @@ namespace {
 // (given separately), and where: "line 3, column 14".
 struct SyntaxFault : nlohmann::json_sax<nlohmann::json> {
     std::string message;
-    size_t position = 0;
+    size_t position = 0;  // the byte where the fault starts
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
     bool number_integer(number_integer_t) override { return true; }
@@ -120,8 +120,10 @@ struct SyntaxFault : nlohmann::json_sax<nlohmann::json> {
     bool end_object() override { return true; }
     bool start_array(std::size_t) override { return true; }
     bool end_array() override { return true; }
-    bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& ex) override {
-        position = at;
+    bool parse_error(std::size_t at, const std::string& lastToken, const nlohmann::detail::exception& ex) override {
+        // `at` counts the bytes read up to the end of the offending token; the place shown is
+        // where the token starts.
+        position = at >= lastToken.size() ? at - lastToken.size() : 0;
         message = ex.what();
         if (const size_t close = message.find("] "); message.starts_with("[json.exception") && close != std::string::npos)
             message.erase(0, close + 2);
@@ -132,9 +134,10 @@ struct SyntaxFault : nlohmann::json_sax<nlohmann::json> {
     }
 };
 
+// Line and column (in characters) of byte `position` of the text.
 std::string WhereInText(const std::string& text, size_t position) {
     size_t line = 1, column = 1;
-    for (size_t i = 0; i + 1 < position && i < text.size(); ++i) {
+    for (size_t i = 0; i < position && i < text.size(); ++i) {
         if (text[i] == '\n') {
             ++line;
             column = 1;
