@@ -16,10 +16,17 @@ namespace kemora {
 
 namespace fs = std::filesystem;
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
-    // Opened without blocking (a FIFO in a file's place must not hang the start) and checked on
-    // the open descriptor, so what is read is what was checked.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// Opened without blocking (a FIFO in a file's place must not hang the start) and checked on the
+// open descriptor, so what is read is what was checked. `noFollow`: a link put in place of the
+// file after its location was checked is refused, not followed.
+bool ReadOpened(const std::string& path, bool noFollow, std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0 && errno == ELOOP) {
+        why = "leads outside the content folder";
+        return false;
+    }
     if (fd < 0) {
         why = errno == ENOENT ? "missing" : std::string("cannot be read: ") + std::strerror(errno);
         return false;
@@ -53,6 +60,12 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& why)
     return true;
 }
 
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
+    return ReadOpened(path, false, text, why);
+}
+
 bool LiesInside(const std::string& root, const std::string& path) {
     std::error_code ec;
     const fs::path base = fs::weakly_canonical(fs::path(root), ec);
@@ -84,7 +97,8 @@ bool ReadFileInside(const std::string& root, const std::string& path, std::strin
         why = "leads outside the content folder";
         return false;
     }
-    return ReadWholeFile(fs::weakly_canonical(fs::path(path), ec).string(), text, why);
+    // The real location has no link left in it: open it without following one.
+    return ReadOpened(fs::weakly_canonical(fs::path(path), ec).string(), true, text, why);
 }
 
 bool ReadContentFile(const std::string& root, const std::string& relative, std::string& text, std::string& why) {
