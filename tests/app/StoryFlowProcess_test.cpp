@@ -90,14 +90,15 @@ TEST(StoryFlowProcess, TheConnectionDroppingInAStorySceneLeavesTheSceneAlone) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
     if (std::system("unshare -rn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user network namespaces here";
     // The game runs in a network namespace of its own with one interface, which the script takes
-    // down once level 0's stage is up and brings back after the screenshot. Each step waits for
+    // down once level 0's stage is up and brings back after the screenshot (taken 25 s in, well
+    // after the drop is seen even on a loaded machine), then ends the game. Each step waits for
     // the log line of the one before it (up to a minute, as a guard; nothing is timed).
     std::string dir = kemora::TempDir("flap");
     const std::string script = dir + "/flap.sh";
     std::ofstream(script) << R"(#!/bin/sh
 BIN=$1; D=$2
 ip link add v0 type veth peer name v1 && ip addr add 10.9.9.9/24 dev v0 && ip link set v0 up && ip link set v1 up || exit 10
-"$BIN" --data-dir "$D" --girl 1 --autoplay best --reading fast --log "$D/log.txt" --seconds 20 --screenshot-after 12 "$D/offline.png" >/dev/null 2>&1 &
+"$BIN" --data-dir "$D" --girl 1 --autoplay best --reading fast --log "$D/log.txt" --seconds 120 --screenshot-after 25 "$D/offline.png" >/dev/null 2>&1 &
 pid=$!
 wait_for() {
   n=0
@@ -113,7 +114,8 @@ wait_for "NetworkWatcher: offline" || exit 12
 wait_for "APP: screenshot saved" || exit 13
 ip link set v0 up
 wait_for "NetworkWatcher: back online" || exit 14
-wait $pid
+kill $pid; wait $pid
+exit 0
 )";
     const std::string cmd = "unshare -rn sh " + script + " " + KEMORA_BIN + " " + dir;
     const int status = std::system(cmd.c_str());
