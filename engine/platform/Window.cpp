@@ -212,6 +212,9 @@ void Window::PumpEvents() {
             case SDL_KEYUP:
                 events_.keys.push_back({MapKey(e.key.keysym.sym), int(e.key.keysym.scancode),
                                         e.type == SDL_KEYDOWN, e.key.repeat != 0});
+                // Every press of Backspace and every repeat of a held one erases a character,
+                // in its place among the typed text.
+                if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE) events_.edits.push_back({true, {}});
                 break;
             // Game controllers (SDL's mapping) drive the same keys: D-pad and left stick move,
             // A presses (Space, which is also the runner's jump), B goes back and Start pauses
@@ -239,6 +242,8 @@ void Window::PumpEvents() {
             }
             case SDL_TEXTINPUT:
                 events_.text += e.text.text;
+                if (!events_.edits.empty() && !events_.edits.back().erase) events_.edits.back().text += e.text.text;
+                else events_.edits.push_back({false, e.text.text});
                 // Committing ends any composition.
                 if (!events_.composition.empty()) {
                     events_.composition.clear();
