@@ -31,6 +31,14 @@ public:
     float wheel() const { return wheel_; }  // wheel steps this frame, up positive
     const std::vector<PointerInput>& pointerEvents() const { return events_; }
 
+    // A key press a widget acted on (Escape that closed a panel, Enter on a focused button):
+    // later readers this frame no longer see it go down.
+    void UseKey(Key key) { down_.erase(key); }
+    // Whether this frame's pointer press landed on a widget that takes the pointer (told by the
+    // event system as it hit-tests, before any click changes the screen).
+    bool pointerTaken() const { return pointerTaken_; }
+    void TakePointer() { pointerTaken_ = true; }
+
     // Fed by the platform (or a test) before the frame runs.
     void PressKey(Key key) { down_.insert(key); held_.insert(key); }
     void ReleaseKey(Key key) { up_.insert(key); held_.erase(key); }
@@ -72,7 +80,7 @@ public:
     void EndFrame() {
         down_.clear();
         up_.clear();
-        pointerDown_ = pointerUp_ = false;
+        pointerDown_ = pointerUp_ = pointerTaken_ = false;
         text_.clear();
         edits_.clear();
         events_.clear();
@@ -81,7 +89,7 @@ public:
 
 private:
     std::set<Key> down_, held_, up_;
-    bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
+    bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false, pointerTaken_ = false;
     glm::vec2 pointer_{0.0f};
     std::string text_;
     std::vector<TextEdit> edits_;

@@ -30,6 +30,7 @@ namespace kemora {
 Ref<UImanager> UImanager::instance;
 Event<> UImanager::onSettingsRefresh;
 std::function<void()> UImanager::reopenAvatarSetup;
+std::function<void()> UImanager::openSettings;
 std::function<void(GameObject&)> UImanager::layoutQuestion;
 
 namespace {
@@ -71,9 +72,14 @@ void UImanager::Start() {
 }
 
 void UImanager::Update() {
-    // Escape closes the backlog first when it is open.
+    // Escape closes the backlog first when it is open; on the pause panel it continues (a panel
+    // opened over the pause panel takes its own Escape first).
     ReadingPace* pace = ReadingPace::current();
-    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) OnExit();
+    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) {
+        world().input().UseKey(Key::Escape);
+        if (exitPanel && exitPanel->activeSelf()) OnContinue();
+        else OnExit();
+    }
     if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 
@@ -212,6 +218,10 @@ void UImanager::OnBackHome() {
 
 void UImanager::OnChangeAvt() {
     if (reopenAvatarSetup) reopenAvatarSetup();
+}
+
+void UImanager::OnSettings() {
+    if (openSettings) openSettings();
 }
 
 void UImanager::OnShowInterOnmenuClick() { Services::OnShowInterOnmenuClick(); }

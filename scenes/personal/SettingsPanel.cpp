@@ -409,6 +409,9 @@ void ConnectSettingsToLevel() {
     UImanager::reopenAvatarSetup = [] {
         if (Setting::instance) Setting::instance->LoadSetup(true);
     };
+    UImanager::openSettings = [] {
+        if (Setting::instance) Setting::instance->LoadSetup(false);
+    };
     static bool connected = false;
     if (connected) return;
     connected = true;
