@@ -96,7 +96,7 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     auto* text = label->AddComponent<Text>();
     text->fontSize = look.fontSize;
     text->color = theme::kText;
-    text->text = ResolveNameTokens(Localization::Get(term));
+    text->text = term.empty() ? std::string() : ResolveNameTokens(Localization::Get(term));  // the echo has no term
     auto* fx = label->AddComponent<TextEffct>();
     fx->text = text;
     fx->term = term;

@@ -178,5 +178,18 @@ TEST(LevelHud, EscapeOpensAndClosesPauseOneStepAtATime) {
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
+// Building a level's lines (the man's spoken answer too, which has no text of its own until the
+// answer is chosen) looks up no missing text.
+TEST(LevelHud, ALevelLoadsWithoutLookingUpAMissingText) {
+    for (ReadingMode mode : {ReadingMode::Auto, ReadingMode::Tap})
+        for (int level : {0, 1, 4}) {
+            ModeScope m(mode);
+            HudRig r(1, level);
+            r.tw.Step(0.5);
+            EXPECT_FALSE(r.tw.LoggedContaining("LOC: no text for term"))
+                << "level " << level << " " << ReadingSettings::ModeName(mode);
+        }
+}
+
 }  // namespace
 }  // namespace kemora
