@@ -3,6 +3,7 @@
 // the bubble by speaker, puts the speaker's avatar beside bubbles floating in the world and
 // raises the girl's or the man's talking flag while it types.
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ protected:
 
 private:
     Routine DelayText(std::string tx);
+    void Dress(Text& label);
     void Speak();
     void LowerFlag();
 
@@ -89,6 +91,10 @@ private:
     double wholeSince_ = 0;
     size_t part_ = 0;
     std::vector<std::string> parts_;
+    std::string waiting_;  // the label's text, held back from enabling until the load
+    bool dressed_ = false;
+    bool bubbleColorKept_ = false;
+    glm::vec4 bubbleColor_{1.0f};
     enum class Flag { None, Girl, Man } raised_ = Flag::None;
 };
 
