@@ -14,6 +14,10 @@
 #include "scenes/ui/Widgets.h"
 #include "tests/support/TestWorld.h"
 
+// Last: Xlib's macros (None, Bool...) would clash with the engine's names.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace kemora {
 namespace {
 
@@ -129,6 +133,34 @@ TEST(Window, PadButtonsAndStickBecomeKeys) {
     ASSERT_EQ(window->events().keys.size(), 1u);
     EXPECT_EQ(window->events().keys[0].key, Key::Down);
     EXPECT_FALSE(window->events().keys[0].down);
+}
+
+// Fullscreen asked for where no window manager carries it out (the test's X server has none):
+// the window keeps its size, and so do the sizes the game draws for; going back is the same.
+TEST(Window, FullscreenThatNoWindowManagerCarriesOutKeepsDrawingForTheRealSize) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    auto window = Window::Create({.width = 640, .height = 360});
+    ASSERT_NE(window, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info), SDL_TRUE);
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    auto real = [&] {
+        XSync(info.info.x11.display, False);
+        XWindowAttributes a{};
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a);
+        return glm::ivec2(a.width, a.height);
+    };
+    for (int i = 0; i < 5; ++i) window->PumpEvents();
+    for (bool on : {true, false}) {
+        ASSERT_TRUE(window->SetFullscreen(on));
+        for (int i = 0; i < 10; ++i) window->PumpEvents();
+        const glm::ivec2 size = real();
+        EXPECT_EQ(window->windowWidth(), size.x) << (on ? "on" : "off");
+        EXPECT_EQ(window->windowHeight(), size.y) << (on ? "on" : "off");
+        EXPECT_EQ(window->drawableWidth(), size.x) << (on ? "on" : "off");
+        EXPECT_EQ(window->drawableHeight(), size.y) << (on ? "on" : "off");
+    }
 }
 
 // Typing into a field through the real event pump: every Backspace press and every key repeat of
