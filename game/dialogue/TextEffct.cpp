@@ -77,10 +77,34 @@ void TextEffct::OnEnable() {
         }
         if (cangetsound) Dress(*label);
     }
+    loadPending_ = true;
     Invoke(kLoadDelay, [this] { Load(); });
 }
 
+void TextEffct::Retext(const std::string& t) {
+    if (t.empty() || t == strSave) return;
+    strSave = t;
+    Text* label = text.get();
+    if (loadPending_) {  // not typing yet: the load takes the new words
+        waiting_ = t;
+        return;
+    }
+    if (!label || !gameObject().activeInHierarchy()) {
+        if (label && !label->text.empty()) label->text = t;
+        if (!waiting_.empty()) waiting_ = t;
+        return;
+    }
+    // Showing: the typing starts again in the new words.
+    StopAllCoroutines();
+    if (typing_) LowerFlag();
+    typing_ = false;
+    showing_ = false;
+    label->text = t;
+    MakeText();
+}
+
 void TextEffct::OnDisable() {
+    loadPending_ = false;  // the load's Invoke stays; it finds the label as the enabling left it
     auto& list = EnabledList();
     list.erase(std::remove_if(list.begin(), list.end(), [this](const Ref<TextEffct>& r) { return !r || r.get() == this; }),
                list.end());
@@ -151,6 +175,7 @@ void TextEffct::Load() {
     Text* label = text.get();
     if (!label) return;
     // The text held back at enabling, unless something wrote the label since.
+    loadPending_ = false;
     if (label->text.empty()) label->text = waiting_;
     waiting_.clear();
     if (getTextOnUi && BubbleSources::UiPresent()) label->text = BubbleSources::AnswerChose();

@@ -64,6 +64,10 @@ public:
     // The whole line's text as shown (all parts).
     const std::string& lineText() const { return strSave; }
 
+    // The line in other words (a new language or name): kept for the next showing; a line
+    // showing now types again from the start in the new words.
+    void Retext(const std::string& text);
+
     void SetAvatar();
     void Load();
     void MakeText();
@@ -92,6 +96,7 @@ private:
     size_t part_ = 0;
     std::vector<std::string> parts_;
     std::string waiting_;  // the label's text, held back from enabling until the load
+    bool loadPending_ = false;
     bool dressed_ = false;
     bool bubbleColorKept_ = false;
     glm::vec4 bubbleColor_{1.0f};

@@ -172,7 +172,7 @@ void Setting::LoadSetup(bool isAvatarShow) {
     if (toggleSound) toggleSound->SetIsOnWithoutNotify(KemoraData::IsSoundOn());
     if (toggleAvt) toggleAvt->SetIsOnWithoutNotify(KemoraData::IsAvatarShow());
     if (toggleFullscreen) toggleFullscreen->SetIsOnWithoutNotify(Prefs::GetInt(kFullscreenKey) != 0);
-    if (textNames) textNames->text = KemoraData::GetmyName();
+    if (textNames) textNames->text = KemoraData::MyNameShown();
     if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
     SetActive(seting, !isAvatarShow);
     SetActive(avatar, isAvatarShow);
@@ -268,7 +268,7 @@ void Setting::SetLanguage() {
             if (g) g->LoadOnmAin();
     for (GetName* g : world().FindObjectsOfType<GetName>(true))
         if (g) g->SetNAme();
-    if (textNames) textNames->text = KemoraData::GetmyName();
+    if (textNames) textNames->text = KemoraData::MyNameShown();
     if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
 }
 

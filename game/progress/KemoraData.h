@@ -34,6 +34,8 @@ public:
     static std::string GetNames();
     static void SetGetNameGirl(const std::string& namevl);
     static std::string GetmyName();
+    // The player's name as shown: the stored one, or "Me" in the current language.
+    static std::string MyNameShown();
     static void SetmyName(const std::string& isOn);
     static bool IsSoundOn();
     static void SetSound(bool isOn);

@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
@@ -164,7 +165,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
         auto* record = rec->AddComponent<AnswerLevel>();
         if (!level || !level->question.present) continue;
         const QuestionData& q = level->question;
-        label->text = Localization::Get(q.text);
+        LocalizedText::Apply(*label, q.text);  // follows a change of language, as the answers do
         record->detal = q.text;
         GirlTypeData* girls[3] = {&record->mộngMơ, &record->hàiHước, &record->trưởngThành};
         for (int g = 0; g < 3; ++g) {
