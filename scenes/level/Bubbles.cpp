@@ -494,6 +494,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         Text* nt = NameLabel(holder->transform(), speaker,
                              {{300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -20.0f : 20.0f, 128.0f}, {man ? 1.0f : 0.0f, 0.0f}});
         nt->alignment = man ? TextAlign::Right : TextAlign::Left;
+        nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);  // readable over any backdrop
         layout = say.AddComponent<BubbleLayout>();
         layout->holder = say.GetComponent<RectTransform>();
         layout->bubble = bubbleRect(fx);
