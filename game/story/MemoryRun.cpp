@@ -38,6 +38,11 @@ int MemoryRun::ScoreFor(EndingKind kind) {
     return 0;
 }
 
+int MemoryRun::FinishedLevels(int girl) {
+    if (girl < 0 || girl > 2) return 0;
+    return std::clamp(Prefs::GetInt(kGirlPrefKeys[girl].level), 0, story::kLevelCount);
+}
+
 int MemoryRun::LastReachedLevel(int girl) {
     if (girl < 0 || girl > 2) return -1;
     return std::clamp(Prefs::GetInt(kGirlPrefKeys[girl].level), 0, story::kLastLevel);

@@ -270,6 +270,30 @@ std::string Press(Rig& r, const std::string& name) {
     return "";
 }
 
+// Her level list holds the levels she played through: not the one she is in now, every one
+// once her story is finished.
+TEST(Memories, TheLevelListShowsOnlyFinishedLevels) {
+    for (int stored : {0, 1, 10, story::kLastLevel, story::kFinishedLevel}) {
+        Rig r;
+        Prefs::SetInt("LEVEL_1", stored);
+        r.tw.world().LoadSceneNow(kMenuScene);
+        r.tw.Step(1.0);
+        ASSERT_EQ(Press(r, "Memories"), "") << stored;
+        ASSERT_EQ(Press(r, "Levels 1"), "") << stored;
+        int shown = 0, last = -1;
+        for (int l = 0; l < story::kLevelCount; ++l) {
+            Button* tile = r.Named<Button>("Memory level " + std::to_string(l));
+            ASSERT_NE(tile, nullptr) << l;
+            if (!tile->gameObject().activeInHierarchy()) continue;
+            ++shown;
+            last = l;
+        }
+        EXPECT_EQ(shown, stored) << "stored level " << stored;
+        EXPECT_EQ(last, stored - 1) << "stored level " << stored;
+        Setting::instance = nullptr;
+    }
+}
+
 TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
     // Girl 1 is at level 6 with 300 hearts; level 1 replays from her memories, by keys, and is
     // played to its end with its best answer (which would pay hearts and add a best answer), or
@@ -300,11 +324,12 @@ TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
 
         ASSERT_EQ(Press(r, "Memories"), "");
         ASSERT_EQ(Press(r, "Levels 1"), "");
-        // Her reached levels 0..6 have tiles, the later ones none; the menu behind takes no keys.
+        // Her finished levels 0..5 have tiles; level 6, where she is now, and the later ones
+        // none; the menu behind takes no keys.
         for (int l = 0; l < story::kLevelCount; ++l) {
             Button* tile = r.Named<Button>("Memory level " + std::to_string(l));
             ASSERT_NE(tile, nullptr) << l;
-            EXPECT_EQ(tile->gameObject().activeInHierarchy(), l <= 6) << l;
+            EXPECT_EQ(tile->gameObject().activeInHierarchy(), l < 6) << l;
         }
         EXPECT_EQ(r.Named<Button>("Memory level 0")->gameObject().GetComponentInChildren<Text>()->text, "Màn 1");
         for (Selectable* s : r.tw.events().Reachable()) EXPECT_NE(s->gameObject().name, "Play");
@@ -352,7 +377,7 @@ TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
         ASSERT_NE(listScrim, nullptr);
         GameObject* list = &listScrim->gameObject();
         ASSERT_TRUE(list->activeInHierarchy()) << "the level list is open again";
-        EXPECT_TRUE(r.Named<Button>("Memory level 6")->gameObject().activeInHierarchy());
+        EXPECT_TRUE(r.Named<Button>("Memory level 5")->gameObject().activeInHierarchy());
         r.tw.PressKey(Key::Escape);
         r.tw.Frames(2);
         EXPECT_FALSE(list->activeInHierarchy());
