@@ -28,7 +28,7 @@ void Take() {
     fs::create_directories(fs::path(path).parent_path(), ec);
     if (ec) Log::Warning("Screenshot folder could not be created: " + ec.message());
     ScreenCapture::Request(path);
-    Log::Info("Đã chụp màn hình tại: " + path);
+    Log::Info("Đã chụp màn hình tại: " + Log::Escaped(path));
 }
 
 }  // namespace kemora::screenshots
