@@ -162,8 +162,36 @@ std::string Memories::ToJson() {
     return nlohmann::json{{"girls", girls}}.dump();
 }
 
+namespace {
+// A file kept because it could not be read at start is read again before a save: once it can
+// be read, what it holds joins the record (memories only ever add up) and saving goes on.
+bool ReadBlockedFileAgain() {
+    KeptFileRead file = ReadKeptFile(filePath, kMaxFileBytes);
+    if (file.mustKeep()) return false;  // still not readable: still kept as it is
+    std::array<Record, Memories::kGirls> read{};
+    std::string damage;
+    if (file.ok() && Parse(file.bytes, read, damage)) {
+        if (!damage.empty()) SetAside(filePath, false);
+        for (size_t g = 0; g < read.size(); ++g) {
+            records[g].endings |= read[g].endings;
+            records[g].best |= read[g].best;
+            for (const std::string& name : read[g].otherEndings)
+                if (std::find(records[g].otherEndings.begin(), records[g].otherEndings.end(), name) ==
+                    records[g].otherEndings.end())
+                    records[g].otherEndings.push_back(name);
+        }
+    } else if (file.status != KeptFileRead::Status::Missing) {
+        SetAside(filePath, true);  // nothing in it can be read: kept aside whole
+    }
+    KeptFiles::Unblock(filePath);
+    Log::Info("MEMORIES: " + Log::Escaped(filePath) + " can be read again; what it holds is kept and saving goes on");
+    return true;
+}
+}  // namespace
+
 bool Memories::Save() {
     if (!dirty || filePath.empty()) return true;
+    if (KeptFiles::IsBlocked(filePath) && !ReadBlockedFileAgain()) return false;
     std::string data = ToJson() + "\n";
     std::string why;
     if (!SaveWriter::Write(filePath, std::move(data), "MEMORIES", why)) return false;

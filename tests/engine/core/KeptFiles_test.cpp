@@ -4,6 +4,8 @@
 // whole, says so once and then counts; temporaries of killed saves go at start.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +126,55 @@ TEST(KeptFiles, ASpecialFileNeverHangsAndIsNeverWrittenOver) {
         }
 }
 
+// Once a kept side file can be read again (the pipe gone, the permissions mended), the next save
+// reads it first: what it held and what this run added are both kept.
+TEST(KeptFiles, ASideFileThatCanBeReadAgainKeepsBothItsEntriesAndTheRunsOnes) {
+    struct Row {
+        const char* name;
+        std::function<bool(const std::string&)> load;
+        std::function<bool()> markAndSave;
+        std::string onDisk;  // what the file holds once it can be read
+        std::function<bool()> holdsBoth;
+    };
+    const Row rows[] = {
+        {Memories::kFileName, [](const std::string& p) { return Memories::Load(p); },
+         [] {
+             Memories::MarkEnding(2, EndingKind::best);
+             return Memories::Save();
+         },
+         "{\"girls\":[{\"endings\":[\"good\",\"later\"],\"best\":[4]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}",
+         [] {
+             return Memories::Reached(2, EndingKind::best) && Memories::Reached(0, EndingKind::good) &&
+                    Memories::BestAnswerFound(0, 4);
+         }},
+        {SeenLines::kFileName, [](const std::string& p) { return SeenLines::Load(p); },
+         [] {
+             SeenLines::Mark(1, "L02_S03");
+             return SeenLines::Save();
+         },
+         "kemora-seen-lines 1\n0 L00_S01\nend 1\n",
+         [] { return SeenLines::Seen(1, "L02_S03") && SeenLines::Seen(0, "L00_S01") && SeenLines::Size() == 2; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestWorld tw;
+        const std::string path = DataDir::File(row.name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        EXPECT_FALSE(row.load(path));
+        EXPECT_FALSE(row.markAndSave()) << "not saved while the file cannot be read";
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path)));
+        fs::remove(path);
+        std::ofstream(path, std::ios::binary) << row.onDisk;
+        EXPECT_TRUE(row.markAndSave());
+        EXPECT_FALSE(KeptFiles::IsBlocked(path));
+        EXPECT_TRUE(row.load(path));
+        EXPECT_TRUE(row.holdsBoth());
+        if (std::string(row.name) == Memories::kFileName) {
+            EXPECT_NE(ReadAll(path).find("\"later\""), std::string::npos) << "an unknown ending name stays";
+        }
+    }
+}
+
 // A file of another user that this one cannot read (the game run once as root, say): kept byte
 // for byte although the folder would let a save replace it. Run as an unprivileged user.
 TEST(KeptFiles, AFileThatCannotBeReadIsNeverWrittenOver) {
@@ -225,6 +276,75 @@ TEST(KeptFiles, AFullDiskKeepsTheLastSaveAndSaysSoOnce) {
         EXPECT_NE(ReadAll(path), kept.good);
         EXPECT_TRUE(kept.load(path));
     }
+}
+
+// The same on a real full disk: a 64 KiB tmpfs, mounted in a mount namespace of a child process
+// (root only; the table above injects the same failure everywhere).
+TEST(KeptFiles, ARealFullDiskKeepsTheLastSave) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; the injected full disk above runs everywhere";
+    TestWorld tw;
+    const std::string disk = tw.dataDir() + "/disk";
+    fs::create_directories(disk);
+    int pipeFd[2];
+    ASSERT_EQ(::pipe(pipeFd), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFd[0]);
+        std::string faults;
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) faults += what + "\n";
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            faults = "skip: no mount namespace here\n";
+        } else {
+            DataDir::Override(disk);
+            for (const Kept& kept : KeptFilesOfTheGame()) {
+                if (!kept.save) continue;
+                const std::string path = disk + "/" + kept.name;
+                std::ofstream(path, std::ios::binary) << kept.good;
+                check(kept.load(path), std::string(kept.name) + ": the good file did not load");
+            }
+            {
+                std::ofstream filler(disk + "/filler", std::ios::binary);
+                const std::string block(4096, 'x');
+                while (filler.write(block.data(), block.size())) filler.flush();
+            }
+            for (const Kept& kept : KeptFilesOfTheGame()) {
+                if (!kept.save) continue;
+                const std::string path = disk + "/" + kept.name;
+                // Saves bigger than what is left: the store's grows past the free space.
+                Prefs::SetString("blob", std::string(16384, 'b'));
+                for (int i = 0; i < 5; ++i) check(!kept.save(), std::string(kept.name) + ": a save on a full disk said it worked");
+                check(ReadAll(path) == kept.good, std::string(kept.name) + ": the last whole save was lost");
+            }
+            for (auto& e : fs::directory_iterator(disk))
+                check(e.path().filename().string().find(".tmp") == std::string::npos,
+                      "a temporary was left behind: " + e.path().filename().string());
+            fs::remove(disk + "/filler");
+            Prefs::DeleteKey("blob");
+            for (const Kept& kept : KeptFilesOfTheGame()) {
+                if (!kept.save) continue;
+                const std::string path = disk + "/" + kept.name;
+                check(kept.save(), std::string(kept.name) + ": a save failed with room on the disk");
+                check(ReadAll(path) != kept.good && kept.load(path), std::string(kept.name) + ": the new save did not land");
+            }
+        }
+        ssize_t n = ::write(pipeFd[1], faults.data(), faults.size());
+        (void)n;
+        _exit(0);
+    }
+    ::close(pipeFd[1]);
+    std::string faults;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) faults.append(buf, static_cast<size_t>(n));
+    ::close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (faults.rfind("skip:", 0) == 0) GTEST_SKIP() << faults;
+    EXPECT_EQ(faults, "");
 }
 
 // Temporaries that killed saves left behind are removed when the game starts; a folder in
