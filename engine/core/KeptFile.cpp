@@ -202,7 +202,7 @@ void KeptFiles::Block(const std::string& path, const std::string& why, const std
         s.list.push_back({path, why});
         ++s.generation;
     }
-    Log::Error(tag + ": " + Log::Escaped(path) + " " + why + "; it is kept as it is and nothing is saved to it this run");
+    Log::Error(tag + ": " + Log::Escaped(path) + " " + why + "; it is kept as it is and nothing is saved over it while it cannot be read");
 }
 
 bool KeptFiles::IsBlocked(const std::string& path) {

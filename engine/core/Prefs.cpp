@@ -75,6 +75,7 @@ bool Prefs::Open(const std::string& path) {
             Log::Error("PREFS: cannot read " + ReadProblem() + "; starting with an empty store");
             return false;
         }
+        KeptFiles::Unblock(path);  // nothing there to keep
         return true;  // first run: no file yet
     }
     if (file.mustKeep()) {
@@ -90,8 +91,10 @@ bool Prefs::Open(const std::string& path) {
                    (aside.empty() ? std::string("it could not be moved aside") : "moved aside to " + Log::Escaped(aside)) +
                    ", starting with an empty store");
         s.values.clear();
+        KeptFiles::Unblock(path);  // what was there is kept aside
         return false;
     }
+    KeptFiles::Unblock(path);  // read whole: the store holds what the file held
     return true;
 }
 

@@ -83,11 +83,15 @@ bool SeenLines::Load(const std::string& path) {
     dirty = false;
     loaded = true;
     KeptFileRead file = ReadKeptFile(filePath, kMaxFileBytes);
-    if (file.status == KeptFileRead::Status::Missing) return true;  // no file yet
+    if (file.status == KeptFileRead::Status::Missing) {
+        KeptFiles::Unblock(filePath);
+        return true;  // no file yet
+    }
     if (file.mustKeep()) {
         KeptFiles::Block(filePath, file.why, "SEEN");
         return false;
     }
+    KeptFiles::Unblock(filePath);  // read now: its lines are in the set, or it is kept aside
     std::set<std::pair<int, std::string>> read;
     std::string damage;
     const bool headed = file.ok() && Parse(file.bytes, read, damage);

@@ -119,11 +119,15 @@ bool Memories::Load(const std::string& path) {
     dirty = false;
     loaded = true;
     KeptFileRead file = ReadKeptFile(filePath, kMaxFileBytes);
-    if (file.status == KeptFileRead::Status::Missing) return true;  // nothing reached yet
+    if (file.status == KeptFileRead::Status::Missing) {
+        KeptFiles::Unblock(filePath);
+        return true;  // nothing reached yet
+    }
     if (file.mustKeep()) {
         KeptFiles::Block(filePath, file.why, "MEMORIES");
         return false;
     }
+    KeptFiles::Unblock(filePath);  // read now: what it holds is in the record, or kept aside
     std::array<Record, kGirls> read{};
     std::string damage;
     if (!file.ok() || !Parse(file.bytes, read, damage)) {

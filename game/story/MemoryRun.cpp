@@ -57,7 +57,7 @@ bool SwapToScratch() {
         return false;
     }
     if (!Prefs::Open(scratchPath)) {
-        Log::Error("MEMORY RUN: cannot read " + scratchPath + "; no memory run");
+        Log::Error("MEMORY RUN: cannot read " + Log::Escaped(scratchPath) + "; no memory run");
         if (realPath.empty()) {
             Prefs::Close();
             Prefs::FromJson(snapshot);

@@ -23,6 +23,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/SaveWriter.h"
 #include "engine/services/RemoteConfig.h"
+#include "engine/services/ServicesConfig.h"
 #include "engine/ui/Graphic.h"
 #include "game/dialogue/SeenLines.h"
 #include "game/story/Memories.h"
@@ -114,7 +115,7 @@ TEST(KeptFiles, ASpecialFileNeverHangsAndIsNeverWrittenOver) {
             special.plant(path);
             kept.load(path);
             EXPECT_TRUE(KeptFiles::IsBlocked(path));
-            EXPECT_TRUE(tw.LoggedContaining("nothing is saved to it this run"));
+            EXPECT_TRUE(tw.LoggedContaining("nothing is saved over it while it cannot be read"));
             if (kept.save) {
                 EXPECT_FALSE(kept.save());
             }
@@ -172,6 +173,33 @@ TEST(KeptFiles, ASideFileThatCanBeReadAgainKeepsBothItsEntriesAndTheRunsOnes) {
         if (std::string(row.name) == Memories::kFileName) {
             EXPECT_NE(ReadAll(path).find("\"later\""), std::string::npos) << "an unknown ending name stays";
         }
+    }
+}
+
+// services.json is only read: a special file or one past the cap leaves the services off with
+// one warning saying why, at once.
+TEST(KeptFiles, AServicesFileThatCannotBeReadLeavesTheServicesOff) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a pipe"},
+        {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "is a device"},
+        {"past the cap",
+         [](const std::string& p) { std::ofstream(p) << "{}" << std::string(ServicesConfig::kMaxFileBytes, ' '); },
+         "is larger than 1 MiB"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestWorld tw;
+        const std::string path = DataDir::File("services.json");
+        row.plant(path);
+        ServicesConfig c = ServicesConfig::LoadFile(path);
+        EXPECT_EQ(c.state, ServicesConfig::State::Invalid);
+        EXPECT_NE(c.problem.find(row.says), std::string::npos) << c.problem;
+        EXPECT_TRUE(tw.LoggedContaining("platform services stay off"));
     }
 }
 
