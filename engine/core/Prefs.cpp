@@ -80,8 +80,7 @@ bool Prefs::Open(const std::string& path) {
     }
     if (file.mustKeep()) {
         ReadProblem() = Log::Escaped(path) + " " + file.why;
-        KeptFiles::Block(path, file.why, "PREFS");
-        Log::Error("PREFS: cannot read " + ReadProblem() + "; starting with an empty store");
+        KeptFiles::Block(path, file.why + "; starting with an empty store", "PREFS");
         return false;
     }
     if (!file.ok() || !FromJson(file.bytes)) {

@@ -58,14 +58,14 @@ void SaveFailedNotice::Update() {
             Log::Warning("FILES: the player is told that " + Log::Escaped(names) + " cannot be read and is kept as it is");
             std::string text = Localization::Get(kUnreadableTerm);
             if (auto at = text.find("{file}"); at != std::string::npos) text.replace(at, 6, names);
-            Show(unreadable_, "FileUnreadableCanvas", text, -180);
+            Show(unreadable_, "FileUnreadableCanvas", text, saveFailed_.panel ? -180.0f : -70.0f);
         }
     }
     if (shown_ || SaveWriter::failures() == 0) return;
     shown_ = true;
     const std::string why = Prefs::saveProblem();
     Log::Warning("FILES: the player is told that progress is not being saved" + (why.empty() ? std::string() : " (" + why + ")"));
-    Show(saveFailed_, "SaveFailedCanvas", Localization::Get(kTerm), -70);
+    Show(saveFailed_, "SaveFailedCanvas", Localization::Get(kTerm), unreadable_.panel ? -180.0f : -70.0f);
 }
 
 void AddSaveFailedNotice(World& world) {
