@@ -108,10 +108,10 @@ void RemoteConfig::EnsureLoaded() {
 bool RemoteConfig::SaveActive() const {
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : active_) j[k] = v;
+    // A failed write is logged by the save writer (once, then counted); a refusal of a cache
+    // that could not be read was said when it was found.
     std::string why;
-    if (SaveWriter::Write(loadedPath_, j.dump(), "REMOTE CONFIG", why)) return true;
-    Log::Warning("remote_config.json: " + why);
-    return false;
+    return SaveWriter::Write(loadedPath_, j.dump(), "REMOTE CONFIG", why);
 }
 
 void RemoteConfig::SetDefaults(Values defaults) { defaults_ = std::move(defaults); }
@@ -172,7 +172,7 @@ void RemoteConfig::Activate(std::function<void(bool changed)> done) {
         active_ = std::move(fetched_);
         fetched_.clear();
         hasFetched_ = false;
-        if (!SaveActive()) Log::Warning("Could not keep the activated remote configuration on disk");
+        SaveActive();
     }
     if (done) done(changed);
 }

@@ -29,6 +29,7 @@
 #include "game/story/Memories.h"
 #include "scenes/ui/SaveFailedNotice.h"
 #include "tests/support/KemoraProcess.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestWorld.h"
 
 namespace kemora {
@@ -43,33 +44,70 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-// One kept file: how the game reads it, and how a player's play saves to it (empty for a file
-// the game only reads back after an activation, the remote configuration cache).
+// One kept file: how the game reads it, and how a player's play saves to it. The remote
+// configuration cache is saved as the game saves it: a fetch from a real server on 127.0.0.1,
+// then an activation.
 struct Kept {
     const char* name;
     std::size_t cap;
-    std::string good;                     // a whole file of this kind
+    std::string good;  // a whole file of this kind
     std::function<bool(const std::string&)> load;
-    std::function<bool()> save;           // makes a change and saves it; false: not saved
+    std::function<bool(TestWorld&)> save;  // makes a change and saves it; false: not saved
 };
+
+LoopbackServer& ConfigServer() {
+    static LoopbackServer server;
+    return server;
+}
+
+// services.json naming the server's configuration endpoint (kept when already there).
+void WriteServices(const std::string& dir) {
+    const std::string path = dir + "/services.json";
+    if (!fs::exists(path))
+        WriteFile(path, R"({"remoteConfig": {"url": ")" + ConfigServer().Url("/config") + R"("}})");
+}
+
+// Fetches and activates a new remote configuration; true when the cache on disk holds it.
+// The tests that fork use it in the child, whose shared HTTP client must start there: ctest
+// runs every test in a process of its own, so no parent has started it before the fork.
+bool FetchAndActivate(TestWorld& tw) {
+    static int generation = 0;
+    const std::string value = "{\\\"timeShow\\\":" + std::to_string(++generation) + "}";
+    ConfigServer().SetConfig("{\"admodData\":\"" + value + "\"}");
+    WriteServices(DataDir::Path());
+    const int hook = PollHttpEachFrame(tw.world());
+    RemoteConfig rc;
+    bool done = false, ok = false;
+    rc.Fetch(0, [&](const FetchResult& r) {
+        done = true;
+        ok = r.ok;
+    });
+    StepUntil(tw, [&] { return done; }, 20);
+    tw.world().RemoveHook(hook);
+    if (!ok) return false;
+    rc.Activate(nullptr);
+    // Read through the checked reader: the test itself must not hang on a planted FIFO.
+    return ReadKeptFile(DataDir::File("remote_config.json"), 1u << 20).bytes.find("timeShow\\\":" + std::to_string(generation) + "}") !=
+           std::string::npos;
+}
 
 std::vector<Kept> KeptFilesOfTheGame() {
     return {
         {"prefs.json", Prefs::kMaxFileBytes, "{\"LEVEL_1\":6}", [](const std::string& p) { return Prefs::Open(p); },
-         [] {
+         [](TestWorld&) {
              Prefs::SetInt("HEAD_SUM_1", 40);
              return Prefs::Save();
          }},
         {Memories::kFileName, 1u << 20,
          "{\"girls\":[{\"endings\":[\"good\"],\"best\":[]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}\n",
          [](const std::string& p) { return Memories::Load(p); },
-         [] {
+         [](TestWorld&) {
              Memories::MarkEnding(2, EndingKind::best);
              return Memories::Save();
          }},
         {SeenLines::kFileName, 8u << 20, "kemora-seen-lines 1\n0 L00_S01\nend 1\n",
          [](const std::string& p) { return SeenLines::Load(p); },
-         [] {
+         [](TestWorld&) {
              SeenLines::Mark(1, "L02_S03");
              return SeenLines::Save();
          }},
@@ -78,7 +116,7 @@ std::vector<Kept> KeptFilesOfTheGame() {
              RemoteConfig rc;
              return rc.HasActive("admodData");
          },
-         nullptr},
+         FetchAndActivate},
     };
 }
 
@@ -117,7 +155,7 @@ TEST(KeptFiles, ASpecialFileNeverHangsAndIsNeverWrittenOver) {
             EXPECT_TRUE(KeptFiles::IsBlocked(path));
             EXPECT_TRUE(tw.LoggedContaining("nothing is saved over it while it cannot be read"));
             if (kept.save) {
-                EXPECT_FALSE(kept.save());
+                EXPECT_FALSE(kept.save(tw));
             }
             EXPECT_TRUE(special.stillThere(path));
             tw.Frames(2);
@@ -222,7 +260,7 @@ TEST(KeptFiles, AFileThatCannotBeReadIsNeverWrittenOver) {
             if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(10);
             kept.load(path);
             if (!KeptFiles::IsBlocked(path)) _exit(11);
-            if (kept.save && kept.save()) _exit(12);
+            if (kept.save && kept.save(tw)) _exit(12);
             _exit(0);
         }
         int status = 0;
@@ -258,7 +296,7 @@ TEST(KeptFiles, AFilePastItsCapIsKeptAsideAndStartedAfresh) {
             }
         EXPECT_EQ(aside, 1);
         if (kept.save) {
-            EXPECT_TRUE(kept.save());
+            EXPECT_TRUE(kept.save(tw));
             tw.ClearLog();
             EXPECT_TRUE(kept.load(path));
             EXPECT_LT(fs::file_size(path), 4096u);
@@ -284,7 +322,7 @@ TEST(KeptFiles, AFullDiskKeepsTheLastSaveAndSaysSoOnce) {
             return ENOSPC;
         });
         for (int i = 0; i < 20; ++i) {
-            EXPECT_FALSE(kept.save());
+            EXPECT_FALSE(kept.save(tw));
             Prefs::SetInt("n", i);  // the store changes too, so each of its saves is a new one
         }
         EXPECT_GE(writes, 1);
@@ -296,7 +334,7 @@ TEST(KeptFiles, AFullDiskKeepsTheLastSaveAndSaysSoOnce) {
         tw.Frames(2);
         EXPECT_EQ(NoticeText(tw.world(), "SaveFailedCanvas"), Localization::Get(SaveFailedNotice::kTerm));
         SetWriteHookForTests(nullptr);
-        EXPECT_TRUE(kept.save());
+        EXPECT_TRUE(kept.save(tw));
         if (writes > 1) {
             EXPECT_TRUE(tw.LoggedContaining("failed " + std::to_string(writes - 1) + " more time")) << "counted";
         }
@@ -328,6 +366,7 @@ TEST(KeptFiles, ARealFullDiskKeepsTheLastSave) {
             faults = "skip: no mount namespace here\n";
         } else {
             DataDir::Override(disk);
+            WriteServices(disk);
             for (const Kept& kept : KeptFilesOfTheGame()) {
                 if (!kept.save) continue;
                 const std::string path = disk + "/" + kept.name;
@@ -344,7 +383,7 @@ TEST(KeptFiles, ARealFullDiskKeepsTheLastSave) {
                 const std::string path = disk + "/" + kept.name;
                 // Saves bigger than what is left: the store's grows past the free space.
                 Prefs::SetString("blob", std::string(16384, 'b'));
-                for (int i = 0; i < 5; ++i) check(!kept.save(), std::string(kept.name) + ": a save on a full disk said it worked");
+                for (int i = 0; i < 5; ++i) check(!kept.save(tw), std::string(kept.name) + ": a save on a full disk said it worked");
                 check(ReadAll(path) == kept.good, std::string(kept.name) + ": the last whole save was lost");
             }
             for (auto& e : fs::directory_iterator(disk))
@@ -355,7 +394,7 @@ TEST(KeptFiles, ARealFullDiskKeepsTheLastSave) {
             for (const Kept& kept : KeptFilesOfTheGame()) {
                 if (!kept.save) continue;
                 const std::string path = disk + "/" + kept.name;
-                check(kept.save(), std::string(kept.name) + ": a save failed with room on the disk");
+                check(kept.save(tw), std::string(kept.name) + ": a save failed with room on the disk");
                 check(ReadAll(path) != kept.good && kept.load(path), std::string(kept.name) + ": the new save did not land");
             }
         }
