@@ -2,18 +2,22 @@
 // newest contents of a file win over older pending ones, a file's saves land in order, quitting
 // waits for what is pending, and a kill at any moment leaves the last whole save.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "engine/core/AtomicFile.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/SaveWriter.h"
+#include "game/dialogue/SeenLines.h"
 #include "game/story/Memories.h"
+#include "game/story/StoryConstants.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/TestWorld.h"
 
@@ -125,6 +129,79 @@ TEST(SaveWriter, KillingTheGameAtAnyMomentLeavesTheLastWholeSave) {
             return n;
         },
         7);
+}
+
+// The side files' kill test with the writer thread: the memories fill in a fixed order and the
+// seen lines grow one line a save, so a whole generation is a first stretch of that order.
+TEST(SaveWriter, KillingTheGameLeavesEachSideFilesLastWholeSave) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string&)> saveForever;
+        std::function<int(const std::string&)> generation;  // -1: no file yet
+    };
+    constexpr int kItems = Memories::kGirls * (4 + story::kLevelCount);
+    auto has = [](int i) {
+        const int per = 4 + story::kLevelCount, g = i / per, k = i % per;
+        return k < 4 ? Memories::Reached(g, static_cast<EndingKind>(k)) : Memories::BestAnswerFound(g, k - 4);
+    };
+    const Row rows[] = {
+        {Memories::kFileName,
+         [&](const std::string& path) {
+             Memories::Load(path);
+             for (int i = 0; i < kItems; ++i) {
+                 const int per = 4 + story::kLevelCount, g = i / per, k = i % per;
+                 if (k < 4)
+                     Memories::MarkEnding(g, static_cast<EndingKind>(k));
+                 else
+                     Memories::MarkBestAnswer(g, k - 4);
+                 SaveWriter::Poll();
+             }
+             SaveWriter::Stop();
+             for (;;) pause();
+         },
+         [&](const std::string& path) {
+             if (!std::filesystem::exists(path)) return -1;
+             EXPECT_TRUE(Memories::Load(path));
+             int n = 0;
+             while (n < kItems && has(n)) ++n;
+             for (int i = n; i < kItems; ++i) EXPECT_FALSE(has(i)) << "item " << i << " past a gap at " << n;
+             return n;
+         }},
+        {SeenLines::kFileName,
+         [](const std::string& path) {
+             SeenLines::Load(path);
+             for (int i = static_cast<int>(SeenLines::Size());; ++i) {
+                 SeenLines::Mark(i % 3, "L" + std::to_string(i));
+                 SeenLines::Save();
+                 SaveWriter::Poll();
+             }
+         },
+         [](const std::string& path) {
+             if (!std::filesystem::exists(path)) return -1;
+             EXPECT_TRUE(SeenLines::Load(path));
+             const int n = static_cast<int>(SeenLines::Size());
+             for (int i = 0; i < n; i += 53) EXPECT_TRUE(SeenLines::Seen(i % 3, "L" + std::to_string(i))) << i;
+             return n;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestWorld tw;
+        const std::string path = DataDir::File(row.name);
+        ExpectSavesSurviveKills(
+            20,
+            [&] {
+                SaveWriter::Start();
+                row.saveForever(path);
+            },
+            [&] {
+                tw.ClearLog();
+                int n = row.generation(path);
+                EXPECT_FALSE(tw.LoggedContaining("is damaged"));
+                return n;
+            },
+            11);
+    }
 }
 
 }  // namespace
