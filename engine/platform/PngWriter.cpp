@@ -16,7 +16,7 @@ namespace kemora {
 
 bool WritePngRgba(const std::string& path, int width, int height, const std::uint8_t* rgba) {
     if (width <= 0 || height <= 0 || !rgba) {
-        Log::Warning("PNG: nothing to write to " + path);
+        Log::Warning("PNG: nothing to write to " + Log::Escaped(path));
         return false;
     }
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
