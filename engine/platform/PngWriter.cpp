@@ -45,12 +45,9 @@ bool WritePngRgba(const std::string& path, int width, int height, const std::uin
     free(png);
     // Through the save writer: the atomic writer (a fresh temporary never written through a
     // planted link, then renamed), off the frame when its thread runs.
+    // A failure is logged by the save writer: once, then counted.
     std::string why;
-    if (!SaveWriter::Write(path, std::move(bytes), "PNG", why)) {
-        Log::Error("PNG: cannot write " + Log::Escaped(path) + ": " + why);
-        return false;
-    }
-    return true;
+    return SaveWriter::Write(path, std::move(bytes), "PNG", why);
 }
 
 bool ReadPngRgba(const std::string& path, std::vector<std::uint8_t>& rgba, int& width, int& height) {
