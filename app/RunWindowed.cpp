@@ -189,7 +189,7 @@ int App::RunWindowed() {
         ScreenCapture::Serve();
         if (shot.after >= 0 && !shot.done && world_->time().realtime >= shot.after) {
             shot.done = true;
-            if (renderer->CaptureToPng(shot.file)) Log::Info("APP: screenshot saved to " + shot.file);
+            if (renderer->CaptureToPng(shot.file)) Log::Info("APP: screenshot saved to " + Log::Escaped(shot.file));
         }
         window->Present();
         if (text) text->EndFrame();
