@@ -30,6 +30,7 @@ namespace kemora {
 Ref<UImanager> UImanager::instance;
 Event<> UImanager::onSettingsRefresh;
 std::function<void()> UImanager::reopenAvatarSetup;
+std::function<void()> UImanager::openSettings;
 std::function<void(GameObject&)> UImanager::layoutQuestion;
 
 namespace {
@@ -71,12 +72,16 @@ void UImanager::Start() {
 }
 
 void UImanager::Update() {
-    // Escape pauses unless a panel over the level (the backlog) takes it first.
+    // Escape pauses unless a panel over the level (the backlog) takes it first; on the pause
+    // panel it continues (a panel opened over the pause panel takes its own Escape first).
     if (world().input().GetKeyDown(Key::Escape) && !(escapeTaken && escapeTaken())) {
+        world().input().UseKey(Key::Escape);
         // At the closing panel the story is over: Escape takes its one way out, home.
         if (ShownEnding()) {
             Log::Info("UImanager: Escape at the closing panel goes home");
             OnBackHome();
+        } else if (exitPanel && exitPanel->activeSelf()) {
+            OnContinue();
         } else {
             OnExit();
         }
@@ -219,6 +224,10 @@ void UImanager::OnBackHome() {
 
 void UImanager::OnChangeAvt() {
     if (reopenAvatarSetup) reopenAvatarSetup();
+}
+
+void UImanager::OnSettings() {
+    if (openSettings) openSettings();
 }
 
 void UImanager::OnShowInterOnmenuClick() { Services::OnShowInterOnmenuClick(); }
