@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/FrameEvents.h"
 #include "engine/core/Key.h"
 
 namespace kemora {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/FrameEvents.h"
+#include "engine/core/FrameEvents.h"
 
 struct SDL_Window;
 

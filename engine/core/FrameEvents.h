@@ -1,5 +1,6 @@
 // This frame's input as plain data: pointer (mouse and touch unified), keys, text input, resize, quit.
-// The window fills it once per frame; the app feeds the core's input state from it, so nothing
+// The platform's window fills it once per frame and the core's input state reads it
+// (InputState::Feed): the data lives in the core, so the core knows no window and nothing
 // below the window knows SDL.
 #pragma once
 #include <cstdint>
