@@ -130,7 +130,7 @@ void MiniGameManager::ShowMiniGame() {
     int L = Level();
     if (L == story::kLastLevel) {
         if (cam) {
-            bool resumed = TimelineEvent::instance && TimelineEvent::instance->playTheMiniGame;
+            bool resumed = TimelineEvent::instance && TimelineEvent::instance->playTheMiniGame();
             cam->transform().localPosition = resumed ? glm::vec3(0.58f, 0.04f, 0.9f) : glm::vec3(0.25f, -0.13f, 0.9f);
             if (auto* c = cam->GetComponent<Camera>()) c->orthographicSize = 1.82f;
             if (cam->transform().childCount() > 1) cam->transform().GetChild(1)->gameObject().SetActive(false);
@@ -258,15 +258,14 @@ Routine MiniGameManager::WinRoutine() {
     TimelineEvent* te = TimelineEvent::instance.get();
     // A run resumed at level load ends its level, except at the last level: there the story
     // itself still has to come (the question, the reveal and the ending), so it is given back.
-    if (te && te->playTheMiniGame && Level() != story::kLastLevel) {
-        te->playTheMiniGame = false;
+    const bool resumed = te && te->phase().EndRun();
+    if (resumed && Level() != story::kLastLevel) {
         co_await Wait(2.0);
         if (UImanager::instance) UImanager::instance->FadeBlack(1.0f);
         co_await Wait(1.0);
         if (TimelineEvent::instance) TimelineEvent::instance->NeckTimeLine(0);
         co_await Wait(1.0);
     } else {
-        if (te) te->playTheMiniGame = false;
         co_await Wait(2.0);
         if (UImanager::instance) UImanager::instance->FadeBlack(1.0f);
         co_await Wait(1.0);

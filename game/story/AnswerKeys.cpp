@@ -11,7 +11,7 @@ namespace kemora {
 void AnswerKeys::Update() {
     UImanager* ui = UImanager::instance.get();
     GameManager* gm = GameManager::instance.get();
-    if (!ui || !gm || !gm->canClick || !ui->questionUp()) return;
+    if (!ui || !gm || !gm->canClick() || !ui->questionUp()) return;
     const Key keys[] = {Key::Num1, Key::Num2, Key::Num3};
     for (size_t i = 0; i < 3 && i < ui->question.size(); ++i) {
         if (!world().input().GetKeyDown(keys[i])) continue;

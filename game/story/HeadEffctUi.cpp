@@ -94,6 +94,11 @@ void HeadEffctUi::ShowEffct(int head) {
     StartCoroutine(DelayEffct(head));
 }
 
+Routine HeadEffctUi::Held() {
+    Ref<HeadEffctUi> self(this);
+    co_await WaitUntil([self] { return !self || !self->lockTime; });
+}
+
 Routine HeadEffctUi::DelayEffct(int n) {
     if (MainSetup::IsPhoneBuild()) lockTime = true;
     isShowAd = false;
