@@ -23,6 +23,7 @@
 #include "game/story/GameManager.h"
 #include "game/story/HeadEffctUi.h"
 #include "game/story/StoryConstants.h"
+#include "game/story/TimeScaleOwner.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 
@@ -77,7 +78,7 @@ void MiniGameManager::SetPoint(int v) {
     if (slider) slider->SetValueWithoutNotify(static_cast<float>(score));
     float scale = 1.0f + static_cast<float>(score) / (L == story::kLastLevel ? 400.0f : 200.0f);
     if (scale > 1.5f) scale = 1.5f;
-    Time::SetTimeScale(scale);
+    timescale::SetRunnerSpeed(scale);
     if (score >= pointMax) {
         playing = false;
         if (spawner) spawner->EndGame();
@@ -248,7 +249,7 @@ Routine MiniGameManager::WinRoutine() {
     ++wins_;
     Log::Info("MiniGame: won " + std::to_string(score) + "/" + std::to_string(pointMax) + " at level " +
               std::to_string(Level()));
-    Time::SetTimeScale(1.0f);
+    timescale::SetRunnerSpeed(1.0f);
     if (offline) {
         co_await Wait(2.0);
         if (!storyRun_ && gameObject().activeInHierarchy()) StartMiniGame();

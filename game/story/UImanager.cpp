@@ -23,6 +23,7 @@
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
 #include "game/story/StoryConstants.h"
+#include "game/story/TimeScaleOwner.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UiStateAnimator.h"
 
@@ -205,12 +206,12 @@ void UImanager::FadeBlack(float totalTime) { StartCoroutine(FadeBlackRoutine(tot
 
 void UImanager::OnExit() {
     if (exitPanel) exitPanel->SetActive(true);
-    Time::SetTimeScale(0);
+    timescale::SetPaused(true);
     if (TimelineEvent::instance && TimelineEvent::instance->director) TimelineEvent::instance->director->Pause();
 }
 
 void UImanager::OnContinue() {
-    Time::SetTimeScale(1);
+    timescale::SetPaused(false);  // a runner's raised pace comes back with the game
     if (exitPanel) exitPanel->SetActive(false);
     TimelineEvent* te = TimelineEvent::instance.get();
     if (te && te->director && !questionUp() && !te->miniGameShowing()) te->director->Play();
@@ -218,7 +219,7 @@ void UImanager::OnContinue() {
 }
 
 void UImanager::OnBackHome() {
-    Time::SetTimeScale(1);
+    timescale::Reset();
     world().LoadScene(0);
     Services::HideBanner();
 }

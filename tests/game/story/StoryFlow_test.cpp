@@ -423,5 +423,52 @@ TEST(StoryFlow, OnAPhoneTheLevelEndWaitsForTheOfferThenGoesOnAsBefore) {
     EXPECT_EQ(KemoraData::GetHeadSum(), paid);
 }
 
+// The story's runner point reached: the hand-over runs and the runner starts, its obstacles
+// held where they appear so no score or hit comes between the steps of a test.
+MiniGameManager* HandOverToTheRunner(LevelRig& r) {
+    r.te().StopFall();
+    r.StepUntil([] { return MiniGameManager::instance && MiniGameManager::instance->playing; }, 5, k50fps);
+    MiniGameManager* runner = MiniGameManager::instance.get();
+    if (runner && runner->spawner) runner->spawner->obstacleSpeed = 0;
+    return runner;
+}
+
+// The time scale as the game's own controls leave it: requests combine, none overwrites another.
+TEST(StoryFlow, ThePauseAndTheRunnersPaceCombineAndHomeSetsTimeBackToOne) {
+    LevelRig r(1, 12);  // a runner target of 48
+    MiniGameManager* runner = HandOverToTheRunner(r);
+    ASSERT_NE(runner, nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        float scale;
+    } steps[] = {
+        {"the runner scores 30", [&] { runner->SetPoint(30); }, 1.15f},
+        {"Escape pauses", [&] { r.tw.PressKey(Key::Escape); }, 0.0f},
+        {"a point while paused keeps the pause", [&] { runner->SetPoint(40); }, 0.0f},
+        {"continue brings the runner's pace back", [&] { r.ui().OnContinue(); }, 1.2f},
+        {"pause again", [&] { r.ui().OnExit(); }, 0.0f},
+        {"home from the pause panel", [&] { r.ui().OnBackHome(); }, 1.0f},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_FLOAT_EQ(Time::timeScale(), s.scale) << s.what;
+    }
+}
+
+TEST(StoryFlow, HomeFromTheClosingPanelRunsTheMenuAtOne) {
+    LevelRig r(1, 33);
+    MiniGameManager* runner = HandOverToTheRunner(r);
+    ASSERT_NE(runner, nullptr);
+    runner->SetPoint(100);  // a runner lost at the last level keeps its pace
+    ASSERT_FLOAT_EQ(Time::timeScale(), 1.25f);
+    auto* panel = r.tw.world().CreateObject("closing")->AddComponent<EndGame>();
+    panel->OnBackHome();
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+    r.tw.Frames(2);
+    EXPECT_EQ(GameManager::instance.get(), nullptr) << "the menu was loaded";
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+}
+
 }  // namespace
 }  // namespace kemora
