@@ -41,8 +41,14 @@ bool ReadTextTable(const std::string& text, const std::string& file, std::map<st
     std::optional<nlohmann::json> doc = r.ParseObject(text);
     if (!doc) return false;
     for (auto& [term, value] : doc->items()) {
-        if (value.is_string()) table[term] = value.get<std::string>();
-        else r.Fault("term " + term, "the text must be a text");
+        if (!value.is_string()) {
+            r.Fault("term " + term, "the text must be a text");
+        } else if (value.get_ref<const std::string&>().size() > kMaxContentTextBytes) {
+            r.Fault("term " + term, "the text is " + std::to_string(value.get_ref<const std::string&>().size()) +
+                                        " bytes long (at most " + std::to_string(kMaxContentTextBytes) + ")");
+        } else {
+            table[term] = value.get<std::string>();
+        }
     }
     return true;
 }
@@ -72,7 +78,8 @@ void Localization::Load(const std::string& dir, std::vector<ContentFault>& fault
         const std::string file = "loc/" + code + ".json";
         std::string text, why;
         std::map<std::string, std::string> table;
-        if (!ReadWholeFile(dir + "/" + code + ".json", text, why)) {
+        // The tables folder sits in the content folder; no table may lead out of it.
+        if (!ReadFileInside(FolderAbove(dir), dir + "/" + code + ".json", text, why)) {
             faults.push_back({file, "", why + "; skipped"});
             continue;
         }

@@ -158,6 +158,7 @@ Text* NameLabel(Transform& holder, const std::string& speaker, const NamePlace& 
     nt->text = SpeakerName(speaker);
     nt->fontSize = 28;
     nt->bold = true;
+    nt->fit = true;  // a long name shrinks or ends in "…" inside the plate
     nt->color = speaker == "girl" ? theme::kPrimaryDark : theme::kText;
     return nt;
 }

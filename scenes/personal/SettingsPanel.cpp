@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Localization.h"
+#include "game/progress/KemoraData.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -31,7 +32,7 @@ namespace {
 using ui::Place;
 
 // Names fit the name fields, the menu cards and the bubbles' name plates.
-constexpr int kNameLimit = 16;
+constexpr int kNameLimit = static_cast<int>(KemoraData::kMaxNameChars);
 
 struct SlotInfo {
     Avatar slot;
@@ -142,12 +143,14 @@ Setting* BuildSettingsPanel(World& w) {
                                          [self](bool) { if (self) self->OnFullscreen(); });
     s->textNames = ui::MakeLabel(g, "Me", {.anchor = {0, 1}, .position = {170, -100}, .size = {300, 50}}, theme::kBodySize,
                                  theme::kText, TextAlign::Left);
+    s->textNames->fit = true;  // sixteen wide letters shrink (or end in "…") inside the label
     s->namesCheck = ui::MakeInput(g, "Tên của bạn", {.anchor = {0, 1}, .position = {500, -100}, .size = {340, 56}});
     s->namesCheck->characterLimit = kNameLimit;
     ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -100}, .size = {180, 56}},
                    [self] { if (self) self->OnReNames(); });
     s->textNamesYourGirl = ui::MakeLabel(g, "", {.anchor = {0, 1}, .position = {170, -170}, .size = {300, 50}},
                                          theme::kBodySize, theme::kText, TextAlign::Left);
+    s->textNamesYourGirl->fit = true;
     s->namesCheckGirl = ui::MakeInput(g, "Tên người ấy", {.anchor = {0, 1}, .position = {500, -170}, .size = {340, 56}});
     s->namesCheckGirl->characterLimit = kNameLimit;
     ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -170}, .size = {180, 56}},
