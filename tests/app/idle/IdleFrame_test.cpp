@@ -129,7 +129,7 @@ long RunCase(const Case& c, const std::string& dir) {
         ++frame;
         if (readyAt < 0) {
             UImanager* ui = UImanager::instance.get();
-            const bool asked = ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick;
+            const bool asked = ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick();
             const bool paused = ui && ui->exitPanel && ui->exitPanel->activeSelf();
             if (c.pause && asked && !paused) {
                 app.world().input().PressKey(Key::Escape);  // read by the next frame, as a player's key
