@@ -27,6 +27,9 @@ mergeInto(LibraryManager.library, {
   },
   kemora_speech_busy: function () {
     var synth = window.speechSynthesis;
-    return synth && (synth.speaking || synth.pending) ? 1 : 0;
+    if (!synth) return 0;
+    if (synth.speaking) return 1;
+    // A browser without a single voice keeps an utterance pending for ever: nothing waits on it.
+    return synth.pending && synth.getVoices && synth.getVoices().length > 0 ? 1 : 0;
   },
 });
