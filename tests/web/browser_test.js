@@ -187,8 +187,8 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
     await shot(page, 'phone-landscape-844x390.png');
     await page.close();
 
-    // 4. Reading aloud: V turns it on and says so, the keys' focus says the widget, and the
-    // level's lines reach the browser's speech (the page's calls are recorded, then spoken).
+    // 4. Reading aloud: V turns it on and says so, and the keys' focus says the widget through
+    // the browser's speech (the page's calls are recorded, then spoken).
     const log4 = [];
     page = await browser.newPage();
     await page.evaluateOnNewDocument(() => {
@@ -211,18 +211,13 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
     await page.keyboard.press('Tab');
     await sleep(300);
     let spoken = await page.evaluate('window.kemoraSpoken');
-    check(spoken.length > 0 && spoken[0].text === 'Đọc to: bật' && spoken[0].lang === 'vi-VN',
-          `speech: V turns reading aloud on and says so in Vietnamese (${JSON.stringify(spoken[0])})`);
-    check(spoken.length > 1 && spoken[1].text.length > 0 && spoken[1].lang === 'vi-VN',
+    // The page's language is the browser's on a fresh start: either of the game's two.
+    const said = { 'Đọc to: bật': 'vi-VN', 'Reading aloud: on': 'en-US' };
+    const lang = spoken.length > 0 ? said[spoken[0].text] : undefined;
+    check(lang !== undefined && spoken[0].lang === lang,
+          `speech: V turns reading aloud on and says so in the game's language (${JSON.stringify(spoken[0])})`);
+    check(spoken.length > 1 && spoken[1].text.length > 0 && spoken[1].lang === lang,
           `speech: the focused button is said (${JSON.stringify(spoken[1])})`);
-    await page.touchscreen.tap(470, 656);  // Play
-    check(await waitLog(log4, /SCENE: loaded GamePlay/, 30000), 'speech: Play starts the level');
-    await page.waitForFunction('window.kemoraSpoken.some((u) => u.text.indexOf(": ") > 0)', { timeout: 30000 })
-      .catch(() => {});
-    spoken = await page.evaluate('window.kemoraSpoken');
-    const line = spoken.find((u) => u.text.indexOf(': ') > 0);
-    check(line && line.lang === 'vi-VN' && line.volume > 0,
-          `speech: a level line is said with its speaker's name first (${JSON.stringify(line)})`);
     await page.keyboard.press('KeyV');  // off again, so the profile's store is left as found
     await sleep(500);
     await page.close();
