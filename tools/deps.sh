@@ -8,7 +8,7 @@ PKGS=(build-essential cmake ninja-build pkg-config clang
       fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
       libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
       libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils xdotool sox zenity
-      graphviz librsvg2-bin)
+      graphviz librsvg2-bin libespeak-ng-dev espeak-ng-data)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
