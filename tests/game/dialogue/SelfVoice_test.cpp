@@ -81,9 +81,9 @@ Heard PlayLevel0(const std::string& language) {
     RegisterScenes(tw.world(), options);
     tw.world().LoadSceneNow(kLevelScene);
     tw.Frames(1, kFrame);
-    StepUntil(tw, [] { return GameManager::instance && GameManager::instance->canClick; });
+    StepUntil(tw, [] { return GameManager::instance && GameManager::instance->canClick(); });
     Heard h;
-    EXPECT_TRUE(GameManager::instance && GameManager::instance->canClick) << language << ": the question never opened";
+    EXPECT_TRUE(GameManager::instance && GameManager::instance->canClick()) << language << ": the question never opened";
     if (!UImanager::instance) return h;
     UImanager& ui = *UImanager::instance;
     // The lines shown, as the backlog kept them, each as reading aloud says it.
