@@ -1173,7 +1173,9 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
     };
     const bool interleaved = space == heif_colorspace_RGB &&
                              (chroma == heif_chroma_interleaved_RGB || chroma == heif_chroma_interleaved_RGBA);
-    Plane y = plane(interleaved ? heif_channel_interleaved : heif_channel_Y);
+    // libheif may hand over planar RGB (it converts itself when the file asks for it).
+    const bool planarRgb = space == heif_colorspace_RGB && chroma == heif_chroma_444;
+    Plane y = plane(interleaved ? heif_channel_interleaved : planarRgb ? heif_channel_G : heif_channel_Y);
     Plane cb, cr, alpha = plane(heif_channel_Alpha);
     int sx = 0, sy = 0;  // chroma subsampling shifts
     float kr = 0.299f, kb = 0.114f;
@@ -1183,6 +1185,11 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
             error = std::string("unsupported ") + name + ": deep interleaved colour";
             return std::nullopt;
         }
+    } else if (planarRgb) {
+        // Stored like the identity matrix: Cb holds blue, Cr red.
+        cb = plane(heif_channel_B);
+        cr = plane(heif_channel_R);
+        identity = true;
     } else if (space == heif_colorspace_YCbCr && (chroma == heif_chroma_420 || chroma == heif_chroma_422 ||
                                                   chroma == heif_chroma_444)) {
         cb = plane(heif_channel_Cb);
@@ -1199,10 +1206,11 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
             heif_nclx_color_profile_free(nclx);
         }
     } else if (space != heif_colorspace_monochrome) {
-        error = std::string("unsupported ") + name + " colour layout";
+        error = std::string("unsupported ") + name + " colour layout (" + std::to_string(int(space)) + "/" +
+                std::to_string(int(chroma)) + ")";
         return std::nullopt;
     }
-    if (!y.data || (space == heif_colorspace_YCbCr && (!cb.data || !cr.data))) {
+    if (!y.data || ((space == heif_colorspace_YCbCr || planarRgb) && (!cb.data || !cr.data))) {
         error = std::string("corrupt ") + name + ": decoded picture has no planes";
         return std::nullopt;
     }
@@ -1274,6 +1282,10 @@ std::optional<Bitmap> DecodeSource(const Source& source, ImageFormat format, int
     std::optional<Bitmap> image;
     PngRequest png{pngOut};
     if (pngOut) pngOut->clear();
+    if (!source.Continue(0.0)) {
+        Log::Info("Image decode cancelled");
+        return std::nullopt;
+    }
     switch (format) {
         case ImageFormat::Jpeg: image = DecodeJpeg(source, maxSize, png, error); break;
         case ImageFormat::Png: image = DecodePng(source, maxSize, png, error); break;
@@ -1307,6 +1319,7 @@ std::optional<Bitmap> DecodeSource(const Source& source, ImageFormat format, int
         return std::nullopt;
     }
     if (pngOut && !png.made) *pngOut = ImageCodec::EncodePng(image->rgba, image->width, image->height);
+    if (source.control) source.control->progress.store(1.0f);
     return image;
 }
 
@@ -1480,7 +1493,7 @@ std::optional<Bitmap> ImageCodec::DecodeFile(const std::string& path, int maxSiz
     }
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     if (size > kMaxFileBytes) {
-        Log::Error("Image decode failed: file too large (" + std::to_string(size >> 20) + " MiB, at most " +
+        Log::Error("Image decode failed: file too large (" + std::to_string((size + (1u << 20) - 1) >> 20) + " MiB, at most " +
                    std::to_string(kMaxFileBytes >> 20) + " MiB) " + path);
         return std::nullopt;
     }
@@ -1491,7 +1504,7 @@ std::optional<Bitmap> ImageCodec::DecodeFile(const std::string& path, int maxSiz
     if ((format == ImageFormat::Webp || format == ImageFormat::Heif || format == ImageFormat::Avif) &&
         size > kMaxContainerFileBytes) {
         Log::Error(std::string("Image decode failed: ") + FormatName(format) + " file too large (" +
-                   std::to_string(size >> 20) + " MiB, at most " + std::to_string(kMaxContainerFileBytes >> 20) +
+                   std::to_string((size + (1u << 20) - 1) >> 20) + " MiB, at most " + std::to_string(kMaxContainerFileBytes >> 20) +
                    " MiB) " + path);
         return std::nullopt;
     }

@@ -57,7 +57,7 @@ public:
     static constexpr std::uint64_t kMaxFileBytes = 512u << 20;
     // WebP and HEIF/AVIF decoders keep the compressed file in memory: such files are read up to
     // this size.
-    static constexpr std::uint64_t kMaxContainerFileBytes = 48u << 20;
+    static constexpr std::uint64_t kMaxContainerFileBytes = 32u << 20;
 
     // "PNG", "JPEG", "WebP", "HEIF", "AVIF" (for log lines).
     static const char* FormatName(ImageFormat format);
