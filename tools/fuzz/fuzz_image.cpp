@@ -1,5 +1,7 @@
-// Photos through the game's own decode path (PNG and JPEG, size-limited): any bytes give an
-// image with consistent pixels or nothing.
+// Photos through the game's own decode path (PNG, JPEG, WebP, HEIF, AVIF, size-limited): any
+// bytes give an image with consistent pixels or nothing, within the time and memory limits that
+// tools/fuzz.sh sets (crafted sizes, marker runs and boxes must be refused cheaply). Seeds in
+// tools/fuzz/seeds/image/: small photos of every format and crafted headers.
 #include "engine/services/ImageCodec.h"
 #include "tools/fuzz/FuzzCommon.h"
 
