@@ -21,6 +21,8 @@
 #endif
 #ifdef KEMORA_HAVE_HEIF
 #include <libheif/heif.h>
+#include <pthread.h>
+#include <sched.h>
 #endif
 
 #include <cstdio>
@@ -1050,6 +1052,40 @@ void HeifStartProgress(heif_progress_step, int max, void* user) {
     static_cast<std::pair<const Source*, int>*>(user)->second = max;
 }
 
+// libheif's AV1 decoder (dav1d) sizes its thread pool from the calling thread's CPUs, and with
+// more than one it keeps a second set of picture buffers: a 12 MP AVIF then peaks near 110 MiB
+// instead of 64. The decode runs pinned to the CPU it is on (off the main thread, as every photo
+// pick is), and the thread gets its CPUs back afterwards.
+class OneCpuForAv1 {
+public:
+    explicit OneCpuForAv1(bool pin) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        if (!pin || pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_) != 0) return;
+        const int cpu = sched_getcpu();
+        if (cpu < 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned_ = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+#else
+        (void)pin;
+#endif
+    }
+    ~OneCpuForAv1() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_);
+#endif
+    }
+    OneCpuForAv1(const OneCpuForAv1&) = delete;
+    OneCpuForAv1& operator=(const OneCpuForAv1&) = delete;
+
+private:
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    cpu_set_t saved_{};
+    bool pinned_ = false;
+#endif
+};
+
 struct HeifDeleter {
     void operator()(heif_context* c) const { heif_context_free(c); }
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
@@ -1129,9 +1165,12 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
     options->on_progress = HeifOnProgress;
     options->progress_user_data = &progress;
     heif_image* rawImage = nullptr;
-    // The planes as the file stores them (usually 4:2:0 YCbCr): converted here row by row, so
-    // no second full-size copy in RGB is made.
-    err = heif_decode_image(handle.get(), &rawImage, heif_colorspace_undefined, heif_chroma_undefined, options.get());
+    // The planes as 4:2:0 YCbCr (what cameras store, so usually no conversion at all): turned
+    // into RGB here row by row, so no full-size RGB copy is made.
+    {
+        OneCpuForAv1 pin(codec == heif_compression_AV1);
+        err = heif_decode_image(handle.get(), &rawImage, heif_colorspace_YCbCr, heif_chroma_420, options.get());
+    }
     std::unique_ptr<heif_image, HeifDeleter> image(rawImage);
     if (err.code != heif_error_Ok || !image) {
         error = std::string("corrupt ") + name + ": " + err.message;
