@@ -583,6 +583,9 @@ struct JpegFailure {
     const Source* source;
     int orientation = 1;
     bool sawExif = false;
+    // The EXIF block being read. Kept here, not in ReadApp1: a short file's fake end marker
+    // jumps out of the marker reader, and what lives in the jumped-over frame is never freed.
+    std::vector<std::uint8_t> exif;
 };
 
 [[noreturn]] void JpegFail(j_common_ptr cinfo) {
@@ -640,10 +643,10 @@ boolean ReadApp1(j_decompress_ptr cinfo) {
         left -= got;
         if (got == 6 && std::memcmp(head, "Exif\0\0", 6) == 0) {
             f->sawExif = true;
-            std::vector<std::uint8_t> tiff(static_cast<std::size_t>(std::min<long>(left, kMaxExifBytes)));
-            for (auto& b : tiff) b = static_cast<std::uint8_t>(JpegByte(cinfo));
-            left -= static_cast<long>(tiff.size());
-            f->orientation = ExifOrientation(tiff.data(), tiff.size());
+            f->exif.resize(static_cast<std::size_t>(std::min<long>(left, kMaxExifBytes)));
+            for (auto& b : f->exif) b = static_cast<std::uint8_t>(JpegByte(cinfo));
+            left -= static_cast<long>(f->exif.size());
+            f->orientation = ExifOrientation(f->exif.data(), f->exif.size());
         }
     }
     if (left > 0) cinfo->src->skip_input_data(cinfo, left);
@@ -907,10 +910,12 @@ std::optional<Bitmap> DecodePng(const Source& source, int maxSize, PngRequest& p
     return Orient(std::move(image), orientation);
 }
 
+#if defined(KEMORA_HAVE_WEBP) || defined(KEMORA_HAVE_HEIF)
 // Reads up to `length` bytes at `offset` of the source; how many were read.
 std::size_t ReadAt(const Source& source, std::uint64_t offset, std::uint8_t* out, std::size_t length) {
     if (offset >= source.size) return 0;
     length = static_cast<std::size_t>(std::min<std::uint64_t>(length, source.size - offset));
+    if (length == 0) return 0;
     if (!source.file) {
         std::memcpy(out, source.bytes.data() + offset, length);
         return length;
@@ -919,11 +924,13 @@ std::size_t ReadAt(const Source& source, std::uint64_t offset, std::uint8_t* out
     return std::fread(out, 1, length, source.file);
 }
 
+#endif
+
+#ifdef KEMORA_HAVE_WEBP
 std::uint32_t Le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-#ifdef KEMORA_HAVE_WEBP
 // The EXIF orientation of an extended WebP file: its chunks are walked (headers only, a bounded
 // number of them) to the EXIF chunk, whose first kMaxExifBytes are read. 1 without one.
 int WebpOrientation(const Source& source) {
@@ -1086,6 +1093,183 @@ private:
 #endif
 };
 
+// Every picture size a HEIF/AVIF file declares, read from its boxes before libheif sees it:
+// each image's "ispe" (tiles, thumbnails and alpha planes included) and the canvas of each grid
+// and overlay item (stored in the item's data, which libheif allocates whole before it checks
+// anything else). The largest is what a decode may have to hold at once; 0 when the boxes
+// cannot be read (libheif then refuses the file itself).
+class HeifSizes {
+public:
+    explicit HeifSizes(const Source& source) : source_(source) {}
+
+    // The largest declared picture, in pixels; `why` set when the boxes are not readable.
+    std::uint64_t Largest(std::string& why) {
+        std::uint64_t at = 0;
+        std::uint8_t head[16];
+        for (int boxes = 0; boxes < 64 && ReadAt(source_, at, head, 16) >= 8; ++boxes) {
+            std::uint64_t size = Be32(head);
+            std::size_t header = 8;
+            if (size == 1) {
+                size = (std::uint64_t(Be32(head + 8)) << 32) | Be32(head + 12);
+                header = 16;
+            } else if (size == 0) {
+                size = source_.size - at;
+            }
+            if (size < header || size > source_.size - at) break;
+            if (std::memcmp(head + 4, "meta", 4) == 0) {
+                if (size > kMaxMetaBytes) {
+                    why = "its item table is larger than " + std::to_string(kMaxMetaBytes >> 20) + " MiB";
+                    return 0;
+                }
+                meta_.resize(static_cast<std::size_t>(size - header));
+                if (ReadAt(source_, at + header, meta_.data(), meta_.size()) != meta_.size()) return 0;
+                return FromMeta();
+            }
+            at += size;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr std::uint64_t kMaxMetaBytes = 4u << 20;
+
+    static std::uint32_t Be32(const std::uint8_t* p) {
+        return (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    }
+    // A big-endian number of `bytes` (0, 2, 4 or 8) at `at` of `data`, moving `at` on.
+    static bool Number(const std::vector<std::uint8_t>& data, std::size_t& at, int bytes, std::uint64_t& out) {
+        out = 0;
+        if (bytes < 0 || at + static_cast<std::size_t>(bytes) > data.size()) return false;
+        for (int i = 0; i < bytes; ++i) out = (out << 8) | data[at++];
+        return true;
+    }
+
+    struct Box {
+        std::size_t body, end;  // the payload, within the parent's bytes
+        char type[5];
+    };
+    // The child boxes of data[from, to).
+    static std::vector<Box> Children(const std::vector<std::uint8_t>& data, std::size_t from, std::size_t to) {
+        std::vector<Box> out;
+        while (from + 8 <= to && out.size() < 4096) {
+            const std::size_t size = Be32(&data[from]);
+            if (size < 8 || size > to - from) break;
+            Box b{from + 8, from + size, {}};
+            std::memcpy(b.type, &data[from + 4], 4);
+            b.type[4] = 0;
+            out.push_back(b);
+            from += size;
+        }
+        return out;
+    }
+
+    std::uint64_t FromMeta() {
+        std::uint64_t largest = 0;
+        // meta is a full box: version and flags first.
+        const std::vector<Box> boxes = Children(meta_, 4, meta_.size());
+        std::vector<std::uint32_t> derived;  // grid and overlay items
+        const Box* iloc = nullptr;
+        const Box* idat = nullptr;
+        for (const Box& b : boxes) {
+            if (std::strcmp(b.type, "iinf") == 0 && b.body + 4 <= b.end) {
+                const int entryBytes = meta_[b.body] == 0 ? 2 : 4;
+                for (const Box& e : Children(meta_, b.body + 4 + static_cast<std::size_t>(entryBytes), b.end)) {
+                    if (std::strcmp(e.type, "infe") != 0 || e.body + 4 > e.end) continue;
+                    const int version = meta_[e.body];
+                    if (version < 2) continue;
+                    std::size_t at = e.body + 4;
+                    std::uint64_t id = 0, protection = 0;
+                    if (!Number(meta_, at, version == 2 ? 2 : 4, id) || !Number(meta_, at, 2, protection) ||
+                        at + 4 > e.end)
+                        continue;
+                    if (std::memcmp(&meta_[at], "grid", 4) == 0 || std::memcmp(&meta_[at], "iovl", 4) == 0)
+                        derived.push_back(static_cast<std::uint32_t>(id));
+                }
+            } else if (std::strcmp(b.type, "iprp") == 0) {
+                for (const Box& c : Children(meta_, b.body, b.end)) {
+                    if (std::strcmp(c.type, "ipco") != 0) continue;
+                    for (const Box& p : Children(meta_, c.body, c.end)) {
+                        if (std::strcmp(p.type, "ispe") != 0 || p.body + 12 > p.end) continue;
+                        largest = std::max<std::uint64_t>(
+                            largest, std::uint64_t(Be32(&meta_[p.body + 4])) * Be32(&meta_[p.body + 8]));
+                    }
+                }
+            } else if (std::strcmp(b.type, "iloc") == 0) {
+                iloc = &b;
+            } else if (std::strcmp(b.type, "idat") == 0) {
+                idat = &b;
+            }
+        }
+        if (iloc && !derived.empty()) largest = std::max(largest, DerivedCanvases(*iloc, idat, derived));
+        return largest;
+    }
+
+    // The canvas sizes of the grid and overlay items, from the first bytes of their data.
+    std::uint64_t DerivedCanvases(const Box& iloc, const Box* idat, const std::vector<std::uint32_t>& derived) {
+        std::uint64_t largest = 0;
+        std::size_t at = iloc.body;
+        std::uint64_t v = 0;
+        if (!Number(meta_, at, 1, v)) return 0;
+        const int version = static_cast<int>(v);
+        at += 3;  // flags
+        std::uint64_t sizes = 0, sizes2 = 0;
+        if (!Number(meta_, at, 1, sizes) || !Number(meta_, at, 1, sizes2)) return 0;
+        const int offsetSize = static_cast<int>(sizes >> 4), lengthSize = static_cast<int>(sizes & 15);
+        const int baseSize = static_cast<int>(sizes2 >> 4), indexSize = version >= 1 ? static_cast<int>(sizes2 & 15) : 0;
+        std::uint64_t count = 0;
+        if (!Number(meta_, at, version < 2 ? 2 : 4, count)) return 0;
+        for (std::uint64_t i = 0; i < count && i < 65536; ++i) {
+            std::uint64_t id = 0, method = 0, ref = 0, base = 0, extents = 0;
+            if (!Number(meta_, at, version < 2 ? 2 : 4, id)) return largest;
+            if (version >= 1 && !Number(meta_, at, 2, method)) return largest;
+            if (!Number(meta_, at, 2, ref) || !Number(meta_, at, baseSize, base) || !Number(meta_, at, 2, extents))
+                return largest;
+            std::uint64_t first = 0;
+            for (std::uint64_t e = 0; e < extents; ++e) {
+                std::uint64_t index = 0, offset = 0, length = 0;
+                if (!Number(meta_, at, indexSize, index) || !Number(meta_, at, offsetSize, offset) ||
+                    !Number(meta_, at, lengthSize, length))
+                    return largest;
+                if (e == 0) first = base + offset;
+            }
+            if (std::find(derived.begin(), derived.end(), static_cast<std::uint32_t>(id)) == derived.end()) continue;
+            std::uint8_t d[24] = {};
+            std::size_t got = 0;
+            if ((method & 15) == 1 && idat) {
+                if (first < idat->end - idat->body) {
+                    got = std::min<std::size_t>(sizeof d, idat->end - idat->body - first);
+                    std::memcpy(d, &meta_[idat->body + first], got);
+                }
+            } else if ((method & 15) == 0) {
+                got = ReadAt(source_, first, d, sizeof d);
+            }
+            largest = std::max(largest, Canvas(d, got));
+        }
+        return largest;
+    }
+
+    // A grid's or overlay's canvas from its descriptor: version, flags (bit 0: 32-bit sizes),
+    // then for a grid the rows and columns, for an overlay four 16-bit fill values.
+    static std::uint64_t Canvas(const std::uint8_t* d, std::size_t got) {
+        if (got < 2) return 0;
+        const bool wide = d[1] & 1;
+        std::uint64_t best = 0;
+        // The same bytes read as either kind: the larger answer counts.
+        for (std::size_t skip : {std::size_t(2), std::size_t(8)}) {
+            const std::size_t at = 2 + skip;
+            const std::size_t need = at + (wide ? 8 : 4);
+            if (got < need) continue;
+            const std::uint64_t w = wide ? Be32(d + at) : (std::uint64_t(d[at]) << 8 | d[at + 1]);
+            const std::uint64_t h = wide ? Be32(d + at + 4) : (std::uint64_t(d[at + 2]) << 8 | d[at + 3]);
+            best = std::max(best, w * h);
+        }
+        return best;
+    }
+
+    const Source& source_;
+    std::vector<std::uint8_t> meta_;
+};
+
 struct HeifDeleter {
     void operator()(heif_context* c) const { heif_context_free(c); }
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
@@ -1118,7 +1302,23 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
         error = "could not start the HEIF reader";
         return std::nullopt;
     }
-    heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(ImageCodec::kMaxSide));
+    // Every picture the file declares (tiles, overlays and grids whose canvas libheif allocates
+    // before anything else) must fit the budget: read from the boxes before libheif parses them.
+    {
+        std::string why;
+        const std::uint64_t largest = HeifSizes(source).Largest(why);
+        if (!why.empty()) {
+            error = std::string("unsupported ") + name + ": " + why;
+            return std::nullopt;
+        }
+        if (largest * 4 > ImageCodec::kWholeImageBudget) {
+            error = std::string(name) + " too large: it holds a picture of " + std::to_string(largest / 1'000'000) +
+                    " MP, which needs " + std::to_string((largest * 4) >> 20) + " MiB to decode (at most " +
+                    std::to_string(ImageCodec::kWholeImageBudget >> 20) + " MiB)";
+            return std::nullopt;
+        }
+    }
+    heif_context_set_maximum_image_size_limit(ctx.get(), 16384);
     HeifInput input{source.file, source.size};
     heif_reader reader{};
     reader.reader_api_version = 1;
