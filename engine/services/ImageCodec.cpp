@@ -1318,6 +1318,11 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
             return std::nullopt;
         }
     }
+    // libheif reads the file from where it stands: back to its start.
+    if (source.file && fseeko(source.file, 0, SEEK_SET) != 0) {
+        error = std::string("cannot read the ") + name + " file";
+        return std::nullopt;
+    }
     heif_context_set_maximum_image_size_limit(ctx.get(), 16384);
     HeifInput input{source.file, source.size};
     heif_reader reader{};

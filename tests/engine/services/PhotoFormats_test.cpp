@@ -230,6 +230,8 @@ TEST_F(PhotoFormats, CraftedPhotosAreRefusedBeforeTheyCostTheirMemory) {
         }
     }
     ASSERT_GT(patched, 0);
+    const Bytes overlay = testimg::ReadFile(std::string(KEMORA_TEST_DIR) + "/../tools/fuzz/seeds/image/heif-huge-tile");
+    ASSERT_FALSE(overlay.empty());
     struct Row {
         const char* name;
         const Bytes* bytes;
@@ -238,7 +240,10 @@ TEST_F(PhotoFormats, CraftedPhotosAreRefusedBeforeTheyCostTheirMemory) {
     const Row rows[] = {
         {"progressive 128 MP JPEG", &progressive, "progressive JPEG 16000x8000 too large: it needs 732 MiB"},
         {"lossless 268 MP WebP", &lossless, "lossless WebP 16383x16383 too large: it needs 1023 MiB"},
-        {"64 MP HEIC", &heic, "HEIF 8000x8000 too large: it needs 244 MiB"},
+        {"64 MP HEIC", &heic, "HEIF too large: it holds a picture of 64 MP, which needs 244 MiB"},
+        // Found by fuzz_image: a small overlay item whose canvas (in the item's data) is
+        // 1.8 GP, which libheif would allocate before checking anything.
+        {"overlay canvas of 1809 MP", &overlay, "HEIF too large: it holds a picture of 1809 MP"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
