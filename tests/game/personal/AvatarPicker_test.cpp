@@ -184,6 +184,40 @@ TEST_F(PersonalTest, ASlowPhotoDecodesWhileFramesRunWithAProgressBar) {
     EXPECT_EQ(fs::last_write_time(DataDir::File("myAvatar.png")), before);
 }
 
+// WebP, HEIC and AVIF photos (made with Debian's cwebp and heif-enc) picked on either path:
+// shown capped, and stored as the PNG of exactly the pixels shown.
+TEST_F(PersonalTest, PhonesPhotoFormatsArePickedOnBothPaths) {
+    const std::string png = Write("src.png", testimg::Png(testimg::Face(1600, 1200, 5)));
+    const std::string dir = tw.dataDir();
+    struct Row {
+        const char* name;
+        std::string command;
+        std::string file;
+    };
+    const Row rows[] = {
+        {"WebP", "cwebp -quiet -q 85 " + png + " -o " + dir + "/p.webp", dir + "/p.webp"},
+        {"HEIC", "heif-enc -q 70 " + png + " -o " + dir + "/p.heic", dir + "/p.heic"},
+        {"AVIF", "heif-enc -A -p chroma=422 -q 70 " + png + " -o " + dir + "/p.avif", dir + "/p.avif"},
+    };
+    for (const Row& row : rows) {
+        ASSERT_EQ(std::system((row.command + " > /dev/null 2>&1").c_str()), 0)
+            << row.command << " (tools/deps.sh installs the encoders)";
+        for (bool phone : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (phone ? " phone pick" : " desktop pick"));
+            SetPhoneBuild(phone);
+            AvatarPicker* picker = MakePicker(Avatar::CoupleGirl);
+            tw.ClearLog();
+            Pick(picker, row.file);
+            EXPECT_FALSE(tw.LoggedContaining("Image decode failed"));
+            ASSERT_EQ(SizeOf(picker->avatarImage.get()), glm::ivec2(1024, 768));
+            std::optional<Bitmap> stored = ImageCodec::DecodeFile(DataDir::File("CoupleGirlAvatar.png"));
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(stored->rgba == picker->avatarImage->sprite->texture()->pixels());
+            picker->DeleteAvatar();
+        }
+    }
+}
+
 TEST_F(PersonalTest, ANewPhotoForACachedSlotReachesEveryReaderAfterItsReload) {
     SetPhoneBuild(false);
     AvatarPicker* picker = MakePicker(Avatar::MaMa);
