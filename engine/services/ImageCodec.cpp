@@ -1218,12 +1218,16 @@ private:
         const int baseSize = static_cast<int>(sizes2 >> 4), indexSize = version >= 1 ? static_cast<int>(sizes2 & 15) : 0;
         std::uint64_t count = 0;
         if (!Number(meta_, at, version < 2 ? 2 : 4, count)) return 0;
+        std::uint64_t walked = 0;
         for (std::uint64_t i = 0; i < count && i < 65536; ++i) {
             std::uint64_t id = 0, method = 0, ref = 0, base = 0, extents = 0;
             if (!Number(meta_, at, version < 2 ? 2 : 4, id)) return largest;
             if (version >= 1 && !Number(meta_, at, 2, method)) return largest;
             if (!Number(meta_, at, 2, ref) || !Number(meta_, at, baseSize, base) || !Number(meta_, at, 2, extents))
                 return largest;
+            // Bounded work: zero-width fields do not move through the table, so extents are counted.
+            walked += extents + 1;
+            if (walked > 65536) return largest;
             std::uint64_t first = 0;
             for (std::uint64_t e = 0; e < extents; ++e) {
                 std::uint64_t index = 0, offset = 0, length = 0;
