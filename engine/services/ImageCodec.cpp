@@ -50,11 +50,12 @@ namespace kemora {
 namespace {
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+std::atomic<std::uint64_t> gWholeImageBudget{ImageCodec::kWholeImageBudget};
 // Interlaced PNGs cannot be reduced row by row; they are decoded whole (RGBA8) within the budget.
-constexpr std::uint64_t kMaxInterlacedPixels = ImageCodec::kWholeImageBudget / 4;
+std::uint64_t MaxInterlacedPixels() { return ImageCodec::WholeImageBudget() / 4; }
 // libjpeg's own working memory: the whole-image coefficients (within the budget, checked before
 // they are taken) and its small per-row buffers. A backstop: libjpeg fails cleanly past it.
-constexpr long kJpegWorkMemory = static_cast<long>(ImageCodec::kWholeImageBudget) + (32L << 20);
+long JpegWorkMemory() { return static_cast<long>(ImageCodec::WholeImageBudget()) + (32L << 20); }
 // Of a JPEG's EXIF block, only this much is read: the orientation sits in the first directory.
 constexpr std::size_t kMaxExifBytes = 64u << 10;
 // Progressive JPEGs with more scans than this are refused (a crafted file can hold millions).
@@ -708,7 +709,7 @@ std::optional<Bitmap> DecodeJpeg(const Source& source, int maxSize, PngRequest& 
     jpeg_create_decompress(&cinfo);
     guard.created = true;
     cinfo.progress = &failure.progress;
-    cinfo.mem->max_memory_to_use = kJpegWorkMemory;
+    cinfo.mem->max_memory_to_use = JpegWorkMemory();
     if (source.file) {
         jpeg_stdio_src(&cinfo, source.file);
     } else {
@@ -731,10 +732,10 @@ std::optional<Bitmap> DecodeJpeg(const Source& source, int maxSize, PngRequest& 
     }
     if (jpeg_has_multiple_scans(&cinfo)) {
         const std::uint64_t coefficients = JpegCoefficientBytes(cinfo);
-        if (coefficients > ImageCodec::kWholeImageBudget) {
+        if (coefficients > ImageCodec::WholeImageBudget()) {
             error = std::string(cinfo.progressive_mode ? "progressive" : "multi-scan") + " JPEG " +
                     SizeText(width, height) + " too large: it needs " + std::to_string(coefficients >> 20) +
-                    " MiB to decode (at most " + std::to_string(ImageCodec::kWholeImageBudget >> 20) + " MiB)";
+                    " MiB to decode (at most " + std::to_string(ImageCodec::WholeImageBudget() >> 20) + " MiB)";
             return std::nullopt;
         }
     }
@@ -840,9 +841,9 @@ std::optional<Bitmap> DecodePng(const Source& source, int maxSize, PngRequest& p
     Bitmap image;
     if (ihdr.interlace_method != 0) {
         // Interlaced rows arrive pass by pass: decoded whole, then reduced.
-        if (static_cast<std::uint64_t>(width) * height > kMaxInterlacedPixels) {
+        if (static_cast<std::uint64_t>(width) * height > MaxInterlacedPixels()) {
             error = "interlaced PNG too large: " + SizeText(width, height) + " needs more than " +
-                    std::to_string(ImageCodec::kWholeImageBudget >> 20) + " MiB to decode";
+                    std::to_string(ImageCodec::WholeImageBudget() >> 20) + " MiB to decode";
             return std::nullopt;
         }
         std::size_t size = 0;
@@ -972,10 +973,10 @@ std::optional<Bitmap> DecodeWebp(const Source& source, int maxSize, std::string&
     // A lossless file is decoded into a whole ARGB image before it is scaled; a lossy one with
     // transparency keeps a whole alpha plane.
     const std::uint64_t whole = features.format == 2 ? width * height * 4 : features.has_alpha ? width * height : 0;
-    if (whole > ImageCodec::kWholeImageBudget) {
+    if (whole > ImageCodec::WholeImageBudget()) {
         error = std::string(features.format == 2 ? "lossless" : "transparent") + " WebP " + SizeText(width, height) +
                 " too large: it needs " + std::to_string(whole >> 20) + " MiB to decode (at most " +
-                std::to_string(ImageCodec::kWholeImageBudget >> 20) + " MiB)";
+                std::to_string(ImageCodec::WholeImageBudget() >> 20) + " MiB)";
         return std::nullopt;
     }
     int outW = 0, outH = 0;
@@ -1315,10 +1316,10 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
             error = std::string("unsupported ") + name + ": " + why;
             return std::nullopt;
         }
-        if (largest * 4 > ImageCodec::kWholeImageBudget) {
+        if (largest * 4 > ImageCodec::WholeImageBudget()) {
             error = std::string(name) + " too large: it holds a picture of " + std::to_string(largest / 1'000'000) +
                     " MP, which needs " + std::to_string((largest * 4) >> 20) + " MiB to decode (at most " +
-                    std::to_string(ImageCodec::kWholeImageBudget >> 20) + " MiB)";
+                    std::to_string(ImageCodec::WholeImageBudget() >> 20) + " MiB)";
             return std::nullopt;
         }
     }
@@ -1356,11 +1357,12 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
         return std::nullopt;
     }
     // libheif decodes the whole picture (its planes and the decoder's own copy) before a row can
-    // be reduced: about four bytes a pixel.
-    const std::uint64_t whole = width * height * 4;
-    if (whole > ImageCodec::kWholeImageBudget) {
+    // be reduced: about four bytes a pixel, twice that for deep (10- or 12-bit) colour.
+    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+    const std::uint64_t whole = width * height * (bits > 8 ? 8 : 4);
+    if (whole > ImageCodec::WholeImageBudget()) {
         error = std::string(name) + " " + SizeText(width, height) + " too large: it needs " + std::to_string(whole >> 20) +
-                " MiB to decode (at most " + std::to_string(ImageCodec::kWholeImageBudget >> 20) + " MiB)";
+                " MiB to decode (at most " + std::to_string(ImageCodec::WholeImageBudget() >> 20) + " MiB)";
         return std::nullopt;
     }
     if (!heif_have_decoder_for_format(codec)) {
@@ -1393,7 +1395,7 @@ std::optional<Bitmap> DecodeHeif(const Source& source, ImageFormat format, int m
     const heif_chroma chroma = heif_image_get_chroma_format(image.get());
     const int w = heif_image_get_primary_width(image.get());
     const int h = heif_image_get_primary_height(image.get());
-    if (w <= 0 || h <= 0 || static_cast<std::uint64_t>(w) * h * 4 > ImageCodec::kWholeImageBudget ||
+    if (w <= 0 || h <= 0 || static_cast<std::uint64_t>(w) * h * (bits > 8 ? 8 : 4) > ImageCodec::WholeImageBudget() ||
         !SizeProblem(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), maxSize).empty()) {
         error = std::string("corrupt ") + name + ": the decoded picture is not the size the file gives";
         return std::nullopt;
@@ -1761,6 +1763,12 @@ std::optional<Bitmap> ImageCodec::DecodeFile(const std::string& path, int maxSiz
     source.size = size;
     source.control = control;
     return DecodeSource(source, format, maxSize, png);
+}
+
+std::uint64_t ImageCodec::WholeImageBudget() { return gWholeImageBudget.load(std::memory_order_relaxed); }
+
+void ImageCodec::SetWholeImageBudget(std::uint64_t bytes) {
+    gWholeImageBudget = bytes > 0 ? bytes : kWholeImageBudget;
 }
 
 int ImageCodec::DisplayMaxSize() {

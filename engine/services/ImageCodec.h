@@ -53,6 +53,11 @@ public:
     static constexpr int kDisplayMaxSize = 1024;
     // What one decode may hold for the whole image at once (see the size rules above).
     static constexpr std::uint64_t kWholeImageBudget = 64u << 20;
+    // The budget in force: kWholeImageBudget unless a tool set another (the image fuzzer runs
+    // with a smaller one, so that its memory limit under ASan catches any file whose memory the
+    // budget does not govern). 0 goes back to the default.
+    static std::uint64_t WholeImageBudget();
+    static void SetWholeImageBudget(std::uint64_t bytes);
     // A photo file larger than this is not read at all.
     static constexpr std::uint64_t kMaxFileBytes = 512u << 20;
     // WebP and HEIF/AVIF decoders keep the compressed file in memory: such files are read up to

@@ -8,6 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kemora;
     fuzz::Text(nullptr, 0);
+    // A quarter of the game's budget: a photo within it stays far below the 256 MiB limit even
+    // with ASan's overhead, so what passes the limit is memory the budget failed to govern.
+    static const bool budget = (ImageCodec::SetWholeImageBudget(ImageCodec::kWholeImageBudget / 4), true);
+    (void)budget;
     auto bmp = ImageCodec::Decode(std::span<const std::uint8_t>(data, size), 1024);
     if (bmp) {
         fuzz::Require(bmp->width > 0 && bmp->height > 0);
