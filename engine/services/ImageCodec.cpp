@@ -1124,7 +1124,9 @@ public:
                 }
                 meta_.resize(static_cast<std::size_t>(size - header));
                 if (ReadAt(source_, at + header, meta_.data(), meta_.size()) != meta_.size()) return 0;
-                return FromMeta();
+                const std::uint64_t largest = FromMeta();
+                why = why_;
+                return largest;
             }
             at += size;
         }
@@ -1190,6 +1192,7 @@ private:
                 for (const Box& c : Children(meta_, b.body, b.end)) {
                     if (std::strcmp(c.type, "ipco") != 0) continue;
                     for (const Box& p : Children(meta_, c.body, c.end)) {
+                        if (std::strcmp(p.type, "hvcC") == 0) largest = std::max(largest, HevcPictures(p));
                         if (std::strcmp(p.type, "ispe") != 0 || p.body + 12 > p.end) continue;
                         largest = std::max<std::uint64_t>(
                             largest, std::uint64_t(Be32(&meta_[p.body + 4])) * Be32(&meta_[p.body + 8]));
@@ -1201,12 +1204,100 @@ private:
                 idat = &b;
             }
         }
-        if (iloc && !derived.empty()) largest = std::max(largest, DerivedCanvases(*iloc, idat, derived));
+        if (iloc) largest = std::max(largest, WalkItems(*iloc, idat, derived));
         return largest;
     }
 
-    // The canvas sizes of the grid and overlay items, from the first bytes of their data.
-    std::uint64_t DerivedCanvases(const Box& iloc, const Box* idat, const std::vector<std::uint32_t>& derived) {
+    // Reads bits of a NAL unit's payload (emulation-prevention bytes dropped).
+    class Bits {
+    public:
+        Bits(const std::uint8_t* data, std::size_t size) {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (i >= 2 && data[i] == 3 && data[i - 1] == 0 && data[i - 2] == 0) continue;
+                rbsp_.push_back(data[i]);
+            }
+        }
+        bool ok() const { return ok_; }
+        std::uint64_t Read(int n) {
+            std::uint64_t v = 0;
+            for (int i = 0; i < n; ++i) {
+                if (at_ >= rbsp_.size() * 8) {
+                    ok_ = false;
+                    return 0;
+                }
+                v = (v << 1) | ((rbsp_[at_ / 8] >> (7 - at_ % 8)) & 1);
+                ++at_;
+            }
+            return v;
+        }
+        void Skip(std::size_t n) { at_ += n; }
+        // Exp-Golomb, as the parameter sets store sizes.
+        std::uint64_t Ue() {
+            int zeros = 0;
+            while (ok_ && Read(1) == 0) {
+                if (++zeros > 31) {
+                    ok_ = false;
+                    return 0;
+                }
+            }
+            return (std::uint64_t(1) << zeros) - 1 + Read(zeros);
+        }
+
+    private:
+        std::vector<std::uint8_t> rbsp_;
+        std::size_t at_ = 0;
+        bool ok_ = true;
+    };
+
+    // The picture size every sequence parameter set of an HEVC configuration declares: the HEVC
+    // decoder allocates its pictures from it, whatever the image's "ispe" says. Deep colour
+    // counts twice (in pixels of the budget's four bytes).
+    std::uint64_t HevcPictures(const Box& hvcC) const {
+        std::uint64_t largest = 0;
+        std::size_t at = hvcC.body + 22;
+        if (at >= hvcC.end) return 0;
+        const int arrays = meta_[at++];
+        for (int a = 0; a < arrays && at + 3 <= hvcC.end; ++a) {
+            const int type = meta_[at] & 0x3F;
+            const int count = (meta_[at + 1] << 8) | meta_[at + 2];
+            at += 3;
+            for (int n = 0; n < count && at + 2 <= hvcC.end; ++n) {
+                const std::size_t length = (std::size_t(meta_[at]) << 8) | meta_[at + 1];
+                at += 2;
+                if (length > hvcC.end - at) return largest;
+                if (type == 33 && length > 2) largest = std::max(largest, SpsPictures(&meta_[at + 2], length - 2));
+                at += length;
+            }
+        }
+        return largest;
+    }
+
+    static std::uint64_t SpsPictures(const std::uint8_t* data, std::size_t size) {
+        Bits b(data, size);
+        b.Read(4);  // video parameter set id
+        const int subLayers = static_cast<int>(b.Read(3));
+        b.Read(1);
+        b.Skip(96);  // the general profile, tier and level
+        int present[8] = {};
+        for (int i = 0; i < subLayers; ++i) present[i] = static_cast<int>(b.Read(2));
+        if (subLayers > 0) b.Skip(static_cast<std::size_t>(8 - subLayers) * 2);
+        for (int i = 0; i < subLayers; ++i) b.Skip((present[i] & 2 ? 88 : 0) + (present[i] & 1 ? 8 : 0));
+        b.Ue();  // sequence parameter set id
+        const std::uint64_t chroma = b.Ue();
+        if (chroma == 3) b.Read(1);
+        const std::uint64_t width = b.Ue(), height = b.Ue();
+        if (b.Read(1)) {
+            for (int i = 0; i < 4; ++i) b.Ue();  // conformance window
+        }
+        const std::uint64_t deep = b.Ue() > 0 ? 2 : 1;
+        if (!b.ok() && width * height == 0) return 0;
+        return width * height * deep;
+    }
+
+    // Every item's data must lie inside the file (or its idat box): libheif sizes its read of an
+    // item by what the table says. Returns the largest canvas of the grid and overlay items,
+    // from the first bytes of their data; sets why_ when an item lies.
+    std::uint64_t WalkItems(const Box& iloc, const Box* idat, const std::vector<std::uint32_t>& derived) {
         std::uint64_t largest = 0;
         std::size_t at = iloc.body;
         std::uint64_t v = 0;
@@ -1236,6 +1327,11 @@ private:
                     !Number(meta_, at, lengthSize, length))
                     return largest;
                 if (e == 0) first = base + offset;
+                const std::uint64_t room = (method & 15) == 1 ? (idat ? idat->end - idat->body : 0) : source_.size;
+                if (base > room || offset > room - base || length > room - base - offset) {
+                    why_ = "its item table points past the end of the file";
+                    return largest;
+                }
             }
             if (std::find(derived.begin(), derived.end(), static_cast<std::uint32_t>(id)) == derived.end()) continue;
             std::uint8_t d[24] = {};
@@ -1273,6 +1369,7 @@ private:
 
     const Source& source_;
     std::vector<std::uint8_t> meta_;
+    std::string why_;
 };
 
 struct HeifDeleter {
