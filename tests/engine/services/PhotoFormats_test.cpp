@@ -232,6 +232,8 @@ TEST_F(PhotoFormats, CraftedPhotosAreRefusedBeforeTheyCostTheirMemory) {
     ASSERT_GT(patched, 0);
     const Bytes overlay = testimg::ReadFile(std::string(KEMORA_TEST_DIR) + "/../tools/fuzz/seeds/image/heif-huge-tile");
     ASSERT_FALSE(overlay.empty());
+    const Bytes pastEnd = testimg::ReadFile(std::string(KEMORA_TEST_DIR) + "/../tools/fuzz/seeds/image/heif-item-past-end");
+    ASSERT_FALSE(pastEnd.empty());
     struct Row {
         const char* name;
         const Bytes* bytes;
@@ -244,6 +246,9 @@ TEST_F(PhotoFormats, CraftedPhotosAreRefusedBeforeTheyCostTheirMemory) {
         // Found by fuzz_image: a small overlay item whose canvas (in the item's data) is
         // 1.8 GP, which libheif would allocate before checking anything.
         {"overlay canvas of 1809 MP", &overlay, "HEIF too large: it holds a picture of 1809 MP"},
+        // Also found by fuzz_image: an item whose data is said to run 600 MB past the file's end
+        // (libheif would allocate the read first).
+        {"item data past the end", &pastEnd, "HEIF: its item table points past the end of the file"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
