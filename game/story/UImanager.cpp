@@ -18,6 +18,7 @@
 #include "game/progress/Screenshots.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Memories.h"
+#include "game/story/EndGame.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
@@ -30,6 +31,7 @@ namespace kemora {
 Ref<UImanager> UImanager::instance;
 Event<> UImanager::onSettingsRefresh;
 std::function<void()> UImanager::reopenAvatarSetup;
+std::function<void()> UImanager::openSettings;
 std::function<void(GameObject&)> UImanager::layoutQuestion;
 
 namespace {
@@ -71,9 +73,21 @@ void UImanager::Start() {
 }
 
 void UImanager::Update() {
-    // Escape closes the backlog first when it is open.
+    // Escape closes the backlog first when it is open; on the pause panel it continues (a panel
+    // opened over the pause panel takes its own Escape first).
     ReadingPace* pace = ReadingPace::current();
-    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) OnExit();
+    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) {
+        world().input().UseKey(Key::Escape);
+        // At the closing panel the story is over: Escape takes its one way out, home.
+        if (ShownEnding()) {
+            Log::Info("UImanager: Escape at the closing panel goes home");
+            OnBackHome();
+        } else if (exitPanel && exitPanel->activeSelf()) {
+            OnContinue();
+        } else {
+            OnExit();
+        }
+    }
     if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 
@@ -212,6 +226,10 @@ void UImanager::OnBackHome() {
 
 void UImanager::OnChangeAvt() {
     if (reopenAvatarSetup) reopenAvatarSetup();
+}
+
+void UImanager::OnSettings() {
+    if (openSettings) openSettings();
 }
 
 void UImanager::OnShowInterOnmenuClick() { Services::OnShowInterOnmenuClick(); }

@@ -72,6 +72,8 @@ void PickAsThePlayer(const std::string& dataDir, const std::string& file) {
     Prefs::Close();
 }
 
+// Level 7 opens with its chapter card, which the story waits under until it has been read; the
+// shot is taken once it is gone.
 Shot Play(const std::string& dir, bool photo, const std::string& pick = "") {
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/prefs.json") << R"({"AVATAR_SHOW": 1, "LEVEL_1": 7})";
@@ -82,7 +84,7 @@ Shot Play(const std::string& dir, bool photo, const std::string& pick = "") {
     }
     const std::string png = dir + "/shot.png";
     const std::string cmd = std::string(KEMORA_BIN) + " --data-dir " + dir +
-                            " --girl 1 --autoplay best --screenshot-after 12 " + png + " --seconds 12.5 > " + dir +
+                            " --girl 1 --autoplay best --screenshot-after 18 " + png + " --seconds 18.5 > " + dir +
                             "/log.txt 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Shot s;

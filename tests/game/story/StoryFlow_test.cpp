@@ -160,6 +160,24 @@ TEST(StoryFlow, KeysOneToThreeAnswerLikeAClickOnceTheAnswersAreClickable) {
     }
 }
 
+// A key pressed once all three answers are on screen, in the short wait before they take
+// clicks, answers the moment they do (and only once).
+TEST(StoryFlow, AKeyPressedAsTheRevealEndsAnswersOnceTheAnswersTakeClicks) {
+    LevelRig r(1, 0);
+    r.StepUntil([&] { return r.QuestionPaused(); }, 200, k50fps);
+    ASSERT_TRUE(r.QuestionPaused());
+    r.StepUntil([&] { return r.tw.Logged("SHOW XONG"); }, 20, k50fps);
+    ASSERT_FALSE(r.gm().canClick);
+    Text* t = r.AnswerText(1);
+    const std::string type = t->GetComponent<Ending>()->ForGirl(r.gm().girlType)->ending;
+    r.tw.PressKey(Key::Num2);
+    EXPECT_FALSE(r.tw.LoggedContaining("ktt ")) << "not before the answers take clicks";
+    r.tw.Step(4.0);
+    EXPECT_EQ(r.tw.CountLogged("ktt " + type), 1);
+    EXPECT_EQ(r.tw.CountLogged("Correct") + r.tw.CountLogged("Wrong"), 1);
+    EXPECT_FALSE(r.ui().questionUp());
+}
+
 TEST(StoryFlow, TheAdvanceStoresTheLevelFirstAndLevelThreeStartsAtThirteenSeconds) {
     LevelRig r(3, 2);
     PlayLevel(r, true);
@@ -281,6 +299,38 @@ TEST(StoryFlow, HomeOnTheClosingPanelLeavesAFinishedStory) {
     ASSERT_NE(card, nullptr);
     r.tw.Step(0.1);
     EXPECT_EQ(card->infoLevel->text, Localization::Get("MMN_Đã yêu"));
+}
+
+TEST(StoryFlow, TheClosingPanelLeftPastTheLevelsEndStaysLitAndItsWaysHomeWork) {
+    // A player who stays on the panel well past the level's own end: the panel is still there,
+    // nothing dims it or stops the clock, and both Home and Escape take the player home.
+    enum class Way { Home, Escape };
+    for (Way way : {Way::Home, Way::Escape}) {
+        LevelRig r(1, 33, 1100);
+        r.te().canCallStopFall = false;
+        r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick; });
+        ASSERT_TRUE(r.gm().canClick);
+        r.tw.Click(*r.AnswerButton(0)->targetGraphic);
+        r.StepUntil([] { return ShownEnding() != nullptr; }, 200);
+        ASSERT_NE(ShownEnding(), nullptr);
+        r.tw.Step(60.0);
+        EXPECT_TRUE(r.tw.LoggedContaining("the closing panel stays")) << "the level's end came and went";
+        EXPECT_NE(ShownEnding(), nullptr);
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+        Image* fade = r.ui().panel.get();
+        EXPECT_TRUE(!fade || !fade->gameObject().activeInHierarchy() || fade->color.a < 0.01f) << "no black over it";
+        EXPECT_TRUE(!r.ui().exitPanel || !r.ui().exitPanel->activeInHierarchy());
+        EXPECT_EQ(KemoraData::GetLevel(), 34);
+        if (way == Way::Home) {
+            Button* home = EndGame::shown->gameObject().GetComponentInChildren<Button>();
+            ASSERT_NE(home, nullptr);
+            r.tw.Click(*home->targetGraphic);
+        } else {
+            r.tw.PressKey(Key::Escape);
+        }
+        r.tw.Step(0.2);
+        EXPECT_EQ(r.tw.world().activeSceneIndex(), kMenuScene) << (way == Way::Home ? "Home" : "Escape");
+    }
 }
 
 TEST(StoryFlow, TheLastLevelsEndPaysNoHeartsAfterTheEnding) {
