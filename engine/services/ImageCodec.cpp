@@ -51,6 +51,7 @@ namespace {
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 std::atomic<std::uint64_t> gWholeImageBudget{ImageCodec::kWholeImageBudget};
+std::atomic<std::uint64_t> gSourcePixelLimit{ImageCodec::kMaxSourcePixels};
 // Interlaced PNGs cannot be reduced row by row; they are decoded whole (RGBA8) within the budget.
 std::uint64_t MaxInterlacedPixels() { return ImageCodec::WholeImageBudget() / 4; }
 // libjpeg's own working memory: the whole-image coefficients (within the budget, checked before
@@ -74,9 +75,9 @@ bool TooManyPixels(std::uint64_t width, std::uint64_t height) {
 std::string SizeProblem(std::uint64_t width, std::uint64_t height, int maxSize) {
     if (width == 0 || height == 0) return "no image size";
     if (width > ImageCodec::kMaxSide || height > ImageCodec::kMaxSide ||
-        width * height > ImageCodec::kMaxSourcePixels) {
+        width * height > ImageCodec::SourcePixelLimit()) {
         return "too large: " + std::to_string(width) + "x" + std::to_string(height) + " (at most " +
-               std::to_string(ImageCodec::kMaxSourcePixels / 1'000'000) + " MP, sides up to " +
+               std::to_string(ImageCodec::SourcePixelLimit() / 1'000'000) + " MP, sides up to " +
                std::to_string(ImageCodec::kMaxSide) + ")";
     }
     if (maxSize <= 0 && width * height > ImageCodec::kMaxDecodedPixels) {
@@ -1866,6 +1867,12 @@ std::uint64_t ImageCodec::WholeImageBudget() { return gWholeImageBudget.load(std
 
 void ImageCodec::SetWholeImageBudget(std::uint64_t bytes) {
     gWholeImageBudget = bytes > 0 ? bytes : kWholeImageBudget;
+}
+
+std::uint64_t ImageCodec::SourcePixelLimit() { return gSourcePixelLimit.load(std::memory_order_relaxed); }
+
+void ImageCodec::SetSourcePixelLimit(std::uint64_t pixels) {
+    gSourcePixelLimit = pixels > 0 ? std::min(pixels, kMaxSourcePixels) : kMaxSourcePixels;
 }
 
 int ImageCodec::DisplayMaxSize() {

@@ -58,6 +58,10 @@ public:
     // budget does not govern). 0 goes back to the default.
     static std::uint64_t WholeImageBudget();
     static void SetWholeImageBudget(std::uint64_t bytes);
+    // The source pixel limit in force: kMaxSourcePixels unless a tool set a lower one (the image
+    // fuzzer, whose second per input must not be spent inflating a legitimately huge photo).
+    static std::uint64_t SourcePixelLimit();
+    static void SetSourcePixelLimit(std::uint64_t pixels);
     // A photo file larger than this is not read at all.
     static constexpr std::uint64_t kMaxFileBytes = 512u << 20;
     // WebP and HEIF/AVIF decoders keep the compressed file in memory: such files are read up to

@@ -8,9 +8,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kemora;
     fuzz::Text(nullptr, 0);
-    // A quarter of the game's budget: a photo within it stays far below the 256 MiB limit even
-    // with ASan's overhead, so what passes the limit is memory the budget failed to govern.
-    static const bool budget = (ImageCodec::SetWholeImageBudget(ImageCodec::kWholeImageBudget / 4), true);
+    // A sixteenth of the game's whole-image budget and 16 MP of source: a photo within them is
+    // decoded far below the 256 MiB limit and well within the second per input, even with ASan's
+    // overhead on a loaded machine, so what passes either limit is memory or time that the rules
+    // failed to govern (a 400 MP photo legitimately takes a couple of seconds on its worker).
+    static const bool budget = (ImageCodec::SetWholeImageBudget(ImageCodec::kWholeImageBudget / 16),
+                                ImageCodec::SetSourcePixelLimit(16'000'000), true);
     (void)budget;
     auto bmp = ImageCodec::Decode(std::span<const std::uint8_t>(data, size), 1024);
     if (bmp) {
