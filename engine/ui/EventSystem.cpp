@@ -120,10 +120,43 @@ std::vector<Selectable*> EventSystem::Reachable() const {
     return out;
 }
 
+namespace {
+// The words of a plain text as they are said: runs of spaces, tabs and line breaks as one space,
+// none at either end.
+std::string SpokenWords(const std::string& plain) {
+    std::string out;
+    bool space = false;
+    for (char c : plain) {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+}  // namespace
+
+std::string EventSystem::SpokenLabel(const Selectable& s) {
+    std::string out;
+    for (Text* t : s.gameObject().GetComponentsInChildren<Text>(false)) {
+        std::string words = SpokenWords(t->PlainText());
+        if (words.empty()) continue;
+        if (!out.empty()) out += ", ";
+        out += words;
+    }
+    return out;
+}
+
 void EventSystem::Focus(Selectable* s) {
-    if (Selectable* was = focused_.get(); was && was != s) was->SetFocusRing(false);
+    Selectable* was = focused_.get();
+    if (was && was != s) was->SetFocusRing(false);
     focused_ = s;
     if (s) s->SetFocusRing(true);
+    // Reading aloud: the widget the keys moved to says what it is (at once, over what was said).
+    if (s && s != was && onFocusLabel) onFocusLabel(SpokenLabel(*s));
 }
 
 void EventSystem::Navigate() {
