@@ -1,0 +1,50 @@
+// A replayable capture of one moment of the game: fixed steps of `step` seconds (no real time),
+// and a PNG of the frame `frames` steps in; with `fromRunner` the count starts when the runner
+// starts playing, and the frames counted then are 1/60 s each. The browser page asks for one
+// (web/kemora-web.js) and the desktop's reference program takes the same plan, so the two builds
+// draw the same game time and their pictures can be compared.
+#pragma once
+#include <string>
+
+#include "app/App.h"
+#include "engine/render/ScreenCapture.h"
+#include "game/minigame/MiniGameManager.h"
+
+namespace kemora {
+
+struct ShotPlan {
+    double step = 1.0 / 60.0;
+    int frames = 0;
+    bool fromRunner = false;
+    std::string file;
+};
+
+// Steps the app by the plan and requests the capture; the request is served at the end of the
+// next frame's drawing (ScreenCapture::Serve), which both builds run after the frame watchers'
+// frame. The watcher never ends the run.
+inline void FollowShotPlan(App& app, const ShotPlan& plan) {
+    app.UseFixedStep(plan.step);
+    struct State {
+        int frame = 0;
+        bool counting = false;
+        bool requested = false;
+    };
+    auto state = std::make_shared<State>();
+    state->counting = !plan.fromRunner;
+    app.AddFrameWatcher([&app, plan, state]() -> int {
+        State& s = *state;
+        if (s.requested) return -1;
+        if (!s.counting) {
+            if (!MiniGameManager::instance || !MiniGameManager::instance->playing) return -1;
+            s.counting = true;
+            app.UseFixedStep(1.0 / 60.0);
+        }
+        if (++s.frame >= plan.frames) {
+            s.requested = true;
+            ScreenCapture::Request(plan.file);
+        }
+        return -1;
+    });
+}
+
+}  // namespace kemora
