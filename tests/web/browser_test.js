@@ -100,6 +100,7 @@ const SCENES = [
     bodies: [[404, 420, 'his shirt'], [303, 462, 'her dress']] },
 ];
 const SEED = '3';
+const PICTURES_ONLY = Symbol('pictures only');
 
 function desktopShot(scene, dir) {
   const data = path.join(dir, scene.name + '-data');
@@ -109,7 +110,11 @@ function desktopShot(scene, dir) {
   const args = ['-a', '-s', '-screen 0 1280x720x24', process.env.KEMORA_REFERENCE, '--step', String(scene.plan.step),
                 '--frames', String(scene.plan.frames), '--out', out, '--data-dir', data, '--seed', SEED, ...scene.flags];
   if (scene.plan.fromRunner) args.push('--runner');
-  execFileSync('xvfb-run', args, { stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, KEMORA_LOG: '' } });
+  try {
+    execFileSync('xvfb-run', args, { stdio: 'pipe' });
+  } catch (e) {
+    throw new Error(`the desktop's ${scene.name} picture failed: ${e.stderr || e.message}`);
+  }
   return fs.readFileSync(out);
 }
 
@@ -233,8 +238,11 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kemora-web-'));
   try {
     // 0. The browser draws what the desktop draws, characters with their bodies.
+    // KEMORA_WEB_SCENES=level0,runner plays only those; KEMORA_WEB_PICTURES_ONLY=1 stops after
+    // the pictures (for a quick look at a renderer change).
+    const only = (process.env.KEMORA_WEB_SCENES || '').split(',').filter(Boolean);
     const blank = await browser.newPage();
-    for (const scene of SCENES) {
+    for (const scene of SCENES.filter((s) => !only.length || only.includes(s.name))) {
       const desktop = desktopShot(scene, work);
       const context = await browser.createBrowserContext();
       const web = await browserShot(context, base, scene, errors, []);
@@ -249,6 +257,7 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
         check(b.ok, `${scene.name}: a body is drawn at ${b.what} (browser ${b.browser}, desktop ${b.desktop})`);
     }
     await blank.close();
+    if (process.env.KEMORA_WEB_PICTURES_ONLY === '1') throw PICTURES_ONLY;
 
     // 1. The menu at 1280x720, tapped like a phone.
     const log = [];
@@ -460,7 +469,8 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
     await page.close();
     await offline.close();
   } catch (e) {
-    check(false, 'the browser run: ' + (e && e.stack || e));
+    if (e === PICTURES_ONLY) console.log('note: KEMORA_WEB_PICTURES_ONLY=1, the other cases were not played');
+    else check(false, 'the browser run: ' + (e && e.stack || e));
   } finally {
     await browser.close();
     server.close();
