@@ -74,7 +74,7 @@ async function open(browser, base, query, viewport, errors, log, wait = true) {
     const text = m.text();
     log.push(text);
     if (m.type() === 'error') errors.push(text);
-    else if (/WebGL|GL_INVALID|GL ERROR/i.test(text)) errors.push('WebGL warning: ' + text);
+    else if (m.type() === 'warn' && /WebGL|GL_INVALID|GL ERROR/i.test(text)) errors.push('WebGL warning: ' + text);
   });
   page.on('pageerror', (e) => errors.push('page error: ' + e.message));
   await page.setViewport(viewport);
@@ -152,7 +152,8 @@ async function browserShot(context, base, scene, errors, log) {
 }
 
 // Compares two 1280x720 PNGs in a blank page: the mean colour of 20x20 blocks may differ by a
-// rasteriser's margin; and each body point (a 5x5 average) must be the desktop's colour there.
+// rasteriser's margin (28 a channel, in at most 0.5 % of the blocks); and each body point (a 5x5
+// average) must be the desktop's colour there within 16 a channel.
 async function compare(page, a, b, bodies) {
   return page.evaluate(async (a64, b64, points) => {
     const read = async (data) => {
@@ -181,7 +182,7 @@ async function compare(page, a, b, bodies) {
     }
     const bodies = points.map(([x, y, what]) => {
       const p = mean(A, x - 2, y - 2, 5).map(Math.round), q = mean(B, x - 2, y - 2, 5).map(Math.round);
-      return { what, desktop: q, browser: p, ok: !far(p, q, 40) };
+      return { what, desktop: q, browser: p, ok: !far(p, q, 16) };
     });
     return { blocks, off, bodies };
   }, a.toString('base64'), b.toString('base64'), bodies);
@@ -251,7 +252,7 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
       if (SHOTS) fs.writeFileSync(path.join(SHOTS, scene.name + '-desktop.png'), desktop);
       const r = await compare(blank, web, desktop, scene.bodies);
       if (r.size) { check(false, `${scene.name}: the browser's picture is ${r.size}`); continue; }
-      check(r.off <= r.blocks * 0.04,
+      check(r.off <= r.blocks * 0.005,
             `${scene.name}: the browser's picture matches the desktop's (${r.off} of ${r.blocks} blocks differ)`);
       for (const b of r.bodies)
         check(b.ok, `${scene.name}: a body is drawn at ${b.what} (browser ${b.browser}, desktop ${b.desktop})`);
