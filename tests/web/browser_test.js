@@ -402,6 +402,7 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
     });
     await sleep(1500);
     check(await tabB.evaluate(() => !window.kemoraSaved), 'two tabs: the second tab copied nothing to IndexedDB');
+    await tabA.bringToFront();  // a tab behind another gets no frames
     await tabA.touchscreen.tap(640, 300);  // a tap in the first tab, which saves
     await tabA.evaluate(async () => {
       const saved = window.kemoraSaved || 0;
