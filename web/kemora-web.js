@@ -72,7 +72,9 @@
       navigator.locks.request('kemora-data', { ifAvailable: true }, (lock) => {
         if (!lock) {
           then(false);
-          navigator.locks.request('kemora-data', () => { ownerGone(); return new Promise(() => {}); });
+          // Granted once the owner has gone; let go at once, so the tab the player opens or
+          // reloads next takes over the saves (this one still cannot: its folder is stale).
+          navigator.locks.request('kemora-data', () => { ownerGone(); });
           return undefined;
         }
         then(true);
@@ -92,10 +94,22 @@
     channel.postMessage('who-saves');
     setTimeout(() => { if (state === 'asking') { state = 'owner'; then(true); } }, 300);
   }
+  // The notice is a strip above the game, which draws below it: it covers none of the game's
+  // title, buttons or lines.
+  function fitNotice() {
+    const h = readOnly ? document.getElementById('readonly').offsetHeight : 0;
+    document.getElementById('stage').style.top = h ? h + 'px' : '';  // its height holds the safe area
+  }
+  function placeNotice() {
+    fitNotice();
+    window.dispatchEvent(new Event('resize'));  // the game follows the canvas's new size
+  }
+  window.addEventListener('resize', fitNotice);  // before the game's own handler reads the size
   function becomeReader() {
     readOnly = true;
     window.kemoraReadOnly = true;
     document.getElementById('readonly').style.display = 'block';
+    placeNotice();
     console.warn('STORAGE: Kemora is open in another tab, which keeps the saves; nothing is saved from this tab');
   }
   function ownerGone() {
@@ -104,6 +118,7 @@
     document.getElementById('readonly-en').textContent =
       'The other tab has closed. Reload this page to go on with saving.';
     document.getElementById('readonly-reload').style.display = 'inline-block';
+    placeNotice();
   }
 
   // IndexedDB copies are asynchronous; a save during a copy queues one more, so the last save
@@ -192,11 +207,12 @@
       if (frameMs.length > 600) frameMs.shift();
     },
     kemoraRunEnded(status) { window.kemoraRunStatus = status; },
-    // ?shot-step=S&shot-frames=N[&shot-runner]: fixed steps of S seconds and a capture of the
-    // frame N steps in (counted from the runner's start), to compare with the desktop build.
+    // ?shot-step=S&shot-frames=N[&shot-from=runner|ending]: fixed steps of S seconds and a
+    // capture of the frame N steps in (counted from the runner's start or from the ending's
+    // score reveal), to compare with the desktop build.
     kemoraShotPlan: query.has('shot-step') ? { step: Number(query.get('shot-step')) || 0,
                                                frames: Number(query.get('shot-frames')) || 0,
-                                               fromRunner: query.has('shot-runner') } : null,
+                                               from: query.get('shot-from') || '' } : null,
     kemoraKeyboard: showKeyboard,
     kemoraPickFile: pickFile,
   };

@@ -108,7 +108,16 @@ bool ShotPlanFromPage(ShotPlan& plan) {
     if (step <= 0) return false;
     plan.step = step;
     plan.frames = EM_ASM_INT({ return Module.kemoraShotPlan.frames | 0; });
-    plan.fromRunner = EM_ASM_INT({ return Module.kemoraShotPlan.fromRunner ? 1 : 0; }) != 0;
+    // 0: from the start, 1: from the runner's start, 2: from the ending's score reveal.
+    const int from = EM_ASM_INT({
+        const f = Module.kemoraShotPlan.from;
+        return f === 'runner' ? 1 : f === 'ending' ? 2 : f ? -1 : 0;
+    });
+    if (from < 0) {
+        Log::Warning("APP: the capture plan starts from an unknown moment; no capture");
+        return false;
+    }
+    plan.from = from == 1 ? ShotPlan::From::Runner : from == 2 ? ShotPlan::From::Ending : ShotPlan::From::Start;
     plan.file = "/tmp/kemora-shot.png";
     return true;
 }
@@ -192,7 +201,9 @@ int App::RunWindowed() {
     if (ShotPlanFromPage(plan)) {
         FollowShotPlan(*this, plan);
         Log::Info("APP: fixed steps of " + std::to_string(plan.step) + " s, a capture after " +
-                  std::to_string(plan.frames) + " frames" + (plan.fromRunner ? " of the runner" : ""));
+                  std::to_string(plan.frames) + " frames" +
+                  (plan.from == ShotPlan::From::Runner ? " of the runner"
+                   : plan.from == ShotPlan::From::Ending ? " of the ending" : ""));
     }
     g_loop = loop;
 

@@ -33,10 +33,12 @@ State& GetState() {
     return state;
 }
 
+#if !defined(__EMSCRIPTEN__)
 bool IsCarrierInterface(std::string_view name) {
     return name.starts_with("rmnet") || name.starts_with("wwan") || name.starts_with("ccmni") ||
            name.starts_with("pdp_ip");
 }
+#endif
 
 }  // namespace
 
@@ -84,8 +86,10 @@ NetworkReachability Reachability::Current() {
         const NetworkReachability was = s.value;
         s.value = Probe();
 #if defined(__EMSCRIPTEN__)
-        // The page's view changes rarely; each change is one line (the browser test waits for it).
-        if (s.cached && (was == NetworkReachability::NotReachable) != (s.value == NetworkReachability::NotReachable))
+        // The page's view changes rarely; each change is one line (the browser test waits for
+        // it), and so is a start without a connection.
+        const bool off = s.value == NetworkReachability::NotReachable;
+        if (s.cached ? (was == NetworkReachability::NotReachable) != off : off)
             Log::Info(s.value == NetworkReachability::NotReachable ? "NET: the browser reports no connection"
                                                                    : "NET: the connection is back");
 #else

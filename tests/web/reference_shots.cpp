@@ -1,8 +1,8 @@
 // The desktop's pictures for the browser test: plays the game in a window with a capture plan
-// (fixed steps, a capture after so many frames, optionally counted from the runner's start), the
-// plan the browser page takes from its URL, and writes the PNG.
+// (fixed steps, a capture after so many frames, optionally counted from the runner's start or
+// from the ending's score reveal), the plan the browser page takes from its URL, and writes the PNG.
 //
-//   web_reference_shots --step S --frames N [--runner] --out FILE [game flags...]
+//   web_reference_shots --step S --frames N [--from runner|ending] --out FILE [game flags...]
 //
 // The game flags are the kemora program's (--data-dir, --girl, --autoplay, --seed, ...). It stops
 // one frame after the capture.
@@ -27,7 +27,12 @@ int main(int argc, char** argv) {
         const bool more = i + 1 < argc;
         if (a == "--step" && more) plan.step = std::atof(argv[++i]);
         else if (a == "--frames" && more) plan.frames = std::atoi(argv[++i]);
-        else if (a == "--runner") plan.fromRunner = true;
+        else if (a == "--from" && more) {
+            if (!ShotPlan::FromName(argv[++i], plan.from)) {
+                std::cerr << "web_reference_shots: --from takes runner or ending\n";
+                return 2;
+            }
+        }
         else if (a == "--out" && more) plan.file = argv[++i];
         else game.push_back(a);
     }
