@@ -113,9 +113,10 @@ int App::RunHeadless() {
         Log::Info("APP: --screenshot-after needs a window; a headless run has none, no screenshot is taken");
     // No drawing headless: the scene state is the same, only nothing walks it to draw. Tests
     // that read draw lists put a SceneRenderer over a NullRenderer themselves.
+    const double step = fixedStep_ > 0 ? fixedStep_ : kHeadlessStep;
     while (!world_->quitRequested()) {
-        world_->Step(kHeadlessStep);
-        audio_->Update(kHeadlessStep);
+        world_->Step(step);
+        audio_->Update(step);
         if (CheckWatchers()) break;
         if (options_.seconds && world_->time().realtime + 1e-9 >= *options_.seconds) {
             for (auto& check : timeUpChecks_) exitStatus_ = std::max(exitStatus_, check());

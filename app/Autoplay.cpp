@@ -70,7 +70,16 @@ int Autoplay::Watch(World& world) {
         lastLevel_ = level;
         lastProgress_ = now;
     }
-    if (untilEnding_ && homeAfterEnding_) {
+    if (untilEnding_ && waitAtEnding_) {
+        if (const char* ending = ShownEnding()) {
+            if (endingShownAt_ < 0) {
+                endingShownAt_ = now;
+                Log::Info(std::string("AUTOPLAY: the closing panel shows the ") + ending + " ending; left alone from " +
+                          std::to_string(now) + " s");
+            }
+            return -1;
+        }
+    } else if (untilEnding_ && homeAfterEnding_) {
         if (int status = StepEndingHome(world); status >= 0) return status;
     } else if (untilEnding_) {
         if (const char* ending = ShownEnding()) {
@@ -290,6 +299,14 @@ int Autoplay::StepEndingHome(World& world) {
 }
 
 int Autoplay::TimeUp(World& world) {
+    if (untilEnding_ && waitAtEnding_ && endingShownAt_ >= 0) {
+        const char* ending = ShownEnding();
+        if (!ending) return Fail(world, "the closing panel was left alone and is gone");
+        Log::Info(std::string("AUTOPLAY: the closing panel still shows the ") + ending + " ending after " +
+                  std::to_string(world.time().realtime - endingShownAt_) + " s alone");
+        std::cout << ending << std::endl;
+        return 0;
+    }
     if (!untilLevel_ && !untilEnding_) return 0;
     return Fail(world, "--seconds ran out");
 }
@@ -348,7 +365,10 @@ int StartStoryRunModes(App& app) {
     player->SetUntilEnding(o.Has("until-ending"));
     // The parser has checked every choice against the flag table.
     if (auto a = o.Text("autoplay-ads")) player->SetWatchRewarded(*a == "watch");
-    if (auto e = o.Text("autoplay-ending")) player->SetHomeAfterEnding(*e == "home");
+    if (auto e = o.Text("autoplay-ending")) {
+        player->SetHomeAfterEnding(*e == "home");
+        player->SetWaitAtEnding(*e == "wait");
+    }
     if (auto r = o.Text("autoplay-runner")) {
         MiniGameAutoplay::Style style;
         if (!MiniGameAutoplay::Parse(*r, style)) {

@@ -38,6 +38,8 @@ public:
     void SetWatchRewarded(bool on) { watchRewarded_ = on; }
     // --autoplay-ending home: at the closing panel press Home and stop in the menu.
     void SetHomeAfterEnding(bool on) { homeAfterEnding_ = on; }
+    // --autoplay-ending wait: at the closing panel touch nothing until --seconds runs out.
+    void SetWaitAtEnding(bool on) { waitAtEnding_ = on; }
     // The run ended by --seconds: status 1 and one line when a goal was set and not reached.
     int TimeUp(World& world);
 
@@ -60,6 +62,8 @@ private:
     int decisions_ = 0;
     bool watchRewarded_ = false;
     bool homeAfterEnding_ = false;
+    bool waitAtEnding_ = false;
+    double endingShownAt_ = -1;  // unscaled time the closing panel was first seen (wait)
     std::string endingSeen_;
     int menuFrames_ = 0;
     int StepEndingHome(World& world);

@@ -24,6 +24,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     App app(o);
+    if (auto step = o.Text("frame-step")) {
+        // Every frame then moves the game by this much, however long it took to draw: a slow
+        // machine's frames, played the same way on every run.
+        double s = 0;
+        try {
+            s = std::stod(*step);
+        } catch (...) {
+        }
+        if (!(s > 0 && s <= 1)) {
+            std::cerr << "kemora: --frame-step needs a number of seconds above 0 (at most 1)\n";
+            return 2;
+        }
+        app.UseFixedStep(s);
+    }
     app.Boot();
     if (o.printPrefs) {
         if (!Prefs::readProblem().empty()) {

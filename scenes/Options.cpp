@@ -85,6 +85,8 @@ const std::vector<FlagSpec>& Flags() {
         {"data-dir", FlagType::Text, "DIR", "persistent data folder (default $XDG_DATA_HOME/kemora)", {}, "--data-dir needs a folder"},
         {"seed", FlagType::Text, "N", "seed of the random generator", {}, "--seed needs a number"},
         {"seconds", FlagType::Text, "S", "quit after S seconds of game time", {}, "--seconds needs a number of seconds"},
+        {"frame-step", FlagType::Text, "S", "advance every frame by S seconds, drawn as fast as possible (a slow machine: 0.1)", {},
+         "--frame-step needs a number of seconds above 0"},
         {"prefs", FlagType::Switch, "", "print the preference store as one JSON object and exit"},
         {"log", FlagType::Text, "FILE", "also write the log to FILE", {}, "--log needs a file"},
         {"platform", FlagType::Choice, "P", "android, ios or pc (default pc)", {"android", "ios", "pc"}, "--platform takes android, ios or pc"},
@@ -115,8 +117,9 @@ const std::vector<FlagSpec>& Flags() {
          "with --autoplay on a phone build: watch rewarded offers to their reward (watch) or decline them (decline, default)",
          {"watch", "decline"}, "--autoplay-ads takes watch or decline"},
         {"autoplay-ending", FlagType::Choice, "WHERE",
-         "with --until-ending: stay at the closing panel (stay, default) or press its Home and stop in the menu (home)",
-         {"stay", "home"}, "--autoplay-ending takes home or stay"},
+         "with --until-ending: stop at the closing panel (stay, default), press its Home and stop in the menu (home), "
+         "or leave it alone until --seconds runs out (wait)",
+         {"stay", "home", "wait"}, "--autoplay-ending takes home, stay or wait"},
         {"until-ending", FlagType::Switch, "",
          "with --autoplay: stop when the closing panel shows and print its ending (alone, bad, good, best)"},
     };

@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config clang
       libsdl2-dev libsdl2-ttf-dev libepoxy-dev libglm-dev libbox2d-dev
-      nlohmann-json3-dev libcurl4-openssl-dev libspdlog-dev
+      nlohmann-json3-dev libtinygltf-dev libcurl4-openssl-dev libspdlog-dev
       libturbojpeg0-dev libjpeg62-turbo-dev libspng-dev libfontconfig-dev fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
       libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils xdotool sox zenity)

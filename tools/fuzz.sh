@@ -46,6 +46,7 @@ seed_from place content/places/*.json
 seed_from captions content/levels/minigame_captions.json
 seed_from audio content/sounds/*
 seed_from prefs tools/fuzz/seeds/prefs/*
+seed_from model tests/fixtures/models/*.glb
 run_one() {
     local t=$1
     local log="$OUT/findings/$t/run.log"

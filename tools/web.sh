@@ -28,7 +28,7 @@ command -v npm >/dev/null || need+=(npm)
 command -v dpkg-source >/dev/null || need+=(dpkg-dev)
 command -v sox >/dev/null || need+=(sox)
 command -v ccache >/dev/null || need+=(ccache)
-for p in libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev fonts-dejavu-core; do
+for p in libglm-dev nlohmann-json3-dev libtinygltf-dev libspdlog-dev libfmt-dev fonts-dejavu-core; do
     dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -197,6 +197,8 @@ for h in jpeglib.h jmorecfg.h jerror.h; do
     [ -f "$P/include/$h" ] || cp "$SRC/libjpeg-turbo/$h" "$P/include/"
 done
 [ -f "$P/include/jconfig.h" ] || cp "$SRC/libjpeg-turbo/b/jconfig.h" "$P/include/"
+# tinygltf is header-only here too (the model loader compiles it once).
+ln -sfn /usr/include/tiny_gltf.h "$P/include/tiny_gltf.h"
 OUT=${KEMORA_WEB_OUT:-$ROOT/build-web}
 BUILD=${KEMORA_WEB_BUILD:-$ROOT/build-emscripten}
 # The game's objects go through ccache beside the libraries, with paths taken relative to the

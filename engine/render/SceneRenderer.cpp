@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderRegistry.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -207,11 +208,22 @@ void SceneRenderer::RenderFrame() {
 
     if (cam) {
         renderer_.SetCamera({cam->View(), cam->Projection(), cam->transform().position()});
-        // The key light comes from above and a little to the side, from behind the camera,
-        // so faces turned to the camera are lit whichever way the camera looks.
+        // The scene's light (a place's time of day), else the default: the key light comes
+        // from above and a little to the side, from behind the camera, so faces turned to the
+        // camera are lit whichever way the camera looks.
+        SceneLight lighting;
+        for (SceneLighting* l : RenderRegistry<SceneLighting>::InSceneOrder())
+            if (shown(l)) {
+                lighting = l->light;
+                break;
+            }
         const Transform& ct = cam->transform();
         Light light;
-        light.direction = glm::normalize(0.7f * ct.forward() - 1.0f * ct.up() + 0.35f * ct.right());
+        glm::vec3 from = lighting.keyFrom;
+        glm::vec3 dir = from.x * ct.forward() + from.y * ct.up() + from.z * ct.right();
+        if (glm::length(dir) > 1e-6f) light.direction = glm::normalize(dir);
+        light.color = Color{lighting.keyColor.r, lighting.keyColor.g, lighting.keyColor.b, 1.0f};
+        light.ambient = Color{lighting.ambient.r, lighting.ambient.g, lighting.ambient.b, 1.0f};
         renderer_.SetLight(light);
         auto material = [&](const SurfaceMaterial& m) {
             return Material{ToColor(m.color), TextureFor(m.texture.get()), m.rim, m.unlit};

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <fstream>
 
@@ -269,6 +270,28 @@ struct SetReader : JsonReader {
 
 }  // namespace
 
+SceneLight StageLightFor(const std::string& time) {
+    // The key colour, the ambient and the way the key travels (camera forward, up, right). Night
+    // is dimmer than day under a blue ambient, its key only a little cool so skin stays skin and
+    // faces read; sunset and sunrise
+    // come low from the side of the painted sun; indoors is a warm lamp.
+    struct Preset {
+        const char* time;
+        SceneLight light;
+    };
+    static const Preset presets[] = {
+        {"day", {}},
+        {"sunrise", {{0.95f, 0.80f, 0.66f}, {0.40f, 0.37f, 0.44f}, {0.6f, -0.55f, 0.8f}}},
+        {"sunset", {{1.00f, 0.68f, 0.50f}, {0.42f, 0.33f, 0.42f}, {0.6f, -0.5f, -0.8f}}},
+        {"night", {{0.64f, 0.60f, 0.62f}, {0.21f, 0.22f, 0.34f}, {0.7f, -1.0f, 0.5f}}},
+        {"rain", {{0.60f, 0.64f, 0.72f}, {0.38f, 0.40f, 0.47f}, {0.5f, -1.0f, 0.2f}}},
+        {"indoor", {{0.92f, 0.80f, 0.66f}, {0.40f, 0.36f, 0.37f}, {0.7f, -1.0f, 0.2f}}},
+    };
+    for (const Preset& p : presets)
+        if (time == p.time) return p.light;
+    return {};
+}
+
 bool IsPlainContentName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name)
@@ -286,6 +309,27 @@ std::optional<StageSet> ReadStageSet(const std::string& text, const std::string&
     StageSet set;
     set.place = place;
     set.time = r.Text(doc, "time", "time").value_or("day");
+    if (std::none_of(std::begin(kStageTimes), std::end(kStageTimes), [&](const char* t) { return set.time == t; })) {
+        std::string known;
+        for (const char* t : kStageTimes) known += std::string(known.empty() ? "" : ", ") + t;
+        r.Fault("time", "\"" + set.time + "\" is not a time of day (" + known + ")");
+    }
+    set.light = StageLightFor(set.time);
+    // A place may set its own light over its time's: {"key": colour, "ambient": colour,
+    // "from": [forward, up, right]}.
+    if (const auto* light = r.Object(doc, "light", "light")) {
+        auto rgb = [](glm::vec4 c) { return glm::vec3(c); };
+        set.light.keyColor = rgb(r.ColourAt(*light, "key", "light", glm::vec4(set.light.keyColor, 1.0f)));
+        set.light.ambient = rgb(r.ColourAt(*light, "ambient", "light", glm::vec4(set.light.ambient, 1.0f)));
+        if (const auto* from = JsonReader::Member(*light, "from")) {
+            if (!from->is_array() || from->size() != 3)
+                r.Fault("light.from", "must be three numbers (forward, up, right)");
+            else if (auto v = r.Vec(*from, "light.from", false)) {
+                if (glm::length(*v) < 1e-3f) r.Fault("light.from", "must not be all zero");
+                else set.light.keyFrom = *v;
+            }
+        }
+    }
     if (const auto* sky = r.Array(doc, "sky", "sky"))
         for (size_t i = 0; i < sky->size(); ++i)
             set.sky.push_back(r.Colour((*sky)[i], "sky[" + std::to_string(i) + "]", glm::vec4(1.0f, 0.94f, 0.92f, 1)));
@@ -374,6 +418,7 @@ std::optional<StageSet> LoadStageSet(const std::string& place) {
 GameObject* BuildStageSet(Transform& parent, const StageSet& set) {
     World& w = parent.gameObject().world();
     GameObject* root = w.CreateObject("StageSet", &parent);
+    root->AddComponent<SceneLighting>()->light = set.light;
     const glm::vec4 horizon = set.sky.front();
 
     // The level's camera looks straight along +z through an orthographic view, so whatever

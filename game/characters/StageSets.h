@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/ContentFile.h"
+#include "engine/render/SceneLighting.h"
 #include <string>
 #include <vector>
 
@@ -38,12 +39,18 @@ struct GroundBand {
 
 struct StageSet {
     std::string place;
-    std::string time = "day";            // day, sunset, night, rain (or indoor)
+    std::string time = "day";            // one of kStageTimes
+    SceneLight light;                    // the time's light, with the place's own "light" on top
     std::vector<glm::vec4> sky;          // bottom (horizon) to top, at least one
     glm::vec4 ground{0.8f, 0.75f, 0.7f, 1.0f};
     std::vector<GroundBand> bands;
     std::vector<StagePiece> pieces;
 };
+
+// The times of day a place can have; each lights the actors its own way (StageLightFor).
+inline constexpr const char* kStageTimes[] = {"day", "sunrise", "sunset", "night", "rain", "indoor"};
+// The light of a time of day (the day's for a time not in kStageTimes).
+SceneLight StageLightFor(const std::string& time);
 
 // Reads a place description; none (with a warning) when the file is missing or unreadable.
 std::optional<StageSet> LoadStageSet(const std::string& place);
@@ -55,7 +62,7 @@ std::optional<StageSet> ReadStageSet(const std::string& text, const std::string&
 // A name that can stand in a content file name as it is.
 bool IsPlainContentName(const std::string& name);
 // Builds the set as a child "StageSet" of `parent` (all at z >= kStageSetNearZ behind the
-// actors, the ground's front under them); false when the place has no description.
+// actors, the ground's front under them), lit by the set's light; false when the place has no description.
 bool BuildStageSet(Transform& parent, const std::string& place);
 GameObject* BuildStageSet(Transform& parent, const StageSet& set);
 

@@ -5,9 +5,21 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/services/Reachability.h"
+#include "engine/timeline/PlayableDirector.h"
 #include "game/minigame/MiniGameManager.h"
+#include "game/story/TimelineEvent.h"
 
 namespace kemora {
+
+namespace {
+// A level's timeline is live in this scene: the story is on screen (its lines, its question or
+// its level end).
+bool StorySceneOn() {
+    TimelineEvent* te = TimelineEvent::instance.get();
+    PlayableDirector* d = te ? te->director.get() : nullptr;
+    return d && d->gameObject().activeInHierarchy();
+}
+}  // namespace
 
 void NetworkWatcher::Awake() { lastReachable = true; }
 
@@ -28,8 +40,17 @@ void NetworkWatcher::Update() {
             if (!reachable) Log::Info("NetworkWatcher: offline during a story run; the run goes on");
             return;
         }
+    // A story scene needs no connection: it plays on, and the offline runner stays away rather
+    // than mixing its set, its man and its score into the scene.
+    if (!reachable && !offlineRun_ && StorySceneOn()) {
+        Log::Info("NetworkWatcher: offline during a story scene; the story plays on without the offline runner");
+        return;
+    }
     if (reachable) {
-        if (!offlineRun_) return;
+        if (!offlineRun_) {
+            if (StorySceneOn()) Log::Info("NetworkWatcher: back online during a story scene");
+            return;
+        }
         offlineRun_ = false;
         if (m) m->StopMiniGame();
         if (dinoPanel) dinoPanel->SetActive(false);

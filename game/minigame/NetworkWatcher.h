@@ -1,6 +1,7 @@
 // Starts a run by itself when the device loses its internet connection (showing the offline
 // panel) and stops it when the connection returns. It drives its own offline runner (a second
-// MiniGameManager, `offline`); a story run in progress is left alone and not covered.
+// MiniGameManager, `offline`); a story run in progress is left alone and not covered, and
+// during a story scene (a level's timeline live) the offline runner is not started at all.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

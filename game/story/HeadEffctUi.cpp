@@ -1,9 +1,13 @@
 // Heart score display, the gain presentation and the rewarded offer.
 #include "game/story/HeadEffctUi.h"
 
+#include <algorithm>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -42,6 +46,32 @@ void SetText(const Ref<Text>& t, int value) {
     if (t) t->text = std::to_string(value);
 }
 
+// The presentation's timetable (scaled seconds). It fits the level end's 2.5 s on every build:
+// the hearts are stored about 2 s in and the panel closes before the fade begins.
+constexpr double kOpening = 0.15;   // before the count-up
+constexpr double kCountStep = 0.07; // ten steps of the gain's count-up
+constexpr double kHold = 0.35;      // the counted gain held on screen
+constexpr float kFlight = 0.35f;    // the flight to the counter, at most
+constexpr double kBumpStep = 0.01;  // twenty steps of the counter's bump
+constexpr double kTotalStep = 0.03; // ten steps of the total's count-up
+constexpr double kClosing = 0.3;    // desktop: the total shown before the panel closes
+
+// Waits counted against one running clock: each step ends at the sum of the steps before it,
+// so a slow frame shortens the waits after it instead of adding to them, and the whole takes
+// the same game time at any frame rate.
+class PaceClock {
+public:
+    PaceClock() : due_(Time::time()) {}
+    // The wait left for a step of `seconds`; 0 when the clock is already past its end.
+    double After(double seconds) {
+        due_ += seconds;
+        return std::max(0.0, due_ - Time::time());
+    }
+
+private:
+    double due_;
+};
+
 }  // namespace
 
 int HeadEffctUi::HeadSum() const { return GameManager::instance ? GameManager::instance->headSum : 0; }
@@ -68,7 +98,9 @@ Routine HeadEffctUi::DelayEffct(int n) {
     if (MainSetup::IsPhoneBuild()) lockTime = true;
     isShowAd = false;
     moveHead = false;
+    committed_ = false;
     headADD = n;
+    scoreBefore_ = HeadSum();
     if (rewarPanel) rewarPanel->SetActive(false);
     if (panelShowHeadEffct) panelShowHeadEffct->SetActive(true);
     if (textHead) textHead->text = "";
@@ -81,21 +113,28 @@ Routine HeadEffctUi::DelayEffct(int n) {
     particle.maxParticles = n;
     particle.rateOverTime = static_cast<float>(n);
     particle.Play();
-    co_await Wait(0.25);
+    PaceClock clock;
+    if (double w = clock.After(kOpening); w > 0) co_await Wait(w);
     Services::PlaySFXUI("SHOW_HEAD");
     int headL = 0;
     for (int step = 0; step < 10; ++step) {
         headL += n / 10;
         SetText(textHead, headL);
         if (headImage) headImage->transform().localScale += glm::vec3(0.05f);
-        co_await Wait(0.1);
+        if (double w = clock.After(kCountStep); w > 0) co_await Wait(w);
     }
     SetText(textHead, n);
-    co_await Wait(1.2);
+    if (double w = clock.After(kHold); w > 0) co_await Wait(w);
+    // The flight lands within its share of the time, however far the counter is.
+    flightSpeed_ = speedMove;
+    if (headImage && headTarget) {
+        float dist = glm::length(PositionOf(headTarget.get()) - PositionOf(headImage.get()));
+        flightSpeed_ = std::max(speedMove, dist / kFlight);
+    }
     moveHead = true;
     for (int step = 0; step < 10; ++step) {
         if (headImage) headImage->transform().localScale -= glm::vec3(0.07f);
-        co_await Wait(0.1);
+        if (double w = clock.After(kFlight / 10); w > 0) co_await Wait(w);
     }
 }
 
@@ -103,7 +142,7 @@ void HeadEffctUi::Update() {
     if (!moveHead || !headImage || !headTarget) return;
     glm::vec2 p = PositionOf(headImage.get());
     glm::vec2 target = PositionOf(headTarget.get());
-    float step = speedMove * world().time().deltaTime;
+    float step = std::max(speedMove, flightSpeed_) * world().time().deltaTime;
     glm::vec2 d = target - p;
     float dist = glm::length(d);
     p = dist <= step || dist == 0 ? target : p + d / dist * step;
@@ -114,24 +153,32 @@ void HeadEffctUi::Update() {
     }
 }
 
+void HeadEffctUi::Commit() {
+    if (committed_) return;
+    committed_ = true;
+    SetHeadSum(KemoraData::AddHearts(scoreBefore_, headADD));
+}
+
 Routine HeadEffctUi::StopMove() {
+    PaceClock clock;
     if (headImage) headImage->SetActive(false);
     for (int step = 0; step < 20; ++step) {
         if (step == 10) Services::PlaySFXUI("GET_HEAD");
         if (headTarget) headTarget->transform().localScale += glm::vec3(step < 10 ? 0.025f : -0.025f);
-        co_await Wait(0.01);
+        if (double w = clock.After(kBumpStep); w > 0) co_await Wait(w);
     }
-    int score = HeadSum();
+    int score = scoreBefore_;
     int ADDHEAD = headADD / 10;
     int moveHeadeFFCT = KemoraData::AddHearts(score, ADDHEAD);
     SetText(textHeadSum, moveHeadeFFCT);
-    co_await Wait(0.05);
-    for (int i = 0; i < 9; ++i) {
+    if (double w = clock.After(kTotalStep); w > 0) co_await Wait(w);
+    for (int i = 0; i < 9 && !committed_; ++i) {
         moveHeadeFFCT = KemoraData::AddHearts(moveHeadeFFCT, ADDHEAD);
         SetText(textHeadSum, moveHeadeFFCT);
-        co_await Wait(0.05);
+        if (double w = clock.After(kTotalStep); w > 0) co_await Wait(w);
     }
-    SetHeadSum(KemoraData::AddHearts(score, headADD));
+    if (committed_) co_return;  // the level moved on first and ended the presentation
+    Commit();
     if (MainSetup::IsPhoneBuild()) {
         if (AdmobManager::instance) {
             if (rewarPanel) rewarPanel->SetActive(true);
@@ -147,9 +194,23 @@ Routine HeadEffctUi::StopMove() {
         co_await Wait(0.9);
         co_await Wait(0.9);
     } else {
-        co_await Wait(0.9);
+        if (double w = clock.After(kClosing); w > 0) co_await Wait(w);
     }
     if (panelShowHeadEffct) panelShowHeadEffct->SetActive(false);
+}
+
+void HeadEffctUi::EndPresentation() {
+    const bool showing = panelShowHeadEffct && panelShowHeadEffct->activeSelf();
+    if (!showing && !moveHead) return;
+    // A gain not counted in yet is stored now, exactly once, before the level changes.
+    Commit();
+    StopAllCoroutines();
+    moveHead = false;
+    lockTime = false;
+    if (headImage) headImage->SetActive(false);
+    if (rewarPanel) rewarPanel->SetActive(false);
+    if (panelShowHeadEffct) panelShowHeadEffct->SetActive(false);
+    Log::Info("HEARTS: the presentation ended with its level; score " + std::to_string(HeadSum()));
 }
 
 Routine HeadEffctUi::DelaySliderContinued() {

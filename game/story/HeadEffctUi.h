@@ -52,6 +52,9 @@ public:
     void OnClickContinued();
     void OnClickADS();
     void OnShowInfor();
+    // Ends a presentation still on screen when its level moves on: a gain not yet stored is
+    // stored now (once), the panel and the offer close and the hold is released.
+    void EndPresentation();
 
 protected:
     void Start() override;
@@ -61,6 +64,10 @@ private:
     Routine DelayEffct(int n);
     Routine StopMove();
     Routine DelaySliderContinued();
+    void Commit();
+    bool committed_ = true;  // the gain of the presentation in progress has been stored
+    int scoreBefore_ = 0;    // the score the gain is added to
+    float flightSpeed_ = 0;  // this flight's speed: fast enough to land in its share of time
 };
 
 }  // namespace kemora

@@ -17,6 +17,7 @@
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
 #include "game/story/AnswerLevel.h"
+#include "game/story/EndGame.h"
 #include "game/story/GameManager.h"
 #include "game/story/MemoryRun.h"
 #include "game/story/HeadEffctUi.h"
@@ -255,6 +256,19 @@ Routine TimelineEvent::NeckTimelineDelay() {
     int level = gm->indexTimeLinelevel;
     // A level replayed from the memories pays nothing, shows no advert and goes home at its end.
     const bool memory = MemoryRun::level() >= 0;
+    // The story is over and its closing panel shows: the panel stays, lit and working, for as
+    // long as the player stays on it; only the finished level is stored and reported.
+    EndGame* closing = EndGame::shown.get();
+    if (!memory && level == story::kLastLevel && closing) {
+        if (director) director->Pause();
+        if (!closing->gameObject().activeSelf()) closing->gameObject().SetActive(true);
+        if (KemoraData::GetLevel() < story::kFinishedLevel) KemoraData::SetLevel(story::kFinishedLevel);
+        Log::Info("TimelineEvent: the story is over; the closing panel stays until the player leaves it");
+        Services::SendOtherEvent("vừa xong màn " + std::to_string(story::kFinishedLevel) + " đIỂM " +
+                                 std::to_string(KemoraData::GetHeadSum()));
+        Services::LogLevel(story::kFinishedLevel);
+        co_return;
+    }
     // The last level pays nothing: its ending was chosen by the score the player had, and the
     // reveal has shown it; a pay-out now would make the stored score speak of another ending.
     if (!memory && ui->isCorect && level != 0 && level != 2 && level != story::kLastLevel) {
@@ -288,6 +302,8 @@ Routine TimelineEvent::NeckTimelineDelay() {
         if (UImanager* home = UImanager::instance.get()) home->OnBackHome();
         co_return;
     }
+    // A heart presentation still on screen ends here, its gain stored before the new level is.
+    if (HeadEffctUi* heads = HeadEffctUi::instance.get()) heads->EndPresentation();
     if (director) director->SetEnabled(false);
     gm->indexTimeLinelevel += 1;
     KemoraData::SetLevel(gm->indexTimeLinelevel);

@@ -18,6 +18,7 @@
 #include "game/progress/Screenshots.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Memories.h"
+#include "game/story/EndGame.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
@@ -73,7 +74,15 @@ void UImanager::Start() {
 void UImanager::Update() {
     // Escape closes the backlog first when it is open.
     ReadingPace* pace = ReadingPace::current();
-    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) OnExit();
+    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) {
+        // At the closing panel the story is over: Escape takes its one way out, home.
+        if (ShownEnding()) {
+            Log::Info("UImanager: Escape at the closing panel goes home");
+            OnBackHome();
+        } else {
+            OnExit();
+        }
+    }
     if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 

@@ -9,7 +9,11 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/timeline/PlayableDirector.h"
 #include "game/dialogue/NameTokens.h"
+#include "game/dialogue/ReadingSettings.h"
+#include "game/story/TimelineEvent.h"
+#include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
 #include "scenes/ui/Widgets.h"
 
@@ -28,13 +32,67 @@ void LevelStartCards::OnDestroy() {
     if (instance.get() == this) instance = nullptr;
 }
 
-void LevelStartCards::OnLevelStart(const LevelData& level) {
+namespace {
+
+size_t CodePoints(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The lines an opening says before `until`, in their order, as the player would read them.
+std::vector<std::string> OpeningLines(const LevelData& level, double until) {
+    std::vector<std::pair<double, std::string>> said;
+    for (const Beat& b : level.script)
+        if (b.kind == BeatKind::say && b.at < until && !b.text.empty()) said.emplace_back(b.at, b.text);
+    std::stable_sort(said.begin(), said.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& [at, term] : said) out.push_back(Localization::Get(term));
+    return out;
+}
+
+}  // namespace
+
+float LevelStartCards::ReadableSeconds(const std::string& title, const std::string& line, float least) {
+    // Faded in, held for the game's own reading time of the whole text, faded out.
+    const size_t units = CodePoints(title) + CodePoints(line);
+    const float read = static_cast<float>(ReadingSettings::ReadingSeconds(units));
+    return std::max(least, 2 * kFade + read);
+}
+
+void LevelStartCards::OnLevelStart(const LevelData& level, PlayableDirector* director, double startTime) {
     const bool resume = firstStart_;
     firstStart_ = false;
     if (level.chapter.present) {
-        Log::Info("CHAPTER CARD: level " + std::to_string(level.index) + (resume ? " (resumed)" : " (advanced)"));
-        ChapterCard::Show(world(), Localization::Get(level.chapter.title), Localization::Get(level.chapter.recap),
-                          static_cast<float>(level.chapter.dur), false);
+        const std::string title = Localization::Get(level.chapter.title);
+        const std::string recap = Localization::Get(level.chapter.recap);
+        const float dur = static_cast<float>(level.chapter.dur);
+        const float seconds = ReadableSeconds(title, ResolveNameTokens(recap), dur);
+        Log::Info("CHAPTER CARD: level " + std::to_string(level.index) + (resume ? " (resumed)" : " (advanced)") +
+                  " for " + std::to_string(seconds) + " s");
+        ChapterCard* card = ChapterCard::Show(world(), title, recap, seconds, false);
+        // The opening's lines start `dur` into the level: the story waits until the card has
+        // been read and then gives the opening its `dur` under the fading card.
+        card->hold = director;
+        card->storyUnder = std::min(dur, seconds);
+    } else if (!resume && startTime > 0) {
+        // Entered past its opening (the advance skips it): the opening's lines become the card,
+        // its first sentence the title when it is a short one ("Chapter 1 — Meeting.").
+        std::vector<std::string> lines = OpeningLines(level, startTime);
+        if (lines.empty()) return;
+        std::string title, line;
+        const size_t stop = lines.front().find(". ");
+        if (stop != std::string::npos && CodePoints(lines.front().substr(0, stop)) <= 32) {
+            title = lines.front().substr(0, stop);
+            lines.front() = lines.front().substr(stop + 2);
+        }
+        for (const std::string& l : lines) line += (line.empty() ? "" : " ") + l;
+        const float seconds = ReadableSeconds(title, ResolveNameTokens(line), 0);
+        Log::Info("CHAPTER CARD: level " + std::to_string(level.index) + " (advanced past its opening) for " +
+                  std::to_string(seconds) + " s");
+        ChapterCard* card = ChapterCard::Show(world(), title, line, seconds, false);
+        card->hold = director;
+        card->storyUnder = kFade;
     } else if (resume && level.index > 0 && !level.previously.empty()) {
         Log::Info("PREVIOUSLY CARD: level " + std::to_string(level.index));
         ChapterCard::Show(world(), Localization::Get("UI_Previously"), Localization::Get(level.previously),
@@ -92,15 +150,39 @@ ChapterCard* ChapterCard::Show(World& world, const std::string& title, const std
     return card;
 }
 
+void ChapterCard::HoldStory() {
+    PlayableDirector* d = hold.get();
+    if (!d) return;
+    const bool holding = elapsed_ < seconds - storyUnder;
+    if (holding && d->state() == PlayState::Playing) {
+        d->Pause();
+        held_ = true;
+    } else if (!holding && held_) {
+        held_ = false;
+        TimelineEvent* te = TimelineEvent::instance.get();
+        UImanager* ui = UImanager::instance.get();
+        const bool taken = (te && te->miniGameShowing()) || (ui && ui->questionUp());
+        if (!taken && d->state() == PlayState::Paused) d->Resume();
+    }
+}
+
 void ChapterCard::Update() {
     elapsed_ += Time::deltaTime();
+    HoldStory();
     float a = std::clamp(std::min(elapsed_ / kFade, (seconds - elapsed_) / kFade), 0.0f, 1.0f);
     if (scrim_) scrim_->color.a = 0.72f * a;
     if (panel_) panel_->color.a = a;
     if (panel_) panel_->outlineColor.a = a;
     if (title_) title_->color.a = a;
     if (line_) line_->color.a = a;
-    if (elapsed_ >= seconds) world().Destroy(&gameObject());
+    if (elapsed_ >= seconds) {
+        if (held_) {
+            elapsed_ = seconds;  // let go of the story before leaving
+            storyUnder = 0;
+            HoldStory();
+        }
+        world().Destroy(&gameObject());
+    }
 }
 
 }  // namespace kemora

@@ -11,14 +11,18 @@ namespace kemora {
 
 struct LevelData;
 class Image;
+class PlayableDirector;
 class Text;
 
 class LevelStartCards : public Component {
 public:
     static Ref<LevelStartCards> instance;
     // The first level started in the scene is a resume (unless it is the story's first level);
-    // later ones are reached by the advance.
-    void OnLevelStart(const LevelData& level);
+    // later ones are reached by the advance. `director` plays the level from `startTime`: a
+    // level entered past its opening shows the opening's lines as its card.
+    void OnLevelStart(const LevelData& level, PlayableDirector* director = nullptr, double startTime = 0);
+    // How long a card with these texts stays: at least `least`, and long enough to read.
+    static float ReadableSeconds(const std::string& title, const std::string& line, float least);
     bool resumed() const { return !firstStart_; }
 
 protected:
@@ -36,12 +40,18 @@ class ChapterCard : public Component {
 public:
     static ChapterCard* Show(World& world, const std::string& title, const std::string& line, float seconds, bool banner);
     float seconds = 5.0f;
+    // The story waits under the card: `hold` stays paused until `storyUnder` seconds before the
+    // card is gone, then plays on (unless a question or a runner has taken it meanwhile).
+    Ref<PlayableDirector> hold;
+    float storyUnder = 0;
 
 protected:
     void Update() override;
 
 private:
     float elapsed_ = 0;
+    bool held_ = false;
+    void HoldStory();
     Ref<Image> scrim_, panel_;
     Ref<Text> title_, line_;
 };

@@ -126,7 +126,8 @@ void LevelStage::Build() {
             if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
         Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl) + " at " +
                   std::to_string(*who.hearts) + " hearts plays" + lines);
-        if (LevelStartCards::instance) LevelStartCards::instance->OnLevelStart(*level);
+        if (LevelStartCards::instance)
+            LevelStartCards::instance->OnLevelStart(*level, director.get(), director ? director->time() : 0.0);
     }
     World& w = world();
     w.BeginBuild();

@@ -30,13 +30,15 @@ int CountIn(const Shot& s, glm::ivec2 centre, int half, bool (*pred)(glm::ivec3)
     return n;
 }
 
+// Level 7 opens with its chapter card, which the story waits under until it has been read; the
+// shot is taken once it is gone.
 Shot Play(const std::string& dir, bool photo) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/prefs.json") << R"({"AVATAR_SHOW": 1, "LEVEL_1": 7})";
     if (photo) testimg::WriteFile(dir + "/myAvatar.png", testimg::Png(testimg::Face(128, 128, 4)));
     const std::string png = dir + "/shot.png";
     const std::string cmd = std::string(KEMORA_BIN) + " --data-dir " + dir +
-                            " --girl 1 --autoplay best --screenshot-after 12 " + png + " --seconds 12.5 > " + dir +
+                            " --girl 1 --autoplay best --screenshot-after 18 " + png + " --seconds 18.5 > " + dir +
                             "/log.txt 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Shot s;

@@ -9,6 +9,10 @@
 
 #include "engine/core/DataDir.h"
 #include "engine/core/World.h"
+#include "engine/platform/NullRenderer.h"
+#include "engine/platform/TextRenderer.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SceneRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/characters/StageSets.h"
 #include "tests/support/TestWorld.h"
@@ -61,6 +65,64 @@ TEST(StageSetsTest, APlaceWithoutADescriptionBuildsNothing) {
     EXPECT_FALSE(BuildStageSet(holder->transform(), std::string("no_such_place")));
     EXPECT_EQ(holder->transform().childCount(), 0);
     EXPECT_TRUE(tw.LoggedContaining("places/no_such_place.json missing"));
+}
+
+// What a place's time of day does to the light the actors are drawn in: night is dimmer and
+// bluer than day, sunset warmer and from the side; a place may set its own; an unknown time is
+// an error the checker names.
+TEST(StageSetsTest, APlacesTimeOfDayLightsTheScene) {
+    TestWorld tw;
+    NullRenderer renderer;
+    std::unique_ptr<TextRenderer> text = TextRenderer::Create(renderer);
+    SceneRenderer scene(tw.world(), renderer, text.get());
+    GameObject* camObject = tw.world().CreateObject("Main Camera");
+    camObject->tag = "MainCamera";
+    camObject->transform().localPosition = {0, 1, -10};
+    camObject->AddComponent<Camera>();
+    auto drawnLight = [&](const std::string& json) {
+        std::vector<ContentFault> faults;
+        std::optional<StageSet> set = ReadStageSet(json, "test", faults);
+        EXPECT_TRUE(set) << (faults.empty() ? "" : faults[0].Line());
+        GameObject* holder = tw.world().CreateObject("holder");
+        BuildStageSet(holder->transform(), *set);
+        tw.Frames(1);
+        Light light = renderer.frame().views.at(0).light;
+        tw.world().Destroy(holder);
+        tw.Frames(1);
+        return light;
+    };
+    auto brightness = [](const Light& l) { return l.color.r + l.color.g + l.color.b + l.ambient.r + l.ambient.g + l.ambient.b; };
+    Light day = drawnLight(R"({"time": "day", "pieces": []})");
+    Light night = drawnLight(R"({"time": "night", "pieces": []})");
+    Light sunset = drawnLight(R"({"time": "sunset", "pieces": []})");
+    EXPECT_LT(brightness(night), 0.75f * brightness(day));
+    EXPECT_GT(night.ambient.b, night.ambient.r + 0.08f);  // a blue night around the actors
+    EXPECT_GT(sunset.color.r, sunset.color.b + 0.3f);
+    // The sunset key comes from the side (the painted sun's), not from behind the camera.
+    EXPECT_GT(std::abs(sunset.direction.x), std::abs(day.direction.x) + 0.2f);
+    // With no set on stage the defaults light the scene (day's).
+    tw.Frames(1);
+    EXPECT_FLOAT_EQ(renderer.frame().views.at(0).light.color.r, day.color.r);
+
+    Light own = drawnLight(R"({"time": "night", "light": {"key": "#FF0000", "from": [0, -1, 0]}, "pieces": []})");
+    EXPECT_FLOAT_EQ(own.color.r, 1.0f);
+    EXPECT_FLOAT_EQ(own.color.g, 0.0f);
+    EXPECT_FLOAT_EQ(own.ambient.b, night.ambient.b);  // the time's ambient stays
+    EXPECT_NEAR(own.direction.y, -1.0f, 1e-5f);
+
+    struct Bad {
+        const char* json;
+        const char* says;
+    };
+    for (const Bad& b : {Bad{R"({"time": "midnight"})", "is not a time of day"},
+                         Bad{R"({"light": {"from": [0, 0, 0]}})", "must not be all zero"},
+                         Bad{R"({"light": {"from": [1, 2]}})", "three numbers"},
+                         Bad{R"({"light": {"key": 3}})", "a colour must be a text"}}) {
+        std::vector<ContentFault> faults;
+        EXPECT_FALSE(ReadStageSet(b.json, "test", faults)) << b.json;
+        ASSERT_FALSE(faults.empty()) << b.json;
+        EXPECT_NE(faults[0].Line().find(b.says), std::string::npos) << faults[0].Line();
+    }
 }
 
 }  // namespace

@@ -283,6 +283,38 @@ TEST(StoryFlow, HomeOnTheClosingPanelLeavesAFinishedStory) {
     EXPECT_EQ(card->infoLevel->text, Localization::Get("MMN_Đã yêu"));
 }
 
+TEST(StoryFlow, TheClosingPanelLeftPastTheLevelsEndStaysLitAndItsWaysHomeWork) {
+    // A player who stays on the panel well past the level's own end: the panel is still there,
+    // nothing dims it or stops the clock, and both Home and Escape take the player home.
+    enum class Way { Home, Escape };
+    for (Way way : {Way::Home, Way::Escape}) {
+        LevelRig r(1, 33, 1100);
+        r.te().canCallStopFall = false;
+        r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick; });
+        ASSERT_TRUE(r.gm().canClick);
+        r.tw.Click(*r.AnswerButton(0)->targetGraphic);
+        r.StepUntil([] { return ShownEnding() != nullptr; }, 200);
+        ASSERT_NE(ShownEnding(), nullptr);
+        r.tw.Step(60.0);
+        EXPECT_TRUE(r.tw.LoggedContaining("the closing panel stays")) << "the level's end came and went";
+        EXPECT_NE(ShownEnding(), nullptr);
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+        Image* fade = r.ui().panel.get();
+        EXPECT_TRUE(!fade || !fade->gameObject().activeInHierarchy() || fade->color.a < 0.01f) << "no black over it";
+        EXPECT_TRUE(!r.ui().exitPanel || !r.ui().exitPanel->activeInHierarchy());
+        EXPECT_EQ(KemoraData::GetLevel(), 34);
+        if (way == Way::Home) {
+            Button* home = EndGame::shown->gameObject().GetComponentInChildren<Button>();
+            ASSERT_NE(home, nullptr);
+            r.tw.Click(*home->targetGraphic);
+        } else {
+            r.tw.PressKey(Key::Escape);
+        }
+        r.tw.Step(0.2);
+        EXPECT_EQ(r.tw.world().activeSceneIndex(), kMenuScene) << (way == Way::Home ? "Home" : "Escape");
+    }
+}
+
 TEST(StoryFlow, TheLastLevelsEndPaysNoHeartsAfterTheEnding) {
     // The ending shown at 982 hearts is the bad one; the level's end adds nothing after it.
     LevelRig r(2, 33, 982);
