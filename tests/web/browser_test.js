@@ -57,9 +57,20 @@ function within(promise, ms, what) {
   });
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
-// true once `fn` (run in the page) is true, false after `ms`.
-function waitIn(page, fn, ms, arg) {
-  return page.waitForFunction(fn, { timeout: ms, polling: 250 }, arg).then(() => true, () => false);
+// true once `fn` (run in the page, possibly async) is true, false after `ms`; a page that crashed
+// or closed is thrown as it is. Polled from here, a short question each time: one long-lived
+// question would run into the browser protocol's own time limit.
+async function waitIn(page, fn, ms, arg) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      if (await page.evaluate(fn, arg)) return true;
+    } catch (e) {
+      if (!/context was destroyed|Cannot find context/i.test(e.message)) throw e;  // a navigation: ask again
+    }
+    if (Date.now() >= end) return false;
+    await sleep(Math.min(500, Math.max(0, end - Date.now())));
+  }
 }
 
 // The static folder, plus the services settings that point the remote configuration at this
@@ -144,14 +155,19 @@ const SCENES = [
 ];
 const SEED = '3';
 
-// Runs a program in its own process group, killed whole (Xvfb too) when it outlives `ms`.
+// Runs a program in its own process group, killed whole (Xvfb too) when it outlives `ms` or
+// when this run is stopped.
+const children = new Set();
+const killGroup = (child) => { try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* already gone */ } };
 function run(cmd, argv, ms) {
   return new Promise((resolve, reject) => {
     const child = spawn(cmd, argv, { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+    children.add(child);
+    child.on('exit', () => children.delete(child));
     let stderr = '';
     child.stderr.on('data', (d) => { stderr = (stderr + d).slice(-4000); });
     const timer = setTimeout(() => {
-      try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* already gone */ }
+      killGroup(child);
       reject(new Timeout(`${path.basename(argv.find((a) => a.includes('/')) || cmd)} did not finish within ${ms / 1000} s`));
     }, ms);
     child.on('error', (e) => { clearTimeout(timer); reject(e); });
@@ -204,8 +220,12 @@ async function storeProgress(context, base, prefsJson, errors, files = {}) {
 async function browserShot(context, base, scene, errors, log) {
   if (scene.prefs) await storeProgress(context, base, scene.prefs, errors);
   const page = await open(context, base, queryOf(scene), { width: 1280, height: 720 }, errors, log);
-  if (!await waitIn(page, () => Module.FS && Module.FS.analyzePath('/tmp/kemora-shot.png').exists, scene.budget * 1000))
-    throw new Timeout(`the browser's ${scene.name} picture was not taken within ${scene.budget} s`);
+  page.on('error', (e) => log.push('page crashed: ' + e.message));
+  const taken = await waitIn(page, () => Module.FS && Module.FS.analyzePath('/tmp/kemora-shot.png').exists,
+                             scene.budget * 1000).catch((e) => { log.push('the wait stopped: ' + e.message); return false; });
+  if (!taken)
+    throw new Timeout(`the browser's ${scene.name} picture was not taken within ${scene.budget} s; ` +
+                      `last lines: ${lastLines(log, /AUTOPLAY|APP|SCENE|MiniGame|ShowEnding|error|crash|wait stopped/i)}`);
   const png = Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile('/tmp/kemora-shot.png'))));
   await page.close();
   return png;
@@ -584,10 +604,13 @@ async function caseTwoTabs(env) {
     const fresh = await open(tabs, env.base, '', desk, env.errors, []);
     const kept = await dataFiles(fresh);
     const names = Object.keys(stored).sort();
-    const differ = names.filter((n) => !sameBytes(stored[n], kept[n]));
+    // The analytics queue (*.jsonl) is a log the fresh tab appends its own start to: what was
+    // stored must come first, unchanged.
+    const differ = names.filter((n) => !(n.endsWith('.jsonl') ? sameBytes(stored[n], (kept[n] || []).slice(0, stored[n].length))
+                                                              : sameBytes(stored[n], kept[n])));
     const extra = Object.keys(kept).filter((n) => !(n in stored));
     check(names.includes('prefs.json') && names.includes('myAvatar.png') && !differ.length && !extra.length,
-          `${label}: a fresh tab reads every file the saving tab stored, byte for byte (${names.join(', ')})` +
+          `${label}: a fresh tab reads every file the saving tab stored, byte for byte (${names.map((n) => `${n} ${stored[n].length} B`).join(', ')})` +
           (differ.length ? `; differ: ${differ.join(', ')}` : '') + (extra.length ? `; unknown: ${extra.join(', ')}` : ''));
     const p = JSON.parse(Buffer.from(kept['prefs.json'] || []).toString() || '{}');
     const want = row === rows[0] ? { level: 4, hearts: 85, name: 'Tab B', photo } : { level: 3, hearts: 34, name: 'Anh', photo: null };
@@ -692,15 +715,20 @@ process.on('unhandledRejection', (e) => check(false, `a wait left behind failed:
   const launchArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
                       '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
+  // The run's own signal handlers close the browser (below).
   const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, protocolTimeout: 120000,
+                                           handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false,
                                            args: launchArgs });
   // The whole run's limit: past every case's own, the browser is killed and the run fails.
   const total = cases.reduce((s, [, , budget]) => s + budget, 120) * 1000;
-  const watchdog = setTimeout(() => {
-    console.log(`FAIL the browser run did not finish within ${total / 1000} s (last step: ${currentStep})`);
+  const stop = (why) => {
+    console.log(`FAIL the browser run ${why} (last step: ${currentStep})`);
+    for (const child of children) killGroup(child);
     try { browser.process().kill('SIGKILL'); } catch (e) { /* gone */ }
     process.exit(1);
-  }, total);
+  };
+  const watchdog = setTimeout(() => stop(`did not finish within ${total / 1000} s`), total);
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => stop(`was stopped (${signal})`));
   const errors = [];
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kemora-web-'));
   try {
