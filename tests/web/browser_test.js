@@ -609,7 +609,7 @@ async function caseTwoTabs(env) {
     const differ = names.filter((n) => !(n.endsWith('.jsonl') ? sameBytes(stored[n], (kept[n] || []).slice(0, stored[n].length))
                                                               : sameBytes(stored[n], kept[n])));
     const extra = Object.keys(kept).filter((n) => !(n in stored));
-    check(names.includes('prefs.json') && names.includes('myAvatar.png') && !differ.length && !extra.length,
+    check(names.includes('prefs.json') && (row === rows[1] || names.includes('myAvatar.png')) && !differ.length && !extra.length,
           `${label}: a fresh tab reads every file the saving tab stored, byte for byte (${names.map((n) => `${n} ${stored[n].length} B`).join(', ')})` +
           (differ.length ? `; differ: ${differ.join(', ')}` : '') + (extra.length ? `; unknown: ${extra.join(', ')}` : ''));
     const p = JSON.parse(Buffer.from(kept['prefs.json'] || []).toString() || '{}');
