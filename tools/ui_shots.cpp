@@ -5,7 +5,7 @@
 //
 //   ui_shots DATA_DIR SCREEN OUT.png [--window WxH]
 //   SCREEN: menu, settings, photos, sound, confirm, quit, memories, question, pause, backlog,
-//           chapter (store a level with a chapter card), runner, gameover
+//           chapter (store a level with a chapter card, or one a player resumes at), runner, gameover
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         }
         if (screen == "chapter") {  // a level with a chapter card (the stored level has one)
             static double seenAt = -1;
-            if (seenAt < 0 && FindAny(w, "ChapterCard")) seenAt = t;
+            if (seenAt < 0 && (FindAny(w, "ChapterCard") || FindAny(w, "PreviouslyCard"))) seenAt = t;
             if (seenAt >= 0 && t > seenAt + 1.5) shoot(0);
             return t > 60 ? 1 : -1;
         }

@@ -28,7 +28,8 @@ command -v npm >/dev/null || need+=(npm)
 command -v dpkg-source >/dev/null || need+=(dpkg-dev)
 command -v sox >/dev/null || need+=(sox)
 command -v ccache >/dev/null || need+=(ccache)
-for p in libglm-dev nlohmann-json3-dev libtinygltf-dev libspdlog-dev libfmt-dev fonts-dejavu-core; do
+for p in libglm-dev nlohmann-json3-dev libtinygltf-dev libspdlog-dev libfmt-dev fonts-dejavu-core \
+         fonts-noto-core fonts-symbola fonts-droid-fallback; do
     dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -260,7 +260,8 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, int sampleRa
         Log::Warning("AUDIO: no sound file " + path);
         return nullptr;
     }
-    if (!ReadWholeFile(path, bytes, why)) {
+    // A sound sits in a folder of the content folder ("sounds/"): no link may lead out of it.
+    if (!ReadFileInside(FolderAbove(std::filesystem::path(path).parent_path().string()), path, bytes, why)) {
         Log::Warning("AUDIO: " + path + " " + why);
         return nullptr;
     }

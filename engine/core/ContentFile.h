@@ -18,13 +18,28 @@ struct ContentFault {
 
 // Content files are small; anything larger is refused before it is read.
 inline constexpr size_t kMaxContentFileBytes = 32u << 20;
+// The longest text a content member (a line of a text table, a name, a term) may hold: the
+// longest shipped line is 129 bytes; a few KB leave room, and nothing longer reaches the line
+// wrapping or a texture.
+inline constexpr size_t kMaxContentTextBytes = 4096;
 
 // Reads root/relative into `text`. Refuses (false, `why` says it) a name that is empty,
-// absolute or holds "..", a path whose real location lies outside root (a link out), anything
-// that is not a regular file, and files over kMaxContentFileBytes.
+// absolute or holds "..", a path whose real location lies outside root (a link out, of the file
+// or of any folder on its way), anything that is not a regular file, and files over
+// kMaxContentFileBytes.
 bool ReadContentFile(const std::string& root, const std::string& relative, std::string& text, std::string& why);
-// The same for a path already inside root (found by listing it).
+// The same for a path found by listing a folder of root ("content/sounds/x.wav").
+bool ReadFileInside(const std::string& root, const std::string& path, std::string& text, std::string& why);
+// Whether the real location of `path` (every link on its way followed) lies inside root.
+bool LiesInside(const std::string& root, const std::string& path);
+// Any regular file of at most kMaxContentFileBytes, opened without blocking (a FIFO is refused,
+// not waited on); no rule on where it lies.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& why);
+// The folder `folder` sits in, lexically ("content/levels/" -> "content", "levels" -> "."): the
+// content folder of a folder of it, with no link on the way followed.
+std::string FolderAbove(const std::string& folder);
+// A number as messages show it ("175.15", "1e+308"; never "-0").
+std::string FormatNumber(double d);
 
 // Checked access to one JSON document of a content file. Every reader below reports a fault
 // once (through Fault) and gives back nothing; none throws, none narrows a number silently.
@@ -37,7 +52,9 @@ public:
     void Fault(const std::string& place, const std::string& message) { faults_.push_back({file_, place, message}); }
     size_t faultCount() const { return faults_.size(); }
 
-    // Parses `text` (comments allowed); a fault and nullopt when it is not a JSON object.
+    // Parses `text` (comments allowed); a fault and nullopt when it is not a JSON object. The
+    // fault says what is wrong and where ("is not valid JSON (line 3, column 14): number
+    // overflow parsing '1e999'", "is not a JSON object (it is a list)").
     std::optional<json> ParseObject(const std::string& text);
 
     // The member or nullptr when `o` is not an object or lacks it (no fault).
@@ -46,6 +63,7 @@ public:
     const json* Object(const json& o, const char* key, const std::string& place, bool required = false);
     const json* Array(const json& o, const char* key, const std::string& place, bool required = false);
 
+    // A text of at most kMaxContentTextBytes.
     std::optional<std::string> Text(const json& o, const char* key, const std::string& place, bool required = false);
     std::optional<bool> Bool(const json& o, const char* key, const std::string& place, bool required = false);
     // A finite number within [lo, hi].

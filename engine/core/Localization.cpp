@@ -11,14 +11,17 @@
 #include "engine/core/Log.h"
 
 namespace kemora {
-namespace {
 
-struct LocState {
+struct Localization::State {
     std::vector<Localization::Language> languages;
     std::map<std::string, std::map<std::string, std::string>> tables;  // by name
     std::string current;
     std::set<std::string> warned;
 };
+
+namespace {
+
+using LocState = Localization::State;
 
 LocState& L() {
     static LocState s;
@@ -41,8 +44,14 @@ bool ReadTextTable(const std::string& text, const std::string& file, std::map<st
     std::optional<nlohmann::json> doc = r.ParseObject(text);
     if (!doc) return false;
     for (auto& [term, value] : doc->items()) {
-        if (value.is_string()) table[term] = value.get<std::string>();
-        else r.Fault("term " + term, "the text must be a text");
+        if (!value.is_string()) {
+            r.Fault("term " + term, "the text must be a text");
+        } else if (value.get_ref<const std::string&>().size() > kMaxContentTextBytes) {
+            r.Fault("term " + term, "the text is " + std::to_string(value.get_ref<const std::string&>().size()) +
+                                        " bytes long (at most " + std::to_string(kMaxContentTextBytes) + ")");
+        } else {
+            table[term] = value.get<std::string>();
+        }
     }
     return true;
 }
@@ -72,7 +81,8 @@ void Localization::Load(const std::string& dir, std::vector<ContentFault>& fault
         const std::string file = "loc/" + code + ".json";
         std::string text, why;
         std::map<std::string, std::string> table;
-        if (!ReadWholeFile(dir + "/" + code + ".json", text, why)) {
+        // The tables folder sits in the content folder; no table may lead out of it.
+        if (!ReadFileInside(FolderAbove(dir), dir + "/" + code + ".json", text, why)) {
             faults.push_back({file, "", why + "; skipped"});
             continue;
         }
@@ -123,5 +133,9 @@ const std::map<std::string, std::string>* Localization::Table(const std::string&
     auto t = L().tables.find(languageName);
     return t == L().tables.end() ? nullptr : &t->second;
 }
+
+std::shared_ptr<const Localization::State> Localization::Snapshot() { return std::make_shared<const State>(L()); }
+
+void Localization::Restore(const State& saved) { L() = saved; }
 
 }  // namespace kemora

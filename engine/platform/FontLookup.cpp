@@ -27,4 +27,33 @@ std::string TextRenderer::FindFontFile(const std::string& family, bool bold) {
     return path;
 }
 
+std::vector<std::string> TextRenderer::FallbackFontFiles(char32_t codePoint, bool emoji) {
+    // Character set first in fontconfig's match order: the best installed font that has the
+    // character (Noto Color Emoji for emoji, Noto Sans CJK for Chinese, Japanese and Korean,
+    // the Noto Sans family of a script for the rest), when any has it.
+    std::vector<std::string> files;
+    if (!FcInit()) return files;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* set = FcCharSetCreate();
+    FcCharSetAddChar(set, static_cast<FcChar32>(codePoint));
+    FcPatternAddCharSet(pattern, FC_CHARSET, set);
+    if (emoji) FcPatternAddBool(pattern, FC_COLOR, FcTrue);  // a colour font first for emoji
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match) {
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has &&
+            FcCharSetHasChar(has, static_cast<FcChar32>(codePoint)) &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            files.emplace_back(reinterpret_cast<const char*>(file));
+        FcPatternDestroy(match);
+    }
+    FcCharSetDestroy(set);
+    FcPatternDestroy(pattern);
+    return files;
+}
+
 }  // namespace kemora

@@ -37,6 +37,8 @@ struct TextRenderer::Face {
     std::string path;
     TTF_Font* font = nullptr;  // nullptr when the file would not open (said once)
     int size = 0;              // the size it is set to now
+    // A fallback's fit to each main font size it met, by (main size, bold).
+    std::unordered_map<int, FallbackFit> fits;
     ~Face() {
         if (font) TTF_CloseFont(font);
     }
@@ -90,6 +92,30 @@ int TextWidth(TTF_Font* font, const std::string& text) {
     return w;
 }
 
+// The code point at text[i] (advancing i); a broken sequence reads as U+FFFD.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + static_cast<size_t>(n) > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
+    i += static_cast<size_t>(n);
+    return cp;
+}
+
+// Characters that belong to the one before them (joiners, variation selectors, skin tones,
+// combining marks, keycaps, tag characters): drawn with the same font.
+bool JoinsPrevious(char32_t c) {
+    return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0x0300 && c <= 0x036F) || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// Pictographs shown as emoji by default (faces, hearts, flowers, food, flags...).
+bool IsEmoji(char32_t c) { return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x1F1E6 && c <= 0x1F1FF); }
+
 std::uint8_t ToByte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 }  // namespace
@@ -124,6 +150,7 @@ TextRenderer::~TextRenderer() {
     ClearCache();
     regular_.reset();
     bold_.reset();
+    fallbacks_.clear();  // every face closes before SDL_ttf lets go of FreeType
     TTF_Quit();
 }
 
@@ -147,6 +174,113 @@ TTF_Font* TextRenderer::Font(int size, bool bold) {
         face->size = size;
     }
     return face->font;
+}
+
+int TextRenderer::FaceFor(char32_t cp, bool bold, bool emoji, TTF_Font* main) {
+    const std::uint64_t key = (std::uint64_t(cp) << 2) | (bold ? 1u : 0u) | (emoji ? 2u : 0u);
+    if (auto it = faceOf_.find(key); it != faceOf_.end()) return it->second;
+    int face = -1;
+    // An emoji is drawn in colour even where the main font has a plain outline of it.
+    if (emoji || !TTF_GlyphIsProvided32(main, cp)) {
+        for (const std::string& file : FallbackFontFiles(cp, emoji)) {
+            auto known = fallbackIndex_.find(file);
+            int index;
+            if (known != fallbackIndex_.end()) {
+                index = known->second;
+            } else {
+                index = int(fallbacks_.size());
+                fallbacks_.push_back(ShareFace(file, 16));
+                fallbackIndex_[file] = index;
+            }
+            TTF_Font* f = fallbacks_[size_t(index)]->font;
+            if (f && TTF_GlyphIsProvided32(f, cp)) {
+                face = index;
+                break;
+            }
+        }
+    }
+    faceOf_[key] = face;
+    return face;
+}
+
+void TextRenderer::SplitByFace(std::string_view text, bool bold, std::vector<Piece>& out) {
+    out.clear();
+    TTF_Font* main = Font(regular_ ? regular_->size : 16, bold);
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!main || ascii) {  // the main font has every ASCII letter: the usual case, one piece
+        out.push_back({std::string(text), -1});
+        return;
+    }
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const char32_t cp = NextCodePoint(text, i);
+        int face = -1;
+        if (JoinsPrevious(cp) && !out.empty()) {
+            face = out.back().face;
+        } else if (cp >= 0x80) {
+            size_t next = i;
+            const bool selector = next < text.size() && NextCodePoint(text, next) == 0xFE0F;
+            face = FaceFor(cp, bold, IsEmoji(cp) || selector, main);
+        }
+        if (out.empty() || out.back().face != face) out.push_back({std::string(), face});
+        out.back().text.append(text.substr(start, i - start));
+    }
+}
+
+TTF_Font* TextRenderer::FallbackFont(int face, int size, FallbackFit& fit) {
+    size = std::clamp(size, 4, 512);
+    TTF_Font* main = Font(size, false);
+    Face& f = *fallbacks_[size_t(face)];
+    if (!main || !f.font) return nullptr;
+    auto setSize = [&f](int s) {
+        if (f.size == s) return true;
+        if (TTF_SetFontSize(f.font, s) != 0) return false;
+        f.size = s;
+        return true;
+    };
+    auto known = f.fits.find(size);
+    if (known == f.fits.end()) {
+        // Fit once per size: a fallback as tall as the main font, on its baseline.
+        FallbackFit made;
+        made.fontSize = size;
+        const int mainHeight = std::max(1, TTF_FontHeight(main));
+        if (setSize(size)) {
+            const int height = TTF_FontHeight(f.font);
+            if (height > mainHeight + mainHeight / 10) {
+                const int smaller = std::max(4, size * mainHeight / std::max(1, height));
+                if (setSize(smaller) && TTF_FontHeight(f.font) < height) {
+                    made.fontSize = smaller;
+                } else {
+                    setSize(size);
+                    made.scale = float(mainHeight) / float(height);  // a font of one size
+                }
+            }
+        }
+        setSize(made.fontSize);
+        made.dy = TTF_FontAscent(main) - int(std::lround(float(TTF_FontAscent(f.font)) * made.scale));
+        known = f.fits.emplace(size, made).first;
+    }
+    fit = known->second;
+    if (!setSize(fit.fontSize)) return nullptr;
+    return f.font;
+}
+
+int TextRenderer::RunWidth(std::string_view text, int size, bool bold) {
+    TTF_Font* main = Font(size, bold);
+    if (!main) return 0;
+    std::vector<Piece> pieces;
+    SplitByFace(text, bold, pieces);
+    int width = 0;
+    for (const Piece& piece : pieces) {
+        if (piece.face < 0) {
+            width += TextWidth(Font(size, bold), piece.text);
+            continue;
+        }
+        FallbackFit fit;
+        if (TTF_Font* f = FallbackFont(piece.face, size, fit))
+            width += int(std::lround(float(TextWidth(f, piece.text)) * fit.scale));
+    }
+    return width;
 }
 
 void TextRenderer::LayOut(std::string_view text, const TextStyle& style, Layout& out) {
@@ -185,7 +319,7 @@ void TextRenderer::LayOut(std::string_view text, const TextStyle& style, Layout&
             size_t j = i;
             while (j < s.size() && s[j] != '\n' && (s[j] == ' ') == space) ++j;
             Fragment f{s.substr(i, j - i), r};
-            int w = TextWidth(font, f.text);
+            int w = space ? TextWidth(font, f.text) : RunWidth(f.text, style.size, runs[r].bold);
             bool glue = !space && !words.empty() && !words.back().space && !words.back().newline &&
                         i == 0;  // a word continued from the previous run
             if (glue) {
@@ -247,9 +381,8 @@ void TextRenderer::LayOut(std::string_view text, const TextStyle& style, Layout&
                     line.segments.push_back({f.text, run.color, run.bold, 0, 0});
             }
         for (Layout::Segment& seg : line.segments) {
-            TTF_Font* font = Font(style.size, seg.bold);
             seg.x = line.width;
-            seg.width = TextWidth(font ? font : regular, seg.text);
+            seg.width = RunWidth(seg.text, style.size, seg.bold);
             line.width += seg.width;
         }
         out.width = std::max(out.width, line.width);
@@ -278,39 +411,61 @@ TextImage TextRenderer::RenderUncached(std::string_view text, const TextStyle& s
                                                         : w - line.width;
         int top = int(li) * layout.lineSkip;
         for (const Layout::Segment& seg : line.segments) {
-            TTF_Font* font = Font(style.size, seg.bold);
-            if (!font || seg.text.empty()) continue;
-            SDL_Color c{ToByte(seg.color.r), ToByte(seg.color.g), ToByte(seg.color.b), 255};
-            SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, seg.text.c_str(), c);
-            if (!rendered) continue;
-            SDL_Surface* surf = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(rendered);
-            if (!surf) continue;
-            SDL_LockSurface(surf);
-            for (int y = 0; y < surf->h; ++y) {
-                int dy = top + y;
-                if (dy < 0 || dy >= h) continue;
-                const auto* row = reinterpret_cast<const std::uint32_t*>(
-                    static_cast<const std::uint8_t*>(surf->pixels) + size_t(y) * size_t(surf->pitch));
-                for (int x = 0; x < surf->w; ++x) {
-                    int dx = offset + seg.x + x;
-                    if (dx < 0 || dx >= w) continue;
-                    std::uint32_t p = row[x];
-                    float a = float(p >> 24) / 255.0f * seg.color.a;
-                    if (a <= 0.0f) continue;
-                    std::uint8_t* d = &pixels[(size_t(dy) * size_t(w) + size_t(dx)) * 4];
-                    // "Over" in straight alpha, for glyphs that overhang into a neighbour.
-                    float da = float(d[3]) / 255.0f;
-                    float oa = a + da * (1.0f - a);
-                    const float src[3] = {float((p >> 16) & 0xFF), float((p >> 8) & 0xFF),
-                                          float(p & 0xFF)};
-                    for (int k = 0; k < 3; ++k)
-                        d[k] = std::uint8_t(std::lround((src[k] * a + float(d[k]) * da * (1.0f - a)) / oa));
-                    d[3] = ToByte(oa);
+            if (seg.text.empty()) continue;
+            std::vector<Piece> pieces;
+            SplitByFace(seg.text, seg.bold, pieces);
+            int pieceX = 0;
+            for (const Piece& piece : pieces) {
+                FallbackFit fit;
+                TTF_Font* font = piece.face < 0 ? Font(style.size, seg.bold) : FallbackFont(piece.face, style.size, fit);
+                if (!font) continue;
+                SDL_Color c{ToByte(seg.color.r), ToByte(seg.color.g), ToByte(seg.color.b), 255};
+                SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, piece.text.c_str(), c);
+                if (!rendered) continue;
+                SDL_Surface* surf = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(rendered);
+                if (!surf) continue;
+                if (fit.scale < 1.0f) {
+                    // A bitmap font (colour emoji) comes at its one size: shrink it to the line.
+                    const int sw = std::max(1, int(std::lround(float(surf->w) * fit.scale)));
+                    const int sh = std::max(1, int(std::lround(float(surf->h) * fit.scale)));
+                    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+                    if (small && SDL_SoftStretchLinear(surf, nullptr, small, nullptr) == 0) {
+                        SDL_FreeSurface(surf);
+                        surf = small;
+                    } else if (small) {
+                        SDL_FreeSurface(small);
+                    }
                 }
+                const int x0 = offset + seg.x + pieceX;
+                const int y0 = top + fit.dy;
+                pieceX += piece.face < 0 ? TextWidth(font, piece.text) : surf->w;
+                SDL_LockSurface(surf);
+                for (int y = 0; y < surf->h; ++y) {
+                    int dy = y0 + y;
+                    if (dy < 0 || dy >= h) continue;
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(
+                        static_cast<const std::uint8_t*>(surf->pixels) + size_t(y) * size_t(surf->pitch));
+                    for (int x = 0; x < surf->w; ++x) {
+                        int dx = x0 + x;
+                        if (dx < 0 || dx >= w) continue;
+                        std::uint32_t p = row[x];
+                        float a = float(p >> 24) / 255.0f * seg.color.a;
+                        if (a <= 0.0f) continue;
+                        std::uint8_t* d = &pixels[(size_t(dy) * size_t(w) + size_t(dx)) * 4];
+                        // "Over" in straight alpha, for glyphs that overhang into a neighbour.
+                        float da = float(d[3]) / 255.0f;
+                        float oa = a + da * (1.0f - a);
+                        const float src[3] = {float((p >> 16) & 0xFF), float((p >> 8) & 0xFF),
+                                              float(p & 0xFF)};
+                        for (int k = 0; k < 3; ++k)
+                            d[k] = std::uint8_t(std::lround((src[k] * a + float(d[k]) * da * (1.0f - a)) / oa));
+                        d[3] = ToByte(oa);
+                    }
+                }
+                SDL_UnlockSurface(surf);
+                SDL_FreeSurface(surf);
             }
-            SDL_UnlockSurface(surf);
-            SDL_FreeSurface(surf);
         }
     }
     return {renderer_.CreateTexture(w, h, pixels.data()), w, h};

@@ -13,6 +13,12 @@
 // scene. A repeated Render of the same text and style allocates nothing. Sizes are pixels. The
 // renderer must outlive the TextRenderer.
 //
+// Fallback fonts: a character the main font lacks (emoji, Chinese, Japanese, Korean, other
+// scripts) is drawn with the first font that has it — on the desktop the one fontconfig finds
+// among the installed fonts (Debian's Noto fonts), in the browser one of the fonts packed under
+// /fonts. A fallback font taller than the main one is drawn at the main one's height (a bitmap
+// font such as Noto Color Emoji is scaled), on the main font's baseline.
+//
 // Fonts: one open font per file (regular, bold) for the whole process, shared by every
 // TextRenderer and switched to the size each layout asks for. A face and its shaping data cost
 // about 0.2 MiB each, and the game asks for a dozen sizes; rendering at a size gives the same
@@ -25,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/platform/Renderer.h"
 #include "engine/platform/TextAlign.h"
@@ -77,11 +84,28 @@ public:
     void ClearCache();
     // Font file of a family through fontconfig; empty when none matches.
     static std::string FindFontFile(const std::string& family, bool bold);
+    // Font files that may have a character the main font lacks, best first (the renderer takes
+    // the first that has it); `emoji`: a character to be shown as a colour emoji.
+    static std::vector<std::string> FallbackFontFiles(char32_t codePoint, bool emoji);
 
     struct Face;  // an open font file, shared
 
 private:
     struct Layout;
+    // A stretch of text drawn with one font: the main one, or a fallback at its own size and scale.
+    struct Piece {
+        std::string text;
+        int face = -1;  // -1: the main font; else an index into fallbacks_
+    };
+    struct FallbackFit {
+        int fontSize = 0;   // the fallback's size for the main font's size
+        float scale = 1;    // bitmap fonts: how much their glyphs shrink
+        int dy = 0;         // baseline offset against the main font
+    };
+    void SplitByFace(std::string_view text, bool bold, std::vector<Piece>& out);
+    int FaceFor(char32_t codePoint, bool bold, bool emoji, TTF_Font* main);
+    TTF_Font* FallbackFont(int face, int size, FallbackFit& fit);
+    int RunWidth(std::string_view text, int size, bool bold);
     TextRenderer(Renderer& renderer, std::string regular, std::string bold, size_t cacheLimit);
     TTF_Font* Font(int size, bool bold);
     void LayOut(std::string_view text, const TextStyle& style, Layout& out);
@@ -99,6 +123,9 @@ private:
     size_t cacheLimit_;
     std::uint64_t frame_ = 0;
     std::shared_ptr<Face> regular_, bold_;  // opened on first use
+    std::vector<std::shared_ptr<Face>> fallbacks_;   // opened as characters need them
+    std::unordered_map<std::string, int> fallbackIndex_;  // by file
+    std::unordered_map<std::uint64_t, int> faceOf_;  // (code point, bold) -> Piece::face
     std::list<Entry> entries_;                  // most recently used first
     std::unordered_map<std::uint64_t, std::list<Entry>::iterator> index_;
 };

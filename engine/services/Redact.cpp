@@ -45,18 +45,75 @@ bool NameIsSecret(std::string_view name) {
     return false;
 }
 
-// Length of a webhook path prefix at text[i]: "/api/webhooks/" or "/api/v10/webhooks/" in any
-// letter case; 0 when there is none.
-std::size_t WebhookPrefix(std::string_view text, std::size_t i) {
-    const std::string head = Lower(text.substr(i, 32));
-    if (head.starts_with("/api/webhooks/")) return 14;
-    if (head.starts_with("/api/v")) {
-        std::size_t j = 6;
-        while (j < head.size() && std::isdigit(static_cast<unsigned char>(head[j]))) ++j;
-        if (j > 6 && head.substr(j).starts_with("/webhooks/")) return j + 10;
-    }
-    return 0;
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
+
+// One character of a URL as the server that finally reads it sees it, and the bytes it takes in
+// the text: a percent escape ("%2F"), one escaped again for every level a URL is nested in the
+// query of another ("%252F", "%25252F"), and "\/" (a URL inside a JSON text) all count as the
+// character they stand for.
+struct Unit {
+    char c = 0;
+    std::size_t len = 0;
+};
+
+Unit UnitAt(std::string_view t, std::size_t i) {
+    if (t[i] == '\\' && i + 1 < t.size() && t[i + 1] == '/') return {'/', 2};
+    if (t[i] == '%') {
+        std::size_t j = i + 1;
+        auto hexPair = [&](std::size_t k) { return k + 1 < t.size() && HexValue(t[k]) >= 0 && HexValue(t[k + 1]) >= 0; };
+        while (t.substr(j, 2) == "25" && hexPair(j + 2)) j += 2;
+        if (hexPair(j)) return {static_cast<char>(HexValue(t[j]) * 16 + HexValue(t[j + 1])), j + 2 - i};
+    }
+    return {t[i], 1};
+}
+
+char LowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// The end of `word` (lower case) read unit by unit from text[i], or npos when it is not there.
+std::size_t MatchUnits(std::string_view text, std::size_t i, std::string_view word) {
+    for (char want : word) {
+        if (i >= text.size()) return std::string_view::npos;
+        const Unit u = UnitAt(text, i);
+        if (LowerChar(u.c) != want) return std::string_view::npos;
+        i += u.len;
+    }
+    return i;
+}
+
+// The end of a webhook path prefix at text[i]: "/api/webhooks/" or "/api/v10/webhooks/" in any
+// letter case and any escaping; npos when there is none.
+std::size_t WebhookPrefix(std::string_view text, std::size_t i) {
+    std::size_t j = MatchUnits(text, i, "/api/");
+    if (j == std::string_view::npos) return j;
+    if (std::size_t hooks = MatchUnits(text, j, "webhooks/"); hooks != std::string_view::npos) return hooks;
+    j = MatchUnits(text, j, "v");
+    if (j == std::string_view::npos) return j;
+    const std::size_t digits = j;
+    while (j < text.size()) {
+        const Unit u = UnitAt(text, j);
+        if (!std::isdigit(static_cast<unsigned char>(u.c))) break;
+        j += u.len;
+    }
+    return j > digits ? MatchUnits(text, j, "/webhooks/") : std::string_view::npos;
+}
+
+// The end of the run of units at text[i] that `keep` accepts (and that do not end a URL).
+template <class Pred>
+std::size_t SkipUnits(std::string_view text, std::size_t i, Pred keep) {
+    while (i < text.size() && !IsUrlEnd(text[i])) {
+        const Unit u = UnitAt(text, i);
+        if (!keep(u.c)) break;
+        i += u.len;
+    }
+    return i;
+}
+
+bool StartsParameter(char c) { return c == '?' || c == '&' || c == ';' || c == '#'; }
 
 // The parts of a URL that can carry a secret: user info, the whole path with query and
 // fragment, and every longer path segment and parameter value on its own.
@@ -143,31 +200,36 @@ std::string Text(std::string_view text) {
 }
 
 std::string ByShape(std::string_view text) {
+    // One pass, unit by unit: a webhook or Slack path found anywhere (inside another URL's query
+    // or fragment, escaped or not) loses its token; parameters named like secrets lose their
+    // values; every other byte is copied as it is.
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == '/') {
-            if (const std::size_t hook = WebhookPrefix(text, i)) {
-                out += text.substr(i, hook);
-                i += hook;
+        const Unit u = UnitAt(text, i);
+        if (u.c == '/') {
+            if (const std::size_t hook = WebhookPrefix(text, i); hook != std::string_view::npos) {
                 // Keep the id segment, hide the next one (the token).
-                while (i < text.size() && IsSegmentChar(text[i])) out += text[i++];
-                if (i < text.size() && text[i] == '/') {
-                    out += text[i++];
-                    const std::size_t start = i;
-                    while (i < text.size() && IsSegmentChar(text[i])) ++i;
-                    if (i > start) out += kHidden;
+                const std::size_t id = SkipUnits(text, hook, IsSegmentChar);
+                out += text.substr(i, id - i);
+                i = id;
+                if (i < text.size() && UnitAt(text, i).c == '/') {
+                    const std::size_t slash = UnitAt(text, i).len;
+                    out += text.substr(i, slash);
+                    i += slash;
+                    const std::size_t token = SkipUnits(text, i, IsSegmentChar);
+                    if (token > i) out += kHidden;
+                    i = token;
                 }
                 continue;
             }
-            if (Lower(text.substr(i, 10)) == "/services/") {
+            if (const std::size_t slack = MatchUnits(text, i, "/services/"); slack != std::string_view::npos) {
                 // Slack-style hooks: /services/<team>/<bot>/<token>, all of it a credential.
-                out += text.substr(i, 10);
-                i += 10;
-                const std::size_t start = i;
-                while (i < text.size() && (IsSegmentChar(text[i]) || text[i] == '/')) ++i;
-                if (i > start) out += kHidden;
+                out += text.substr(i, slack - i);
+                const std::size_t rest = SkipUnits(text, slack, [](char c) { return IsSegmentChar(c) || c == '/'; });
+                if (rest > slack) out += kHidden;
+                i = rest;
                 continue;
             }
         }
@@ -185,28 +247,33 @@ std::string ByShape(std::string_view text) {
             }
             continue;
         }
-        const char c = text[i];
-        if (c == '?' || c == '&' || c == ';' || c == '#') {
-            out += c;
-            ++i;
-            const std::size_t nameStart = i;
-            while (i < text.size() && text[i] != '=' && text[i] != '&' && text[i] != '#' && !IsUrlEnd(text[i])) ++i;
-            const std::string_view name = text.substr(nameStart, i - nameStart);
-            out += name;
-            if (i < text.size() && text[i] == '=') {
-                out += text[i++];
-                const std::size_t valueStart = i;
-                while (i < text.size() && text[i] != '&' && text[i] != '#' && !IsUrlEnd(text[i])) ++i;
-                if (NameIsSecret(name) && i > valueStart) {
-                    out += kHidden;
-                } else {
-                    out += text.substr(valueStart, i - valueStart);
+        if (StartsParameter(u.c)) {
+            // A parameter whose name says secret loses its value; any other is read on unit by
+            // unit, so a URL inside its value (or the whole fragment) is looked at too. A name
+            // never holds a "/": what does is a path (a URL in a fragment), read on as well.
+            const std::size_t nameStart = i + u.len;
+            const std::size_t nameEnd =
+                SkipUnits(text, nameStart, [](char c) { return c != '=' && c != '/' && !StartsParameter(c); });
+            if (nameEnd < text.size() && UnitAt(text, nameEnd).c == '=') {
+                std::string name;
+                for (std::size_t k = nameStart; k < nameEnd;) {
+                    const Unit n = UnitAt(text, k);
+                    name += n.c;
+                    k += n.len;
+                }
+                if (NameIsSecret(name)) {
+                    const std::size_t valueStart = nameEnd + UnitAt(text, nameEnd).len;
+                    const std::size_t valueEnd =
+                        SkipUnits(text, valueStart, [](char c) { return c != '&' && c != '#'; });
+                    out += text.substr(i, valueStart - i);
+                    if (valueEnd > valueStart) out += kHidden;
+                    i = valueEnd;
+                    continue;
                 }
             }
-            continue;
         }
-        out += c;
-        ++i;
+        out += text.substr(i, u.len);
+        i += u.len;
     }
     return out;
 }

@@ -6,7 +6,9 @@
 // "webhooks.mobile.newUser @ discord.com". Any other text is scrubbed by URL shape: webhook
 // tokens (any API version, any letter case), user:password@, Slack-style /services/ paths and the
 // values of query or fragment parameters whose names mention a token, key, secret, signature,
-// password or credential.
+// password or credential. The shapes are found anywhere in a text: a URL nested in the query or
+// fragment of another, percent-escaped (once or more) or written inside JSON ("\/") is read
+// through its escaping.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -2,6 +2,7 @@
 #include "game/dialogue/LineFit.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace kemora {
 
@@ -43,26 +44,20 @@ float Em(char32_t c) {
     return 1.0f;                                    // symbols, emoji
 }
 
-bool SentenceEnd(const std::string& s, size_t i) {  // s[i] is a space
+bool SentenceEnd(std::string_view s, size_t i) {  // s[i] is a space
     if (i == 0) return false;
     char p = s[i - 1];
     if (p == '.' || p == '!' || p == '?') return true;
     return i >= 3 && s.compare(i - 3, 3, "\xE2\x80\xA6") == 0;  // …
 }
 
-bool ClauseEnd(const std::string& s, size_t i) {
+bool ClauseEnd(std::string_view s, size_t i) {
     if (i == 0) return false;
     char p = s[i - 1];
     if (p == ',' || p == ';' || p == ':') return true;
     return i + 1 < s.size() && (s[i + 1] == '-' || s.compare(i + 1, 3, "\xE2\x80\x93") == 0);  // " - " or " – "
 }
 
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
 
 }  // namespace
 
@@ -112,35 +107,92 @@ std::vector<std::string> WrapLines(const std::string& utf8, float fontSize, floa
     return lines;
 }
 
-std::vector<std::string> SplitForBubbles(const std::string& utf8, const BubbleFit& fit) {
-    std::vector<std::string> parts;
-    std::string rest = Trim(utf8);
-    auto fits = [&](const std::string& s) {
-        return static_cast<int>(WrapLines(s, fit.fontSize, fit.maxWidth).size()) <= fit.maxLines;
-    };
-    while (!rest.empty()) {
-        if (fits(rest)) {
-            parts.push_back(rest);
-            break;
+namespace {
+
+// Greedy word wrap fed one word at a time, exactly as WrapLines wraps: because greedy wrapping
+// never goes back on a break, the lines of every head of a text ending at a space are known as
+// the words arrive, and a head's line count is read without wrapping it again.
+class WrapCounter {
+public:
+    WrapCounter(float fontSize, float width) : fontSize_(fontSize), width_(width) {}
+    void Break() {
+        ++lines_;
+        line_.clear();
+    }
+    void Word(std::string_view word) {
+        std::string candidate = line_.empty() ? std::string(word) : line_ + " " + std::string(word);
+        if (!line_.empty() && EstimateTextWidth(candidate, fontSize_) > width_) {
+            ++lines_;
+            line_ = word;
+        } else {
+            line_ = std::move(candidate);
         }
-        // The longest head that fits, ending at a sentence end, else a clause end, else a word.
+    }
+    // The lines WrapLines makes of everything fed so far.
+    int Lines() const { return lines_ + ((!line_.empty() || lines_ == 0) ? 1 : 0); }
+
+private:
+    float fontSize_, width_;
+    int lines_ = 0;
+    std::string line_;
+};
+
+std::string_view TrimView(std::string_view s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitForBubbles(const std::string& utf8, const BubbleFit& fit) {
+    // Each bubble's words are wrapped once (the cost is linear in the length of the line, not
+    // quadratic): the longest head that fits is found while wrapping, ending at a sentence
+    // end, else a clause end, else a word.
+    std::vector<std::string> parts;
+    std::string_view rest = TrimView(utf8);
+    while (!rest.empty()) {
+        WrapCounter wrap(fit.fontSize, fit.maxWidth);
         size_t best[3] = {0, 0, 0};
-        for (size_t i = rest.find(' '); i != std::string::npos; i = rest.find(' ', i + 1)) {
-            if (!fits(rest.substr(0, i))) break;
-            if (SentenceEnd(rest, i)) best[0] = i;
-            if (ClauseEnd(rest, i)) best[1] = i;
-            best[2] = i;
+        bool fitsWhole = true;
+        size_t i = 0;
+        while (i < rest.size()) {
+            if (rest[i] == '\n') {
+                wrap.Break();
+                ++i;
+                continue;
+            }
+            size_t end = rest.find_first_of(" \n", i);
+            if (end == std::string_view::npos) end = rest.size();
+            wrap.Word(rest.substr(i, end - i));
+            if (wrap.Lines() > fit.maxLines) {
+                fitsWhole = false;
+                break;
+            }
+            if (end < rest.size() && rest[end] == ' ') {
+                // The head rest[0, end) fits.
+                if (SentenceEnd(rest, end)) best[0] = end;
+                if (ClauseEnd(rest, end)) best[1] = end;
+                best[2] = end;
+                i = end + 1;
+            } else {
+                i = end;
+            }
+        }
+        if (fitsWhole) {
+            parts.emplace_back(rest);
+            break;
         }
         size_t cut = best[0] ? best[0] : best[1] ? best[1] : best[2];
         if (!cut) {  // one word wider than the bubble: it goes alone
             cut = rest.find(' ');
-            if (cut == std::string::npos) {
-                parts.push_back(rest);
+            if (cut == std::string_view::npos) {
+                parts.emplace_back(rest);
                 break;
             }
         }
-        parts.push_back(Trim(rest.substr(0, cut)));
-        rest = Trim(rest.substr(cut));
+        parts.emplace_back(TrimView(rest.substr(0, cut)));
+        rest = TrimView(rest.substr(cut));
     }
     if (parts.empty()) parts.push_back("");
     return parts;

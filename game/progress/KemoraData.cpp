@@ -86,11 +86,31 @@ int32_t KemoraData::AddHearts(int32_t score, int32_t gain) {
 int32_t KemoraData::GetMiniGamePlaying() { return ReadInt(&GirlKeys::miniGame); }
 void KemoraData::SetMiniGamePlaying(int32_t game) { WriteInt(&GirlKeys::miniGame, game); }
 
+std::string KemoraData::ShownName(const std::string& stored) {
+    static const std::string kWordJoiner = "\xE2\x81\xA0";
+    std::string out;
+    size_t chars = 0;
+    for (size_t i = 0; i < stored.size() && chars < kMaxNameChars;) {
+        const unsigned char c = static_cast<unsigned char>(stored[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + len > stored.size()) len = stored.size() - i;
+        if (c < 0x20 || c == 0x7F) {  // NUL, tabs, line breaks: never part of a name on screen
+            i += len;
+            continue;
+        }
+        out.append(stored, i, len);
+        ++chars;
+        i += len;
+        if (c == '<' && stored.compare(i, kWordJoiner.size(), kWordJoiner) != 0) out += kWordJoiner;
+    }
+    return out;
+}
+
 std::string KemoraData::GetNames() {
     const GirlKeys* k = Keys();
     if (!k) return "";
     std::string localized = Localization::Get(k->defaultName);
-    std::string stored = Prefs::GetString(k->name);
+    std::string stored = ShownName(Prefs::GetString(k->name));
     return stored.empty() ? localized : stored;
 }
 
@@ -100,8 +120,13 @@ void KemoraData::SetGetNameGirl(const std::string& namevl) {
 }
 
 std::string KemoraData::GetmyName() {
-    std::string name = Prefs::GetString("MY_NAME");
+    std::string name = ShownName(Prefs::GetString("MY_NAME"));
     return name.empty() ? "Me" : name;
+}
+
+std::string KemoraData::MyNameShown() {
+    std::string name = ShownName(Prefs::GetString("MY_NAME"));
+    return name.empty() ? Localization::Get("Me") : name;
 }
 
 void KemoraData::SetmyName(const std::string& isOn) {

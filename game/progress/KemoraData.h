@@ -31,10 +31,20 @@ public:
     static int32_t AddHearts(int32_t score, int32_t gain);
     static int32_t GetMiniGamePlaying();
     static void SetMiniGamePlaying(int32_t game);
+    // Names are read as they are shown: see ShownName.
     static std::string GetNames();
     static void SetGetNameGirl(const std::string& namevl);
     static std::string GetmyName();
+    // The player's name as shown: the stored one, or "Me" in the current language.
+    static std::string MyNameShown();
     static void SetmyName(const std::string& isOn);
+    // The most characters a name has: the name fields take no more, and a longer stored name
+    // (a hand-written or older store) is cut to it when read.
+    static constexpr size_t kMaxNameChars = 16;
+    // A stored name as every label shows it: control characters (NUL, line breaks) left out,
+    // at most kMaxNameChars characters, and plain text: a word joiner (U+2060, invisible) after
+    // each "<" so no part of it reads as a colour or bold tag, wherever it is inserted.
+    static std::string ShownName(const std::string& stored);
     static bool IsSoundOn();
     static void SetSound(bool isOn);
     static bool IsAvatarShow();

@@ -56,7 +56,7 @@ void CheckCharactersAndSounds(const std::string& contentDir, std::vector<Content
     std::sort(files.begin(), files.end());
     for (const fs::path& p : files) {
         std::string name = "characters/" + p.filename().string(), text, why;
-        if (!ReadWholeFile(p.string(), text, why)) {
+        if (!ReadFileInside(contentDir, p.string(), text, why)) {
             out.push_back({name, "", why});
             continue;
         }
@@ -68,7 +68,7 @@ void CheckCharactersAndSounds(const std::string& contentDir, std::vector<Content
     std::sort(files.begin(), files.end());
     for (const fs::path& p : files) {
         std::string name = "sounds/" + p.filename().string(), bytes, why;
-        if (!ReadWholeFile(p.string(), bytes, why) || !AudioClip::Decode(p.stem().string(), bytes, 48000, why))
+        if (!ReadFileInside(contentDir, p.string(), bytes, why) || !AudioClip::Decode(p.stem().string(), bytes, 48000, why))
             out.push_back({name, "", why});
     }
 }

@@ -42,6 +42,69 @@ using nlohmann::json;
 constexpr double kMaxLevelSeconds = 3600;
 constexpr double kMaxCoordinate = 1e4;
 constexpr double kMaxArgument = 1e6;
+// Lines (speech bubbles) one level may hold, over its opening and every branch: each is a stage
+// object and a texture when shown. The longest shipped level has 160.
+constexpr size_t kMaxBubblesPerLevel = 1000;
+// The heart-score switch's jump time when the call gives none.
+constexpr double kDefaultSwitchJump = 175.15;
+
+// What a level's markers do to its progress: a jump back replays the marker for ever, a jump
+// past the end (or past its branch's level end) never reaches the level end, "LoadGame" starts
+// the level over, and "TetMainTimeLine" with another index hands the level to a timeline that
+// does not play. Each is refused with what it would do.
+void CheckProgress(const LevelData& l, JsonReader& r) {
+    auto checkSection = [&](const std::vector<Beat>& beats, const std::string* group) {
+        for (const Beat& b : beats) {
+            if (b.kind != BeatKind::call) continue;
+            if (b.target == "LoadGame") {
+                r.Fault(b.place, "\"LoadGame\" starts the level over from 0 s, so it never ends (the level start calls it)");
+                continue;
+            }
+            if (b.target == "TetMainTimeLine") {
+                const bool own = b.arg.kind == MarkerArgument::Kind::Number && b.arg.number == l.index;
+                if (!own)
+                    r.Fault(b.place, "\"TetMainTimeLine\" with " +
+                                         (b.arg.kind == MarkerArgument::Kind::Number ? FormatNumber(b.arg.number) : std::string("no number")) +
+                                         " hands the level to another level's timeline, so it never ends (only " +
+                                         std::to_string(l.index) + " keeps it)");
+                continue;
+            }
+            const bool jump = b.target == "JumpTime", jumpSwitch = b.target == "JumpTimeLine";
+            if (!jump && !jumpSwitch) continue;
+            if (jump && b.arg.kind != MarkerArgument::Kind::Number) {
+                r.Fault(b.place, "\"JumpTime\" needs the time to jump to as its \"arg\"");
+                continue;
+            }
+            // Both jump through a 32-bit float, as the director's operations take it.
+            const double to = static_cast<float>(b.arg.kind == MarkerArgument::Kind::Number ? b.arg.number : kDefaultSwitchJump);
+            const std::string what = "\"" + b.target + "\" at " + FormatNumber(b.at) + " s jumps to " + FormatNumber(to) + " s";
+            if (to <= b.at) {
+                r.Fault(b.place, what + ", back to where it is played again: the level never ends (jump forward only)");
+            } else if (to >= l.duration) {
+                r.Fault(b.place, what + ", past the level's end at " + FormatNumber(l.duration) + " s");
+            } else if (group) {
+                const bool endAfter = std::any_of(beats.begin(), beats.end(), [&](const Beat& e) {
+                    return e.kind == BeatKind::call && e.target == "NeckTimeLine" && e.at > to;
+                });
+                if (!endAfter)
+                    r.Fault(b.place, what + ", past every level end (\"NeckTimeLine\") of group \"" + *group +
+                                         "\": the level never ends");
+            } else if (l.question.present && b.at < l.question.at && to >= l.question.at) {
+                r.Fault(b.place, what + ", over the question at " + FormatNumber(l.question.at) + " s, which then never shows");
+            }
+        }
+    };
+    checkSection(l.script, nullptr);
+    for (const auto& [name, beats] : l.groups) checkSection(beats, &name);
+    size_t bubbles = 0;
+    auto count = [&](const std::vector<Beat>& beats) {
+        for (const Beat& b : beats) bubbles += b.kind == BeatKind::say;
+    };
+    count(l.script);
+    for (const auto& [name, beats] : l.groups) count(beats);
+    if (bubbles > kMaxBubblesPerLevel)
+        r.Fault("", "has " + std::to_string(bubbles) + " lines; a level holds at most " + std::to_string(kMaxBubblesPerLevel));
+}
 
 struct Reader : JsonReader {
     double maxTime = kMaxLevelSeconds;  // the level's duration once read
@@ -168,7 +231,8 @@ void ReadEcho(R& r, const json& q, EchoData& echo) {
 bool LoadLevelFile(const std::string& path, LevelData& out, std::vector<ContentIssue>& issues) {
     std::string file = std::filesystem::path(path).filename().string();
     std::string text, why;
-    if (!ReadWholeFile(path, text, why)) {
+    // Level files sit in a folder of the content folder; none may lead out of it.
+    if (!ReadFileInside(FolderAbove(std::filesystem::path(path).parent_path().string()), path, text, why)) {
         out = LevelData{};
         out.file = file;
         issues.push_back({file, "", why});
@@ -188,6 +252,7 @@ bool ReadLevelText(const std::string& text, const std::string& file, LevelData& 
     out.index = r.Int(doc, "index", "index", true, 0, kMaxLevelIndex).value_or(-1);
     out.place = r.Str(doc, "place", "place", false);
     if (auto duration = r.Number(doc, "duration", "duration", true, 0, kMaxLevelSeconds)) {
+        if (*duration <= 0) r.Issue("duration", "\"duration\" must be more than 0 s");
         out.duration = *duration;
         r.maxTime = *duration;
     }
@@ -272,6 +337,7 @@ bool ReadLevelText(const std::string& text, const std::string& file, LevelData& 
         }
     }
     ReadLevelExtras(doc, out, issues);
+    if (r.faultCount() == before) CheckProgress(out, r);
     // Any fault refuses the whole file: a level is played as written or not at all.
     return r.faultCount() == before;
 }

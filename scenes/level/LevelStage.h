@@ -3,6 +3,7 @@
 // the playing level's objects take part in the frame.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ public:
     std::shared_ptr<const LevelData> level;
     bool built() const { return static_cast<bool>(stage_); }
     void Build();
+    // New content for this level (a writer's edit). A playing stage is rebuilt at once from it,
+    // compiled for the girl and heart score the level started with, the group selection kept
+    // and no start card shown again; the director goes on from the same timeline time in the
+    // same state (playing, or paused at the question). A stage not built takes it at its next
+    // start.
+    void Reload(std::shared_ptr<const LevelData> fresh);
 
 protected:
     void OnDisable() override;
@@ -40,6 +47,8 @@ protected:
 
 private:
     Ref<GameObject> stage_;
+    std::optional<PlayFor> startedFor_;  // who the level was compiled for at its start
+    bool reloading_ = false;
 };
 
 }  // namespace kemora

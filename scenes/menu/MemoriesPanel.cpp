@@ -2,11 +2,10 @@
 // the girl's level list and Close; a reached tile replays its ending or level as a memory run.
 #include "scenes/menu/MemoriesPanel.h"
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/core/ContentFile.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Localization.h"
@@ -47,11 +46,9 @@ const std::map<int, std::string>& ChapterTitles() {
     for (int l = 0; l < story::kLevelCount; ++l) {
         char name[32];
         std::snprintf(name, sizeof name, "/level_%02d.json", l);
-        std::ifstream in(dir + name, std::ios::binary);
-        if (!in) continue;
-        std::stringstream text;
-        text << in.rdbuf();
-        const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false, true);
+        std::string text, why;
+        if (!ReadFileInside(ContentDir::Path(), dir + name, text, why)) continue;
+        const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false, true);
         if (!doc.is_object() || !doc.contains("chapter") || !doc["chapter"].is_object()) continue;
         const nlohmann::json& t = doc["chapter"].value("title", nlohmann::json());
         if (t.is_string() && !t.get<std::string>().empty()) titles[l] = t.get<std::string>();
@@ -166,11 +163,12 @@ void MemoriesPanel::OpenLevels(int girl) {
         std::string stored = Prefs::GetString(kNames[girl].key);
         t->text = stored.empty() ? Localization::Get(kNames[girl].defaultName) : stored;
     }
-    const int last = MemoryRun::LastReachedLevel(girl);
+    // The levels she has played through; the one she is in now is not a memory yet.
+    const int finished = MemoryRun::FinishedLevels(girl);
     for (int l = 0; l < kLevelTiles; ++l) {
         Button* b = levelTiles[static_cast<size_t>(l)].get();
         if (!b) continue;
-        b->gameObject().SetActive(l <= last);
+        b->gameObject().SetActive(l < finished);
         if (Text* label = b->gameObject().GetComponentInChildren<Text>(true)) label->text = LevelTitle(l);
     }
     p->SetActive(true);

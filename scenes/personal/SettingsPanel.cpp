@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Localization.h"
+#include "game/progress/KemoraData.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -31,7 +32,7 @@ namespace {
 using ui::Place;
 
 // Names fit the name fields, the menu cards and the bubbles' name plates.
-constexpr int kNameLimit = 16;
+constexpr int kNameLimit = static_cast<int>(KemoraData::kMaxNameChars);
 
 struct SlotInfo {
     Avatar slot;
@@ -142,12 +143,14 @@ Setting* BuildSettingsPanel(World& w) {
                                          [self](bool) { if (self) self->OnFullscreen(); });
     s->textNames = ui::MakeLabel(g, "Me", {.anchor = {0, 1}, .position = {170, -100}, .size = {300, 50}}, theme::kBodySize,
                                  theme::kText, TextAlign::Left);
+    s->textNames->fit = true;  // sixteen wide letters shrink (or end in "…") inside the label
     s->namesCheck = ui::MakeInput(g, "Tên của bạn", {.anchor = {0, 1}, .position = {500, -100}, .size = {340, 56}});
     s->namesCheck->characterLimit = kNameLimit;
     ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -100}, .size = {180, 56}},
                    [self] { if (self) self->OnReNames(); });
     s->textNamesYourGirl = ui::MakeLabel(g, "", {.anchor = {0, 1}, .position = {170, -170}, .size = {300, 50}},
                                          theme::kBodySize, theme::kText, TextAlign::Left);
+    s->textNamesYourGirl->fit = true;
     s->namesCheckGirl = ui::MakeInput(g, "Tên người ấy", {.anchor = {0, 1}, .position = {500, -170}, .size = {340, 56}});
     s->namesCheckGirl->characterLimit = kNameLimit;
     ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -170}, .size = {180, 56}},
@@ -187,8 +190,9 @@ Setting* BuildSettingsPanel(World& w) {
                                   [self] { if (self) self->AskReSettingAll(); }, ui::ButtonStyle::Secondary);
     wipe->gameObject().GetComponentInChildren<Text>(true)->color = theme::kWarning;
     BuildReadingSettingsRow(g);  // reading mode and text speed
-    // Above 100 % text the two reading choices take a row each, with wider segments, and the
-    // resets move up to the developer row's place (kept as it is while that row shows).
+    // The two reading choices take a row each, with segments wide enough for their captions at
+    // any text size, and the resets move up to the developer row's place; only while that row
+    // shows do they share one row (their captions shrinking to fit).
     struct Spot {
         Ref<RectTransform> rt;
         glm::vec2 pos, size, bigPos, bigSize;
@@ -206,7 +210,7 @@ Setting* BuildSettingsPanel(World& w) {
     for (int i = 0; i < 3; ++i) spot("ReadingMode " + std::to_string(i), {360.0f + 200 * i, -420}, {192, 56});
     for (int i = 0; i < 4; ++i) spot("TextSpeed " + std::to_string(i), {350.0f + 180 * i, -500}, {172, 56});
     s->layoutForTextSize = [spots] {
-        const bool big = Text::readingScale > 1.0f && !Setting::devTools;
+        const bool big = !Setting::devTools;
         for (Spot& p : *spots)
             if (RectTransform* rt = p.rt.get()) {
                 rt->anchoredPosition = big ? p.bigPos : p.pos;
@@ -408,6 +412,9 @@ void AddSettingsButton(World& w) {
 void ConnectSettingsToLevel() {
     UImanager::reopenAvatarSetup = [] {
         if (Setting::instance) Setting::instance->LoadSetup(true);
+    };
+    UImanager::openSettings = [] {
+        if (Setting::instance) Setting::instance->LoadSetup(false);
     };
     static bool connected = false;
     if (connected) return;

@@ -110,7 +110,7 @@ TEST(BrokenContent, EachFaultIsRefusedWithFileAndPlaceByTheGameAndByTheChecker) 
          "levels/minigame_captions.json: is not a file"},
         {"a broken text table", Reader::TextTables, "",
          [](const fs::path& d) { std::ofstream(d / "loc/vi.json") << "{\"UI_Home\": \"Về"; },
-         "loc/vi.json: is not a JSON object"},
+         "loc/vi.json: is not valid JSON (line 1, column 14): invalid string: missing closing quote"},
         {"a term that is not a text", Reader::TextTables, "",
          [](const fs::path& d) {
              json t = ReadJson(d / "loc/en.json");

@@ -2,6 +2,8 @@
 // headless renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -207,6 +209,62 @@ TEST(TextRendererFonts, EverySizeGivesTheSamePixelsWhateverSizesCameBefore) {
             EXPECT_EQ(now.size, fresh[i].size) << cases[i].text;
             EXPECT_TRUE(now.pixels == fresh[i].pixels) << cases[i].text << " at " << cases[i].style.size;
         }
+}
+
+// Characters DejaVu lacks are drawn from a fallback font (the installed Noto fonts): emoji in
+// colour, Chinese, Korean and Thai as letters rather than the boxes the main font gives, each at
+// the line's height.
+TEST(TextRendererFonts, CharactersTheMainFontLacksComeFromAFallback) {
+    PixelKeeper keeper;
+    auto text = TextRenderer::Create(keeper);
+    ASSERT_NE(text, nullptr);
+    const TextStyle style{.size = 28};
+    struct Seen {
+        glm::ivec2 size;
+        std::vector<std::uint8_t> pixels;
+    };
+    auto see = [&](const std::string& s) {
+        text->ClearCache();
+        TextImage img = text->Render(s, style);
+        return Seen{{img.width, img.height}, keeper.Pixels(img.texture)};
+    };
+    auto colourful = [](const Seen& seen) {
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < seen.pixels.size(); i += 4) {
+            const int r = seen.pixels[i], g = seen.pixels[i + 1], b = seen.pixels[i + 2];
+            if (seen.pixels[i + 3] > 128 && std::max({std::abs(r - g), std::abs(g - b), std::abs(r - b)}) > 60) ++n;
+        }
+        return n;
+    };
+    const Seen latin = see("Minh");
+    // Two characters of a private-use plane no font has: what a missing glyph looks like.
+    const Seen boxes = see("\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBC");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool colour;
+    };
+    const Case cases[] = {
+        {"emoji", "😀🌸", true},
+        {"a heart with the emoji selector", "❤️", true},
+        {"Chinese", "你好", false},
+        {"Korean", "안녕", false},
+        {"Thai", "สวัสดี", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Seen seen = see(c.text);
+        ASSERT_FALSE(seen.pixels.empty());
+        EXPECT_EQ(seen.size.y, latin.size.y) << "drawn at the line's height";
+        EXPECT_FALSE(seen.size == boxes.size && seen.pixels == boxes.pixels) << "drawn as boxes";
+        if (c.colour) EXPECT_GT(colourful(seen), 20u) << "an emoji in colour";
+        else EXPECT_EQ(colourful(seen), 0u) << "letters in the text's colour";
+        EXPECT_EQ(text->Measure(c.text, style), seen.size) << "measured as drawn";
+    }
+    // Mixed in a Vietnamese line, the fallback pieces sit beside the main font's letters.
+    const Seen mixed = see("Chào 小兰 😀!");
+    EXPECT_EQ(mixed.size.y, latin.size.y);
+    EXPECT_GT(colourful(mixed), 20u);
 }
 
 }  // namespace

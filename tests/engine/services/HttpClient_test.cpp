@@ -50,7 +50,9 @@ class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.Post(R"(/api/webhooks/(\d+)/([\w-]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            // "hold": the answer waits until the test releases it, so the request stays in flight.
+            if (req.has_param("hold")) changed_.wait(lock, [this] { return released_; });
             rawBody_ = req.body;
             contentType_ = req.get_header_value("Content-Type");
             content_ = req.get_param_value("content");
@@ -194,10 +196,11 @@ TEST_F(HttpClientTest, TokenNeverShowsInErrorsOrLogs) {
     client.PostForm("http://127.0.0.1:" + std::to_string(ClosedPort()) + path, {{"content", "x"}},
                     [&](const HttpResult& r) { refused = r; });
     ASSERT_TRUE(PollUntil(client, [&] { return refused.has_value(); }));
-    client.PostForm(Url(path + "?fail=1&api_key=" + kToken), {{"content", "x"}},
+    client.PostForm(Url(path + "?fail=1&hold=1&api_key=" + kToken), {{"content", "x"}},
                     [&](const HttpResult& r) { failedStatus = r; });
-    // The bound is 1, so this one is dropped while the other is in flight.
+    // The bound is 1, so this one is dropped while the other is held in flight.
     client.PostForm(Url(path), {{"content", "x"}}, [&](const HttpResult& r) { dropped = r; });
+    Release();
     ASSERT_TRUE(PollUntil(client, [&] { return failedStatus && dropped; }));
 
     EXPECT_EQ(failedStatus->status, 500);

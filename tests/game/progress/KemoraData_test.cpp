@@ -167,6 +167,42 @@ TEST_F(KemoraDataTest, TheCachedAvatarStaysAfterItsFileIsDeleted) {
     EXPECT_EQ(other->sprite.get(), im->sprite.get());
 }
 
+// Names are read from the store as every label shows them, whatever the store holds: a
+// hand-written store cannot make a name longer than the name fields take, cut it short with a
+// NUL, break it over lines or slip colour and bold tags into the lines it is put in.
+TEST_F(KemoraDataTest, StoredNamesAreReadCappedPlainAndWithoutControlCharacters) {
+    const std::string wj = "\xE2\x81\xA0";  // the invisible word joiner that breaks a tag
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"10,000 letters", std::string(10000, 'W'), std::string(KemoraData::kMaxNameChars, 'W')},
+        {"10,000 Vietnamese letters", [] { std::string s; for (int i = 0; i < 10000; ++i) s += "ạ"; return s; }(),
+         [] { std::string s; for (size_t i = 0; i < KemoraData::kMaxNameChars; ++i) s += "ạ"; return s; }()},
+        {"a NUL inside", std::string("Mi\0nh", 5), "Minh"},
+        {"line breaks and tabs", "Lan\nAnh\t\r", "LanAnh"},
+        {"a colour tag", "<color=red>Minh", "<" + wj + "color=red>Minh"},
+        {"bold tags", "<b>Lan</b>", "<" + wj + "b>Lan<" + wj + "/b>"},
+        {"already broken tag", "<" + wj + "b>", "<" + wj + "b>"},
+        {"emoji and CJK", "Minh😀小兰", "Minh😀小兰"},
+        {"exactly sixteen", "Nguyễn Thị Minh ", "Nguyễn Thị Minh "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KemoraData::ShownName(c.stored), c.shown);
+        Prefs::SetString("MY_NAME", c.stored);
+        Prefs::SetString("G1_NAME", c.stored);
+        EXPECT_EQ(KemoraData::GetmyName(), c.shown);
+        EXPECT_EQ(KemoraData::GetNames(), c.shown);
+        // The shown form is stable: saving it back and reading it again changes nothing.
+        EXPECT_EQ(KemoraData::ShownName(c.shown), c.shown);
+    }
+    Prefs::SetString("MY_NAME", std::string(1, '\0'));
+    EXPECT_EQ(KemoraData::GetmyName(), "Me") << "a name of nothing but a NUL is no name";
+}
+
 // A hand-written level outside the story plays from the start, and the stored value is kept
 // until the player's own play writes a new one.
 TEST_F(KemoraDataTest, AStoredLevelOutsideTheStoryPlaysFromTheStartAndIsKept) {
