@@ -17,6 +17,7 @@
 #include "scenes/level/ChapterCard.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/StoryChoices.h"
 #include "engine/render/Camera.h"
 #include "game/characters/CharacterFactory.h"
 #include "game/characters/Props.h"
@@ -115,6 +116,8 @@ void LevelStage::Build() {
         PlayFor who;
         who.girl = static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy);
         who.hearts = KemoraData::GetHeadSum();
+        const StoryChoices choices = StoryChoices::Load(who.girl);
+        who.choices = &choices;
         CompiledLevel compiled = CompileLevel(*level, who);
         if (PlayableDirector* d = director.get()) {
             if (d->playableAsset) CarryOver(*d->playableAsset, *compiled.asset);
@@ -126,8 +129,13 @@ void LevelStage::Build() {
             if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
         Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl) + " at " +
                   std::to_string(*who.hearts) + " hearts plays" + lines);
-        if (LevelStartCards::instance)
-            LevelStartCards::instance->OnLevelStart(*level, director.get(), director ? director->time() : 0.0);
+        if (LevelStartCards::instance && !rebuilding_) {
+            // The card's recap follows the choices made.
+            LevelData shown = *level;
+            shown.chapter.recap = ChapterRecap(level->chapter, who);
+            LevelStartCards::instance->OnLevelStart(shown, director.get(), director ? director->time() : 0.0);
+        }
+        rebuilding_ = false;
     }
     World& w = world();
     w.BeginBuild();
@@ -187,6 +195,13 @@ void LevelStage::Build() {
         r->mAinMan.Apply();
         r->mainGirl.Apply();
     }
+}
+
+void LevelStage::Rebuild() {
+    if (!stage_) return;
+    world().Destroy(stage_.get());
+    stage_ = nullptr;
+    rebuilding_ = true;
 }
 
 void LevelStage::OnDisable() {

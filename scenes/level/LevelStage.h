@@ -32,6 +32,9 @@ public:
     std::shared_ptr<const LevelData> level;
     bool built() const { return static_cast<bool>(stage_); }
     void Build();
+    // Drops the stage so the director's next build compiles the level again for the choices
+    // stored now (the answer just given), without showing the level's start cards again.
+    void Rebuild();
 
 protected:
     void OnDisable() override;
@@ -40,6 +43,7 @@ protected:
 
 private:
     Ref<GameObject> stage_;
+    bool rebuilding_ = false;
 };
 
 }  // namespace kemora
