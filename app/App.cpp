@@ -13,7 +13,9 @@
 #include "engine/core/DataDir.h"
 #include "engine/core/Localization.h"
 #include "engine/core/Log.h"
+#include "engine/core/KeptFile.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/SaveWriter.h"
 #include "engine/core/Random.h"
 #include "engine/services/BuildPlatform.h"
 #include "engine/services/FileDialog.h"
@@ -57,6 +59,7 @@ void OneMallocArena() {
 
 App::App(Options options) : options_(std::move(options)) { OneMallocArena(); }
 App::~App() {
+    SaveWriter::Stop();  // quitting waits for every pending save
     HttpClient::Shared().Shutdown();
     eventSystem_.reset();
     world_.reset();
@@ -67,6 +70,9 @@ App::~App() {
 void App::Boot() {
     if (!options_.logFile.empty()) Log::SetFile(options_.logFile);
     if (!options_.dataDir.empty()) DataDir::Override(options_.dataDir);
+    // Temporaries of saves that a kill cut short are removed before anything is read or saved.
+    RemoveStaleTemporariesIn(DataDir::Path());
+    SaveWriter::Start();
     Prefs::Open(DataDir::File("prefs.json"));
     // Everything the game reads comes from --content-dir when given, the text tables too.
     if (auto dir = options_.Text("content-dir")) ContentDir::Override(*dir);
@@ -85,6 +91,7 @@ void App::Boot() {
     world_->AddHook(FramePhase::Input, [] {
         HttpClient::Shared().Poll();
         FileDialog::Shared().Poll();
+        SaveWriter::Poll();
     });
     RegisterScenes(*world_, options_);
 }

@@ -2,11 +2,13 @@
 // and the run mode's flags.
 #include "app/Autoplay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <limits>
 
 #include "app/App.h"
+#include "app/StartAnywhere.h"
 #include "app/StoryRunModes.h"
 #include "engine/core/ContentFile.h"
 #include "engine/core/DataDir.h"
@@ -358,6 +360,7 @@ int StartStoryRunModes(App& app) {
     if (int status = ApplyReadingFlag(o); status >= 0) return status;
     if (auto dir = o.Text("content-dir")) ContentDir::Override(*dir);
     if (o.Has("check-content")) return RunCheckContent();
+    if (int status = StartAnywhereMode(app); status >= 0) return status;
     auto name = o.Text("autoplay");
     if (!name) return -1;
     auto strategy = Autoplay::Parse(*name);
@@ -365,7 +368,7 @@ int StartStoryRunModes(App& app) {
         std::cerr << "kemora: --autoplay takes best, right, wrong or random\n";
         return 2;
     }
-    int girl = 1;
+    int girl = o.Has("level") && !o.Has("girl") ? std::clamp(Prefs::GetInt("GIRL_TYPE"), 1, 3) : 1;
     if (auto g = o.Integer("girl")) {
         girl = *g >= 1 && *g <= 3 ? static_cast<int>(*g) : 0;
         if (girl == 0) {

@@ -32,24 +32,6 @@ namespace {
 const auto kProcessStart = std::chrono::steady_clock::now();
 
 
-void FeedInput(const FrameEvents& ev, InputState& in) {
-    for (const KeyEvent& k : ev.keys) {
-        if (k.repeat) continue;
-        if (k.down) in.PressKey(k.key); else in.ReleaseKey(k.key);
-    }
-    // Mouse and touch arrive as one pointer stream, in window pixels like the Screen.
-    for (const PointerEvent& p : ev.pointers) {
-        glm::vec2 pos(p.x, p.y);
-        switch (p.phase) {
-            case PointerPhase::Down: in.PointerDown(pos); break;
-            case PointerPhase::Up: in.PointerUp(pos); break;
-            case PointerPhase::Move: in.PointerMove(pos); break;
-        }
-    }
-    if (!ev.text.empty()) in.TypeText(ev.text);
-    if (ev.wheelY != 0) in.Wheel(ev.wheelY);
-}
-
 // "1920x1080" -> the size; anything else (or out of 320..7680 x 240..4320) is refused.
 bool ParseWindowSize(const std::string& text, int& w, int& h) {
     const size_t x = text.find('x');
@@ -184,7 +166,7 @@ int App::RunWindowed() {
         NoteLockedPortrait();
         scene.SetDrawable(window->drawableWidth(), window->drawableHeight(), window->pixelScale());
         scene.SetComposition(ev.composition);
-        FeedInput(ev, world_->input());
+        world_->input().Feed(ev);
         // F11 or Alt+Enter toggles fullscreen, as does the settings switch; the choice is stored.
         const InputState& in = world_->input();
         bool wantToggle = in.GetKeyDown(Key::F11) || (in.GetKeyDown(Key::Return) && in.GetKey(Key::Alt));
@@ -207,7 +189,7 @@ int App::RunWindowed() {
         ScreenCapture::Serve();
         if (shot.after >= 0 && !shot.done && world_->time().realtime >= shot.after) {
             shot.done = true;
-            if (renderer->CaptureToPng(shot.file)) Log::Info("APP: screenshot saved to " + shot.file);
+            if (renderer->CaptureToPng(shot.file)) Log::Info("APP: screenshot saved to " + Log::Escaped(shot.file));
         }
         window->Present();
         if (text) text->EndFrame();

@@ -30,6 +30,7 @@
 #include "scenes/level/ChapterCard.h"
 #include "scenes/level/LevelContent.h"
 #include "scenes/level/LevelStage.h"
+#include "scenes/level/LevelStageReload.h"
 #include "scenes/level/LevelTimeline.h"
 #include "scenes/level/LevelUi.h"
 #include "scenes/level/MiniGameStage.h"
@@ -175,6 +176,8 @@ void BuildLevelScene(World& world, const Options& options) {
     BuildOfflineRunner(world);
     AttachMiniGame(*te, runner, byIndex);
     ConnectSettingsToLevel();
+    // Writers (--dev): edits to the content folder play at once, at the same timeline time.
+    if (options.Has("dev")) AddLevelReload(world);
 }
 
 }  // namespace kemora

@@ -101,13 +101,17 @@ const std::vector<FlagSpec>& Flags() {
         {"window", FlagType::Text, "WxH", "start with a window of this size, e.g. --window 1920x1080"},
         {"fullscreen", FlagType::Switch, "", "start fullscreen (F11 or Alt+Enter toggles; stored)"},
         // The settings panel's developer tools.
-        {"dev", FlagType::Switch, "", "developer tools in the settings panel (the progress loader)"},
+        {"dev", FlagType::Switch, "", "developer tools: the settings panel's progress loader; content edits reload in a level (F5 at once)"},
+        // Start anywhere (writers, testers): a scratch copy of the store, never the real one.
+        {"level", FlagType::Integer, "N", "start in level N (the store is a scratch copy: the real one is never written)", {}, "--level takes a level number"},
+        {"at", FlagType::Text, "T", "with --level: start T seconds into the level's timeline", {}, "--at needs seconds"},
+        {"hearts", FlagType::Integer, "H", "with --level: the heart score stored at the level's start", {}, "--hearts takes a heart score"},
         // The story's run modes: the content checker and the automated player.
         {"check-content", FlagType::Switch, "", "check the level content and exit (status 1 on any problem)"},
         {"content-dir", FlagType::Text, "DIR", "read all content (levels, places, characters, sounds, text tables) from DIR"},
         {"autoplay", FlagType::Choice, "STRATEGY", "play the story automatically: best, right (the first right answer shown), wrong or random",
          {"best", "right", "wrong", "random"}, "--autoplay takes best, right, wrong or random"},
-        {"girl", FlagType::Integer, "G", "with --autoplay: the girl played, 1 to 3 (stored as GIRL_TYPE)", {}, "--girl takes 1, 2 or 3"},
+        {"girl", FlagType::Integer, "G", "with --autoplay or --level: the girl played, 1 to 3 (stored as GIRL_TYPE)", {}, "--girl takes 1, 2 or 3"},
         {"until-level", FlagType::Integer, "N", "with --autoplay: stop once the stored level reaches N", {}, "--until-level takes a level number"},
         {"autoplay-answers", FlagType::Text, "LIST",
          "with --autoplay: take these answers at these levels, level:answer pairs from 1 (e.g. 1:3,13:2)", {},

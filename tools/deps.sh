@@ -7,7 +7,8 @@ PKGS=(build-essential cmake ninja-build pkg-config clang
       libturbojpeg0-dev libjpeg62-turbo-dev libspng-dev libfontconfig-dev fonts-dejavu-core
       fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
       libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-      libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils xdotool sox zenity)
+      libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils xdotool sox zenity
+      graphviz librsvg2-bin)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

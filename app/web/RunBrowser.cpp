@@ -3,7 +3,7 @@
 // the SDL events (mouse and touch as one pointer stream) to the world, steps it by real time,
 // lets its render hook draw into the WebGL 2 canvas, and mixes sound. While the page is hidden
 // the frame skips stepping and the sound is paused. Text typed on a phone's on-screen keyboard
-// arrives through the page (kemora_web_text).
+// arrives through the page (kemora_web_text) and joins SDL's event queue in its place.
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -27,14 +27,38 @@
 
 namespace {
 bool g_hidden = false;
-std::string g_typed;
+
+// Text from the page joins SDL's own queue as text events, so it keeps its place among the key
+// presses (a Backspace after it erases it, one before it does not). An event holds up to 31
+// bytes: the text goes in pieces of whole UTF-8 characters.
+void QueueTypedText(const char* text) {
+    const std::string s = text;
+    size_t at = 0;
+    while (at < s.size()) {
+        size_t end = at;
+        while (end < s.size()) {
+            const unsigned char c = static_cast<unsigned char>(s[end]);
+            const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+            if (end + len - at > sizeof(SDL_TextInputEvent::text) - 1) break;
+            end += len;
+        }
+        if (end == at) break;  // a broken character longer than an event: dropped
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.timestamp = SDL_GetTicks();
+        const std::string piece = s.substr(at, std::min(end, s.size()) - at);
+        std::copy(piece.begin(), piece.end(), e.text.text);
+        SDL_PushEvent(&e);
+        at = end;
+    }
+}
 }  // namespace
 
 extern "C" {
 void kemora_web_audio_deps();  // web/kemora-lib.js
 EMSCRIPTEN_KEEPALIVE void kemora_web_set_hidden(int hidden) { g_hidden = hidden != 0; }
 EMSCRIPTEN_KEEPALIVE void kemora_web_text(const char* text) {
-    if (text) g_typed += text;
+    if (text) QueueTypedText(text);
 }
 }
 
@@ -55,9 +79,11 @@ void FeedInput(const FrameEvents& ev, InputState& in) {
             case PointerPhase::Move: in.PointerMove(pos); break;
         }
     }
-    std::string text = ev.text + g_typed;
-    g_typed.clear();
-    if (!text.empty()) in.TypeText(text);
+    // Typing in the order it came, so a Backspace erases what was typed before it, not after.
+    for (const TextEdit& t : ev.edits) {
+        if (t.erase) in.EraseBack();
+        else in.TypeText(t.text);
+    }
 }
 
 // A focused text field raises the phone's on-screen keyboard (the page focuses a hidden input

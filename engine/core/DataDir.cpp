@@ -30,7 +30,7 @@ const std::string& DataDir::Path() {
     if (!g_created) {
         std::error_code ec;
         std::filesystem::create_directories(g_data, ec);
-        if (ec) Log::Error("DATA: cannot create the data folder " + g_data + ": " + ec.message());
+        if (ec) Log::Error("DATA: cannot create the data folder " + Log::Escaped(g_data) + ": " + ec.message());
         g_created = true;
     }
     return g_data;

@@ -11,14 +11,17 @@
 #include "engine/core/Log.h"
 
 namespace kemora {
-namespace {
 
-struct LocState {
+struct Localization::State {
     std::vector<Localization::Language> languages;
     std::map<std::string, std::map<std::string, std::string>> tables;  // by name
     std::string current;
     std::set<std::string> warned;
 };
+
+namespace {
+
+using LocState = Localization::State;
 
 LocState& L() {
     static LocState s;
@@ -130,5 +133,9 @@ const std::map<std::string, std::string>* Localization::Table(const std::string&
     auto t = L().tables.find(languageName);
     return t == L().tables.end() ? nullptr : &t->second;
 }
+
+std::shared_ptr<const Localization::State> Localization::Snapshot() { return std::make_shared<const State>(L()); }
+
+void Localization::Restore(const State& saved) { L() = saved; }
 
 }  // namespace kemora

@@ -3,6 +3,7 @@
 // itself and a warning, once per term.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     static std::string GetNumbered(const std::string& term, long n, const std::string& fallback = "");
     static bool Has(const std::string& term, const std::string& languageName);
     static const std::map<std::string, std::string>* Table(const std::string& languageName);
+
+    // Every table and the current language as they are now, to put back with Restore after
+    // tables read for a check turned out bad (the content reload checks before it keeps).
+    struct State;
+    static std::shared_ptr<const State> Snapshot();
+    static void Restore(const State& saved);
 };
 
 // Reads one table (a flat JSON object term -> text) into `table`; false when the text is not a

@@ -94,6 +94,47 @@ int Log::AddListener(Listener listener) {
     return id;
 }
 
+std::string Log::Escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = byte(i);
+        if (c >= 0x20 && c < 0x7f) {
+            if (c == '\\') out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The length of a valid UTF-8 sequence here (no overlong forms, no surrogates), or 0.
+        size_t n = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n && i + n <= text.size()) {
+            for (size_t k = 1; k < n; ++k)
+                if ((byte(i + k) & 0xC0) != 0x80) n = 0;
+            if (n == 3 && ((c == 0xE0 && byte(i + 1) < 0xA0) || (c == 0xED && byte(i + 1) >= 0xA0))) n = 0;
+            if (n == 4 && ((c == 0xF0 && byte(i + 1) < 0x90) || (c == 0xF4 && byte(i + 1) >= 0x90))) n = 0;
+        } else {
+            n = 0;
+        }
+        if (n) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+        ++i;
+    }
+    return out;
+}
+
 void Log::RemoveListener(int id) {
     std::lock_guard lock(State().mutex);
     State().listeners.erase(id);

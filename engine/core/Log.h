@@ -25,6 +25,11 @@ public:
     static bool SetFile(const std::string& path);
     static int AddListener(Listener listener);
     static void RemoveListener(int id);
+
+    // Outside text (a path, a name, a reason from a file) made safe for one log line: control
+    // characters and bytes that are not UTF-8 are written as \n, \t or \xNN and a backslash
+    // is doubled, so such text can neither start a forged line nor break the log's encoding.
+    static std::string Escaped(std::string_view text);
 };
 
 }  // namespace kemora

@@ -1,6 +1,7 @@
 // Preference store backed by one JSON file, saved atomically.
 #include "engine/core/Prefs.h"
-#include "engine/core/PersistentStorage.h"
+#include "engine/core/KeptFile.h"
+#include "engine/core/SaveWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,36 +37,6 @@ Store& S() {
     return store;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void FsyncDir(const std::filesystem::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-std::string TimeStamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
 }  // namespace
 
 double FloatForJson(float f) {
@@ -79,101 +50,56 @@ double FloatForJson(float f) {
 
 namespace {
 
-// Moves a file that cannot be read aside as <path>.corrupt-<time>, adding -1, -2 ... when that
-// name is taken (link() never replaces an existing name), so earlier set-aside files survive.
-std::string SetAside(const std::string& path) {
-    std::string base = path + ".corrupt-" + TimeStamp();
-    for (int n = 0; n < 1000; ++n) {
-        std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            ::unlink(path.c_str());
-            return aside;
-        }
-        if (errno != EEXIST) break;
-    }
-    return "";
-}
-
-// Temporary files of earlier saves (killed mid-save, or planted) are never written through:
-// every save makes a new one exclusively. Old ones that are plain files or links are removed;
-// anything else (a directory) is left alone and simply bypassed.
-void RemoveStaleTemps(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string prefix = target.filename().string() + ".tmp";
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        std::error_code sec;
-        auto st = fs::symlink_status(it->path(), sec);
-        if (sec) continue;
-        if (fs::is_directory(st)) {
-            Log::Warning("PREFS: " + it->path().string() + " is a folder where a temporary file was; bypassed");
-            continue;
-        }
-        ::unlink(it->path().c_str());  // removes a link itself, never what it points to
-    }
-}
-
 std::string& ReadProblem() {
     static std::string s;
     return s;
 }
-std::string& SaveProblem() {
-    static std::string s;
-    return s;
-}
-int& SaveFailures() {
-    static int n = 0;
-    return n;
-}
-
 }  // namespace
 
 bool Prefs::Open(const std::string& path) {
     Store& s = S();
+    // Whatever is still being written of the file that was open, or of this one, lands first:
+    // the file is read back as its last save left it, and no live temporary is taken as stale.
+    if (!s.path.empty()) SaveWriter::Wait(s.path);
+    SaveWriter::Wait(path);
     s.values.clear();
     s.path = path;
     ReadProblem().clear();
-    RemoveStaleTemps(path);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return true;  // first run: no file yet
-        ReadProblem() = path + ": " + std::strerror(errno);
-        Log::Error("PREFS: cannot read " + ReadProblem() + "; starting with an empty store");
+    RemoveStaleTemporaries(path);
+    KeptFileRead file = ReadKeptFile(path, kMaxFileBytes);
+    if (file.status == KeptFileRead::Status::Missing) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 && errno == ENOTDIR) {
+            // A file where the data folder should be: nothing to read, and saves will fail.
+            ReadProblem() = Log::Escaped(path) + ": " + std::strerror(ENOTDIR);
+            Log::Error("PREFS: cannot read " + ReadProblem() + "; starting with an empty store");
+            return false;
+        }
+        KeptFiles::Unblock(path);  // nothing there to keep
+        return true;  // first run: no file yet
+    }
+    if (file.mustKeep()) {
+        ReadProblem() = Log::Escaped(path) + " " + file.why;
+        KeptFiles::Block(path, file.why + "; starting with an empty store", "PREFS");
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        ReadProblem() = path + " is not a file";
-        Log::Error("PREFS: " + ReadProblem() + "; starting with an empty store");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ReadProblem() = path + ": " + std::strerror(errno);
-        Log::Error("PREFS: cannot read " + ReadProblem() + "; starting with an empty store");
-        return false;
-    }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    in.close();
-    if (!FromJson(buf.str())) {
-        std::string aside = SetAside(path);
-        ReadProblem() = path + " is not a preference file";
-        Log::Error("PREFS: " + path + " is not a preference file; " +
-                   (aside.empty() ? std::string("it could not be moved aside") : "moved aside to " + aside) +
+    if (!file.ok() || !FromJson(file.bytes)) {
+        std::string aside = SetAside(path, true);
+        ReadProblem() = Log::Escaped(path) + (file.ok() ? " is not a preference file" : " " + file.why);
+        Log::Error("PREFS: " + ReadProblem() + "; " +
+                   (aside.empty() ? std::string("it could not be moved aside") : "moved aside to " + Log::Escaped(aside)) +
                    ", starting with an empty store");
         s.values.clear();
+        KeptFiles::Unblock(path);  // what was there is kept aside
         return false;
     }
+    KeptFiles::Unblock(path);  // read whole: the store holds what the file held
     return true;
 }
 
 const std::string& Prefs::readProblem() { return ReadProblem(); }
-const std::string& Prefs::saveProblem() { return SaveProblem(); }
-int Prefs::saveFailures() { return SaveFailures(); }
+std::string Prefs::saveProblem() { return S().path.empty() ? std::string() : SaveWriter::Problem(S().path); }
+int Prefs::saveFailures() { return SaveWriter::failures(); }
 
 void Prefs::Close() {
     S().values.clear();
@@ -525,48 +451,8 @@ bool Prefs::FromJson(const std::string& text) {
 bool Prefs::Save() {
     Store& s = S();
     if (s.path.empty()) return true;  // in-memory store
-    namespace fs = std::filesystem;
-    fs::path target(s.path);
-    std::error_code ec;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string data = ToJson();
-    auto fail = [&](const std::string& why) {
-        SaveProblem() = why;
-        ++SaveFailures();
-        Log::Error("PREFS: saving " + s.path + " failed: " + why);
-        return false;
-    };
-    static unsigned counter = 0;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%08x", static_cast<int>(::getpid()), ++counter,
-                      static_cast<unsigned>(std::random_device{}()));
-        tmp = s.path + suffix;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return fail(std::string("cannot create a temporary file: ") + std::strerror(errno));
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return fail(std::strerror(err));
-    }
-    if (std::rename(tmp.c_str(), s.path.c_str()) != 0) {
-        err = errno;
-        ::unlink(tmp.c_str());
-        return fail(std::strerror(err));
-    }
-    FsyncDir(target.parent_path());
-    PersistentStorage::Flush();
-    SaveProblem().clear();
-    return true;
+    std::string why;
+    return SaveWriter::Write(s.path, ToJson(), "PREFS", why);
 }
 
 }  // namespace kemora

@@ -2,6 +2,7 @@
 // memory and written as one JSON object to prefs.json on Save, atomically (temporary file,
 // fsync, rename, fsync of the folder) so a crash leaves the old or the new file, never a torn one.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,10 +17,15 @@ class Prefs {
 public:
     using Value = std::variant<int32_t, float, std::string>;
 
+    // The largest store read (the file is refused past it, and kept aside).
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
     // Opens the store at path (usually <data dir>/prefs.json). A file that is not a JSON object
-    // at all is moved aside as prefs.json.corrupt-<time>[-N] (never over an earlier one), an
-    // error is logged and the store starts empty. One bad value (wrong type, out of range, a
-    // broken string) drops only its key, with one warning naming it. Returns false when the
+    // at all (or is larger than the cap) is moved aside as prefs.json.corrupt-<time>[-N] (never
+    // over an earlier one), an error is logged and the store starts empty. One bad value (wrong
+    // type, out of range, a broken string) drops only its key, with one warning naming it. A
+    // file that is there but cannot be read (permissions, a FIFO, a device) is kept as it is:
+    // the store starts empty and no save of this run writes over it. Returns false when the
     // file exists but could not be read or was set aside (the reason is in readProblem()).
     static bool Open(const std::string& path);
     static const std::string& readProblem();
@@ -37,14 +43,15 @@ public:
     static void SetString(const std::string& key, const std::string& value);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
-    // Writes the whole store to its file through a fresh temporary file (created exclusively,
-    // never through a link), fsync, rename, fsync of the folder. Returns false (and logs)
-    // when the write failed; the failure is also kept for saveProblem().
+    // Hands the whole store to the save writer (SaveWriter: the atomic writer, on its thread
+    // when one runs). Returns false (and logs) when the write failed at once or the file is
+    // kept because it could not be read; a failure on the writer thread is reported later.
     static bool Save();
-    // Why the last save failed (empty after a save that worked). The game shows the player
-    // that progress is not being saved while this is set.
-    static const std::string& saveProblem();
-    // Counts every failed save since the process started (the on-screen notice shows once).
+    // Why the newest finished save failed (empty after a save that worked). The game shows the
+    // player that progress is not being saved while this is set.
+    static std::string saveProblem();
+    // Counts every failed save of any kept file since the process started (the on-screen
+    // notice shows once).
     static int saveFailures();
     static size_t Count();
 

@@ -37,12 +37,20 @@ struct KeyEvent {
     bool repeat = false;
 };
 
+// One step of typing in the order it came: committed text, or one Backspace (a press or each
+// key repeat while it is held).
+struct TextEdit {
+    bool erase = false;
+    std::string text;  // the committed UTF-8 text when not an erase
+};
+
 struct FrameEvents {
     bool quit = false;
     bool resized = false;        // window size changed this frame (sizes below are current)
     std::vector<PointerEvent> pointers;
     std::vector<KeyEvent> keys;
     std::string text;            // committed UTF-8 text typed this frame (SDL_TEXTINPUT)
+    std::vector<TextEdit> edits; // the text above and every Backspace, in the order typed
     float wheelY = 0;            // mouse wheel turned this frame: up (away from the user) positive
     std::string composition;     // IME text being composed (SDL_TEXTEDITING), empty when none
     int compositionCursor = 0;
@@ -55,6 +63,7 @@ struct FrameEvents {
         pointers.clear();
         keys.clear();
         text.clear();
+        edits.clear();
         wheelY = 0;
         compositionChanged = false;
     }

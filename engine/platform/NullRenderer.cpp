@@ -40,7 +40,7 @@ MeshId NullRenderer::CreateMesh(const MeshData& data) {
 }
 
 bool NullRenderer::CaptureToPng(const std::string& path) {
-    Log::Warning("RENDER: no screen to capture in a headless run (" + path + ")");
+    Log::Warning("RENDER: no screen to capture in a headless run (" + Log::Escaped(path) + ")");
     return false;
 }
 

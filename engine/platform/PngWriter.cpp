@@ -1,4 +1,4 @@
-// PNG encode/decode through libspng. The file is written to a temporary name and renamed so a
+// PNG encode/decode through libspng. The file is written through the one atomic writer, so a
 // reader never sees half a screenshot.
 #include "engine/platform/PngWriter.h"
 
@@ -10,12 +10,13 @@
 #include <iterator>
 
 #include "engine/core/Log.h"
+#include "engine/core/SaveWriter.h"
 
 namespace kemora {
 
 bool WritePngRgba(const std::string& path, int width, int height, const std::uint8_t* rgba) {
     if (width <= 0 || height <= 0 || !rgba) {
-        Log::Warning("PNG: nothing to write to " + path);
+        Log::Warning("PNG: nothing to write to " + Log::Escaped(path));
         return false;
     }
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
@@ -40,28 +41,13 @@ bool WritePngRgba(const std::string& path, int width, int height, const std::uin
         Log::Error(std::string("PNG: encode failed: ") + spng_strerror(err));
         return false;
     }
-    std::error_code ec;
-    std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::string temp = path + ".tmp";
-    bool ok = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(static_cast<const char*>(png), std::streamsize(pngSize));
-            ok = bool(out);
-        }
-    }
+    std::string bytes(static_cast<const char*>(png), pngSize);
     free(png);
-    if (ok) {
-        std::filesystem::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::filesystem::remove(temp, ec);
-        Log::Error("PNG: cannot write " + path);
-    }
-    return ok;
+    // Through the save writer: the atomic writer (a fresh temporary never written through a
+    // planted link, then renamed), off the frame when its thread runs.
+    // A failure is logged by the save writer: once, then counted.
+    std::string why;
+    return SaveWriter::Write(path, std::move(bytes), "PNG", why);
 }
 
 bool ReadPngRgba(const std::string& path, std::vector<std::uint8_t>& rgba, int& width, int& height) {

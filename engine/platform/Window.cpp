@@ -9,6 +9,13 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
+
+#if KEMORA_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
 namespace kemora {
 namespace {
 
@@ -140,6 +147,9 @@ bool Window::SetFullscreen(bool on) {
         return false;
     }
     RefreshSizes();
+    // The window manager carries the change out a little later (or, without one, never): the
+    // size is read again over the next frames, and a change is reported as a resize.
+    settleFrames_ = 90;
     return true;
 }
 
@@ -150,6 +160,23 @@ bool Window::isFullscreen() const {
 void Window::RefreshSizes() {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
     SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+#if KEMORA_X11
+    // SDL reports the size it asked for; the X server knows the size the window has.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a) != 0 && a.width > 0 &&
+            a.height > 0 && (a.width != windowW_ || a.height != windowH_)) {
+            const float kx = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
+            const float ky = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
+            windowW_ = a.width;
+            windowH_ = a.height;
+            drawableW_ = int(std::lround(float(a.width) * kx));
+            drawableH_ = int(std::lround(float(a.height) * ky));
+        }
+    }
+#endif
 }
 
 Key Window::PadKey(int button) {
@@ -167,6 +194,12 @@ Key Window::PadKey(int button) {
 
 void Window::PumpEvents() {
     events_.Clear();
+    if (settleFrames_ > 0) {
+        --settleFrames_;
+        const int w = windowW_, h = windowH_, dw = drawableW_, dh = drawableH_;
+        RefreshSizes();
+        if (w != windowW_ || h != windowH_ || dw != drawableW_ || dh != drawableH_) events_.resized = true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -212,6 +245,9 @@ void Window::PumpEvents() {
             case SDL_KEYUP:
                 events_.keys.push_back({MapKey(e.key.keysym.sym), int(e.key.keysym.scancode),
                                         e.type == SDL_KEYDOWN, e.key.repeat != 0});
+                // Every press of Backspace and every repeat of a held one erases a character,
+                // in its place among the typed text.
+                if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE) events_.edits.push_back({true, {}});
                 break;
             // Game controllers (SDL's mapping) drive the same keys: D-pad and left stick move,
             // A presses (Space, which is also the runner's jump), B goes back and Start pauses
@@ -239,6 +275,8 @@ void Window::PumpEvents() {
             }
             case SDL_TEXTINPUT:
                 events_.text += e.text.text;
+                if (!events_.edits.empty() && !events_.edits.back().erase) events_.edits.back().text += e.text.text;
+                else events_.edits.push_back({false, e.text.text});
                 // Committing ends any composition.
                 if (!events_.composition.empty()) {
                     events_.composition.clear();

@@ -71,6 +71,7 @@ private:
     FrameEvents events_;
     int stickX_ = 0, stickY_ = 0;  // the left stick's held direction per axis (-1, 0, 1)
     int windowW_ = 0, windowH_ = 0, drawableW_ = 0, drawableH_ = 0;
+    int settleFrames_ = 0;  // frames after a fullscreen change in which the size is read again
     bool gles_ = false;
 };
 

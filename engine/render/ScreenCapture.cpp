@@ -16,7 +16,7 @@ bool ScreenCapture::available() { return static_cast<bool>(g_writer); }
 
 void ScreenCapture::Request(const std::string& path) {
     if (!g_writer) {
-        Log::Warning("CAPTURE: no screen to capture in a headless run; " + path + " not written");
+        Log::Warning("CAPTURE: no screen to capture in a headless run; " + Log::Escaped(path) + " not written");
         return;
     }
     g_queue.push_back(path);
@@ -26,7 +26,7 @@ void ScreenCapture::Serve() {
     std::vector<std::string> queue;
     queue.swap(g_queue);
     for (const std::string& path : queue)
-        if (!g_writer || !g_writer(path)) Log::Error("CAPTURE: could not write " + path);
+        if (!g_writer || !g_writer(path)) Log::Error("CAPTURE: could not write " + Log::Escaped(path));
 }
 
 }  // namespace kemora

@@ -1,6 +1,5 @@
 // Remote configuration over the shared HTTP client; activated values persist atomically.
 #include "engine/services/RemoteConfig.h"
-#include "engine/core/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +18,8 @@
 #include <sstream>
 
 #include "engine/core/DataDir.h"
+#include "engine/core/KeptFile.h"
+#include "engine/core/SaveWriter.h"
 #include "engine/core/Log.h"
 #include "engine/services/HttpClient.h"
 #include "engine/services/ServicesConfig.h"
@@ -83,31 +84,34 @@ void RemoteConfig::EnsureLoaded() {
     fetched_.clear();
     hasFetched_ = false;
     lastFetch_ = -1;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
-    if (std::filesystem::file_size(path, ec) > kMaxAnswerBytes || ec) {
-        Log::Warning("remote_config.json is larger than " + std::to_string(kMaxAnswerBytes) +
-                     " bytes; starting from the defaults");
+    SaveWriter::Wait(path);  // the last activation's save lands before the cache is read back
+    KeptFileRead file = ReadKeptFile(path, kMaxAnswerBytes);
+    if (file.status == KeptFileRead::Status::Missing) return;
+    if (file.mustKeep()) {
+        KeptFiles::Block(path, file.why + "; starting from the defaults", "REMOTE CONFIG");
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string error;
-    if (!ParseValues(text.str(), active_, error))
-        Log::Warning("remote_config.json does not parse; starting from the defaults");
+    if (!file.ok()) {
+        std::string aside = SetAside(path, true);
+        Log::Warning("remote_config.json " + file.why + "; starting from the defaults" +
+                     (aside.empty() ? std::string() : ", the file is kept as " + Log::Escaped(aside)));
+        return;
+    }
+    if (!ParseValues(file.bytes, active_, error)) {
+        std::string aside = SetAside(path, true);
+        Log::Warning("remote_config.json does not parse; starting from the defaults" +
+                     (aside.empty() ? std::string() : ", the file is kept as " + Log::Escaped(aside)));
+    }
 }
 
 bool RemoteConfig::SaveActive() const {
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : active_) j[k] = v;
+    // A failed write is logged by the save writer (once, then counted); a refusal of a cache
+    // that could not be read was said when it was found.
     std::string why;
-    if (WriteFileAtomically(loadedPath_, j.dump(), why)) {
-        return true;
-    }
-    Log::Warning("remote_config.json: " + why);
-    return false;
+    return SaveWriter::Write(loadedPath_, j.dump(), "REMOTE CONFIG", why);
 }
 
 void RemoteConfig::SetDefaults(Values defaults) { defaults_ = std::move(defaults); }
@@ -168,7 +172,7 @@ void RemoteConfig::Activate(std::function<void(bool changed)> done) {
         active_ = std::move(fetched_);
         fetched_.clear();
         hasFetched_ = false;
-        if (!SaveActive()) Log::Warning("Could not keep the activated remote configuration on disk");
+        SaveActive();
     }
     if (done) done(changed);
 }

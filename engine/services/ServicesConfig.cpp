@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/DataDir.h"
+#include "engine/core/KeptFile.h"
 #include "engine/core/Log.h"
 #include "engine/services/Redact.h"
 
@@ -109,11 +110,16 @@ ServicesConfig ServicesConfig::Parse(const std::string& text) {
 }
 
 ServicesConfig ServicesConfig::LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    ServicesConfig c = Parse(text.str());
+    KeptFileRead file = ReadKeptFile(path, kMaxFileBytes);
+    if (file.status == KeptFileRead::Status::Missing) return {};
+    if (!file.ok()) {
+        ServicesConfig c;
+        c.state = State::Invalid;
+        c.problem = "services.json " + file.why;
+        Log::Warning(c.problem + "; platform services stay off");
+        return c;
+    }
+    ServicesConfig c = Parse(file.bytes);
     if (c.state == State::Invalid) Log::Warning(c.problem + "; platform services stay off");
     return c;
 }

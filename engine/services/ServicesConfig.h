@@ -3,6 +3,7 @@
 // and ad unit ids. Webhook URLs carry a token (a credential): they come only from this file,
 // and nothing logs them unredacted.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -38,6 +39,9 @@ struct ServicesConfig {
     // Parses the file's text. Members of the wrong type or URLs that are not http(s) are dropped
     // with a warning naming the member (never its value).
     static ServicesConfig Parse(const std::string& text);
+    // The largest services file read; a larger one (or a FIFO, a device, an unreadable file)
+    // leaves the services off with one warning saying why.
+    static constexpr std::size_t kMaxFileBytes = 1u << 20;
     static ServicesConfig LoadFile(const std::string& path);
     // services.json of the current data folder, read again whenever the file changes.
     static const ServicesConfig& Get();

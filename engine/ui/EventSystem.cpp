@@ -153,6 +153,9 @@ void EventSystem::Navigate() {
             return;
         }
         if (dynamic_cast<Slider*>(cur)) return;
+        // The key pressed the widget: it is not also the game's Space or Enter this frame.
+        in.UseKey(Key::Return);
+        in.UseKey(Key::Space);
         cur->OnPointerClick();
         return;
     }
@@ -237,6 +240,7 @@ void EventSystem::Process() {
         switch (e.kind) {
             case PointerInput::Kind::Down:
                 pressed_ = top;
+                if (topHandler) in.TakePointer();
                 if (topHandler) topHandler->OnPointerDown(canvasPoint(top));
                 // A press elsewhere takes the focus from a text field.
                 if (InputField* f = InputField::focused();

@@ -143,15 +143,22 @@ void InputField::Update() {
     if (!focused_) return;
     InputState& in = world().input();
     std::string t = text_;
-    for (size_t i = 0; i < in.typedText().size();) {
-        // Append whole UTF-8 characters while under the limit.
-        unsigned char c = static_cast<unsigned char>(in.typedText()[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        if (characterLimit > 0 && Utf8Length(t) >= static_cast<size_t>(characterLimit)) break;
-        t += in.typedText().substr(i, len);
-        i += len;
+    // Text and Backspaces in the order typed: each Backspace (and each repeat of a held one)
+    // erases one character.
+    for (const TextEdit& e : in.textEdits()) {
+        if (e.erase) {
+            PopUtf8(t);
+            continue;
+        }
+        for (size_t i = 0; i < e.text.size();) {
+            // Append whole UTF-8 characters while under the limit.
+            unsigned char c = static_cast<unsigned char>(e.text[i]);
+            size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+            if (characterLimit > 0 && Utf8Length(t) >= static_cast<size_t>(characterLimit)) break;
+            t += e.text.substr(i, len);
+            i += len;
+        }
     }
-    if (in.GetKeyDown(Key::Backspace)) PopUtf8(t);
     SetText(t);
     if (in.GetKeyDown(Key::Return) || in.GetKeyDown(Key::Escape)) Deactivate();
 }

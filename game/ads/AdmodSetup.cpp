@@ -46,9 +46,10 @@ struct Writer {
 
 struct Reader {
     const nlohmann::json& j;
+    bool warn = true;
     bool Present(const char* name) const { return j.contains(name); }
     void Skip(const char* name) const {
-        Log::Warning(std::string("AdmodSetup: member ") + name + " has the wrong type; default kept");
+        if (warn) Log::Warning(std::string("AdmodSetup: member ") + name + " has the wrong type; default kept");
     }
     void operator()(const char* name, float& v) {
         if (!Present(name)) return;
@@ -86,11 +87,11 @@ std::string AdmodSetup::ToJson() const {
     return j.dump();
 }
 
-bool AdmodSetup::FromJson(const std::string& text, AdmodSetup& out) {
+bool AdmodSetup::FromJson(const std::string& text, AdmodSetup& out, bool warn) {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
     AdmodSetup fresh;
-    ForEachField(Reader{j}, fresh);
+    ForEachField(Reader{j, warn}, fresh);
     out = fresh;
     return true;
 }

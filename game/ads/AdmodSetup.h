@@ -30,7 +30,9 @@ struct AdmodSetup {
     // A new record with the defaults, overwritten by every member present in the text.
     // Returns false, leaving out untouched, when the text is not a JSON object. Members of
     // the wrong type are skipped with a warning; unknown members are ignored.
-    static bool FromJson(const std::string& text, AdmodSetup& out);
+    // `warn`: a member of the wrong type is warned about (off for a check that parses the same
+    // text again later, so each fault is said once).
+    static bool FromJson(const std::string& text, AdmodSetup& out, bool warn = true);
 
     bool operator==(const AdmodSetup&) const = default;
 };

@@ -52,9 +52,11 @@ void FirebaseInit::InitRemoteConfig() {
     // JSON) keeps the last good configuration, or without one the running settings.
     const std::string key = BuildPlatform::IsIOS() ? "admodDataIOS" : "admodData";
     auto invalid = refusedInvalid_;
+    auto noValue = refusedNoValue_;
     RemoteConfig::Default().SetValidator(
-        [key, invalid](const RemoteConfig::Values& values, const RemoteConfig::Values& others, std::string& why) {
+        [key, invalid, noValue](const RemoteConfig::Values& values, const RemoteConfig::Values& others, std::string& why) {
             invalid->store(false);
+            noValue->store(false);
             if (others.count(key)) {
                 invalid->store(true);
                 why = key + " is not text; does not parse as AdmodSetup";
@@ -62,11 +64,13 @@ void FirebaseInit::InitRemoteConfig() {
             }
             auto it = values.find(key);
             if (it == values.end() || it->second.empty()) {
+                noValue->store(true);
                 why = "no " + key + " value";
                 return false;
             }
             AdmodSetup parsed;
-            if (!AdmodSetup::FromJson(it->second, parsed)) {
+            // Quietly: the record is read (and its faults warned) once, when it applies.
+            if (!AdmodSetup::FromJson(it->second, parsed, false)) {
                 invalid->store(true);
                 why = key + " does not parse as AdmodSetup";
                 return false;
@@ -79,11 +83,24 @@ void FirebaseInit::InitRemoteConfig() {
 void FirebaseInit::FetchRemoteConfig() {
     Log::Info("⬇️ Fetch Remote Config...");
     Ref<FirebaseInit> self = this;
+    refusedNoValue_->store(false);
     RemoteConfig::Default().Fetch(0, [self](const FetchResult& fetched) {
         if (!self) return;
         // A failed fetch still activates and applies: the values last activated on this device,
         // or the registered default.
-        if (!fetched.ok) Log::Warning("⚠️ Fetch Remote Config failed: " + HttpClient::RedactUrl(fetched.error));
+        // Said as it happened: a server that answered without the value is no failure (the
+        // default applies), an answer refused as unreadable is not a failed fetch either.
+        const char* key = BuildPlatform::IsIOS() ? "admodDataIOS" : "admodData";
+        if (fetched.ok) {
+        } else if (fetched.refused && self->refusedNoValue_->load()) {
+            Log::Info(std::string("Remote Config: the server has no ") + key +
+                      " value; the settings last activated on this device (or the default) apply");
+        } else if (fetched.refused) {
+            Log::Warning("⚠️ Remote Config answer refused (" + HttpClient::RedactUrl(fetched.error) +
+                         "); the last good settings stay");
+        } else {
+            Log::Warning("⚠️ Fetch Remote Config failed: " + HttpClient::RedactUrl(fetched.error));
+        }
         // A refused answer (empty, not a record) never replaces anything: the last good
         // configuration kept on this device applies; without one the running settings stay.
         const bool keepRunning = fetched.refused && self->refusedInvalid_->load() &&

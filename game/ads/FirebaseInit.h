@@ -40,6 +40,8 @@ private:
     // Set by the answer check (on the HTTP worker): the last refused answer held a value that
     // is not an ad-settings record, rather than no value at all.
     std::shared_ptr<std::atomic<bool>> refusedInvalid_ = std::make_shared<std::atomic<bool>>(false);
+    // Set by the check when the answer held no value for the key (a server without one).
+    std::shared_ptr<std::atomic<bool>> refusedNoValue_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace kemora

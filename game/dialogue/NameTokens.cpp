@@ -26,7 +26,7 @@ std::string ReplaceNameTokens(const std::string& text, const std::string& her, c
 
 std::string ResolveNameTokens(const std::string& text) {
     if (text.find('{') == std::string::npos) return text;
-    return ReplaceNameTokens(text, KemoraData::GetNames(), KemoraData::GetmyName());
+    return ReplaceNameTokens(text, KemoraData::GetNames(), KemoraData::MyNameShown());
 }
 
 }  // namespace kemora

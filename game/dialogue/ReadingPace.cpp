@@ -196,9 +196,11 @@ void ReadingPace::Update() {
                 if (d) Hook(*d);
     }
     InputState& in = w.input();
-    // A tap: Space, Enter, or a press outside any widget that takes the pointer.
+    // A tap: Space, Enter, or a press outside any widget that takes the pointer. A press on a
+    // button is never a tap, also when its click changed the screen in the same frame (Continue
+    // closes the pause panel, and what lies under it is no button).
     bool tap = in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::Return);
-    if (in.GetPointerDown() && !EventSystem::HandlerAt(w, in.pointerPosition())) tap = true;
+    if (in.GetPointerDown() && !in.pointerTaken() && !EventSystem::HandlerAt(w, in.pointerPosition())) tap = true;
     if (tap && !backlogOpen_ && Time::timeScale() > 0) Tap();
 
     // Skipping: Ctrl held or the HUD toggle; what has been seen hurries and counts as read.

@@ -68,10 +68,43 @@ std::vector<TextEffct*> TextEffct::Enabled() {
 
 void TextEffct::OnEnable() {
     EnabledList().emplace_back(this);
+    // Until the delayed load starts the typing, the bubble shows in its speaker's colours with
+    // nothing written: the line's text waits here rather than flash whole for a frame.
+    if (Text* label = text ? text.get() : GetComponent<Text>()) {
+        if (!label->text.empty()) {
+            waiting_ = label->text;
+            label->text.clear();
+        }
+        if (cangetsound) Dress(*label);
+    }
+    loadPending_ = true;
     Invoke(kLoadDelay, [this] { Load(); });
 }
 
+void TextEffct::Retext(const std::string& t) {
+    if (t.empty() || t == strSave) return;
+    strSave = t;
+    Text* label = text.get();
+    if (loadPending_) {  // not typing yet: the load takes the new words
+        waiting_ = t;
+        return;
+    }
+    if (!label || !gameObject().activeInHierarchy()) {
+        if (label && !label->text.empty()) label->text = t;
+        if (!waiting_.empty()) waiting_ = t;
+        return;
+    }
+    // Showing: the typing starts again in the new words.
+    StopAllCoroutines();
+    if (typing_) LowerFlag();
+    typing_ = false;
+    showing_ = false;
+    label->text = t;
+    MakeText();
+}
+
 void TextEffct::OnDisable() {
+    loadPending_ = false;  // the load's Invoke stays; it finds the label as the enabling left it
     auto& list = EnabledList();
     list.erase(std::remove_if(list.begin(), list.end(), [this](const Ref<TextEffct>& r) { return !r || r.get() == this; }),
                list.end());
@@ -141,6 +174,10 @@ void TextEffct::Load() {
     text = GetComponent<Text>();
     Text* label = text.get();
     if (!label) return;
+    // The text held back at enabling, unless something wrote the label since.
+    loadPending_ = false;
+    if (label->text.empty()) label->text = waiting_;
+    waiting_.clear();
     if (getTextOnUi && BubbleSources::UiPresent()) label->text = BubbleSources::AnswerChose();
     MakeText();
 }
@@ -156,23 +193,36 @@ void TextEffct::MakeText() {
     if (!stored.empty() && gameObject().activeInHierarchy()) StartCoroutine(DelayText(strSave));
 }
 
+// The speaker's look: the girl's pink bubble and light text, a white bubble for the others
+// (except in the message panel); two label sizes step down once.
+void TextEffct::Dress(Text& label) {
+    if (!dressed_) {
+        dressed_ = true;
+        if (label.fontSize == 15.0f) label.fontSize = 13.0f;
+        else if (label.fontSize == 25.0f) label.fontSize = 23.0f;
+    }
+    Transform* parent = label.transform().parent();
+    Image* bubble = parent ? parent->gameObject().GetComponent<Image>() : nullptr;
+    // Dressed again at each typing (the bubble may have moved since): the message panel's own
+    // colour is the one it had before any dressing.
+    if (bubble && !bubbleColorKept_) {
+        bubbleColorKept_ = true;
+        bubbleColor_ = bubble->color;
+    }
+    if (isGirl) {
+        if (bubble) bubble->color = kGirlBubble;
+        label.color = textlook::HighContrast() ? textlook::kGirlContrastText : glm::vec4(1.0f);
+    } else if (bubble) {
+        Transform* fourth = Ancestor(label.transform(), 4);
+        bool panelMest = fourth && fourth->gameObject().name == "PanelMest";
+        bubble->color = panelMest ? bubbleColor_ : glm::vec4(1.0f);
+    }
+}
+
 Routine TextEffct::DelayText(std::string tx) {
     Text* label = text.get();
     if (!label) co_return;
-    if (cangetsound) {
-        if (label->fontSize == 15.0f) label->fontSize = 13.0f;
-        else if (label->fontSize == 25.0f) label->fontSize = 23.0f;
-        Transform* parent = label->transform().parent();
-        Image* bubble = parent ? parent->gameObject().GetComponent<Image>() : nullptr;
-        if (isGirl) {
-            if (bubble) bubble->color = kGirlBubble;
-            label->color = textlook::HighContrast() ? textlook::kGirlContrastText : glm::vec4(1.0f);
-        } else {
-            Transform* fourth = Ancestor(label->transform(), 4);
-            bool panelMest = fourth && fourth->gameObject().name == "PanelMest";
-            if (bubble && !panelMest) bubble->color = glm::vec4(1.0f);
-        }
-    }
+    if (cangetsound) Dress(*label);
     co_await Wait(kStartDelay);
     label = text.get();
     if (!label) co_return;

@@ -3,6 +3,7 @@
 // the bubble by speaker, puts the speaker's avatar beside bubbles floating in the world and
 // raises the girl's or the man's talking flag while it types.
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ public:
     // The whole line's text as shown (all parts).
     const std::string& lineText() const { return strSave; }
 
+    // The line in other words (a new language or name): kept for the next showing; a line
+    // showing now types again from the start in the new words.
+    void Retext(const std::string& text);
+
     void SetAvatar();
     void Load();
     void MakeText();
@@ -78,6 +83,7 @@ protected:
 
 private:
     Routine DelayText(std::string tx);
+    void Dress(Text& label);
     void Speak();
     void LowerFlag();
 
@@ -89,6 +95,11 @@ private:
     double wholeSince_ = 0;
     size_t part_ = 0;
     std::vector<std::string> parts_;
+    std::string waiting_;  // the label's text, held back from enabling until the load
+    bool loadPending_ = false;
+    bool dressed_ = false;
+    bool bubbleColorKept_ = false;
+    glm::vec4 bubbleColor_{1.0f};
     enum class Flag { None, Girl, Man } raised_ = Flag::None;
 };
 

@@ -58,7 +58,7 @@ void GetName::SetNAme() {
             if (avatar && GameManager::instance) GameManager::instance->LoadGirAvatar(avatar.get());
             if (spt) spt->sprite = UImanager::instance->girlAvt;
         } else {
-            if (textName) textName->text = KemoraData::GetmyName();
+            if (textName) textName->text = KemoraData::MyNameShown();
             if (avatar && GameManager::instance) GameManager::instance->LoadMyAvatar(avatar.get());
         }
         return;
@@ -67,7 +67,7 @@ void GetName::SetNAme() {
         if (textName) textName->text = KemoraData::GetNames();
         if (avatar && Setting::instance) Setting::instance->LoadGirAvatar(avatar.get());
     } else {
-        if (textName) textName->text = KemoraData::GetmyName();
+        if (textName) textName->text = KemoraData::MyNameShown();
         if (avatar && Setting::instance) Setting::instance->LoadMyAvatar(avatar.get());
     }
 }

@@ -89,18 +89,25 @@ void Setting::Update() {
     // The reloaded menu's copy lives one frame before it goes: only the live panel takes keys
     // (else one Escape would close two panels at once).
     if (instance.get() != this) return;
-    const InputState& in = world().input();
+    InputState& in = world().input();
     // Escape closes the panel on top, one step at a time; only with nothing of ours open does it
-    // ask to quit (in the main menu).
+    // ask to quit (in the main menu). A key that closed a panel is used up, so what lies under
+    // the panel (a level's pause panel) does not take it too.
     if (ConfirmOpen()) {
-        if (in.GetKeyDown(Key::Escape) || in.GetKeyDown(Key::Return)) ConfirmCancel();
+        if (in.GetKeyDown(Key::Escape) || in.GetKeyDown(Key::Return)) {
+            ConfirmCancel();
+            in.UseKey(Key::Escape);
+            in.UseKey(Key::Return);
+        }
         return;
     }
     if (!in.GetKeyDown(Key::Escape)) return;
     if (exitPanel && exitPanel->activeSelf()) {
         SetActive(exitPanel, false);
+        in.UseKey(Key::Escape);
     } else if (settingPanel && settingPanel->activeSelf()) {
         SetActive(settingPanel, false);
+        in.UseKey(Key::Escape);
     } else if (world().activeSceneName() == "MainMenu" && !(closeMenuPanel && closeMenuPanel())) {
         SetActive(exitPanel, true);
     }
@@ -165,7 +172,7 @@ void Setting::LoadSetup(bool isAvatarShow) {
     if (toggleSound) toggleSound->SetIsOnWithoutNotify(KemoraData::IsSoundOn());
     if (toggleAvt) toggleAvt->SetIsOnWithoutNotify(KemoraData::IsAvatarShow());
     if (toggleFullscreen) toggleFullscreen->SetIsOnWithoutNotify(Prefs::GetInt(kFullscreenKey) != 0);
-    if (textNames) textNames->text = KemoraData::GetmyName();
+    if (textNames) textNames->text = KemoraData::MyNameShown();
     if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
     SetActive(seting, !isAvatarShow);
     SetActive(avatar, isAvatarShow);
@@ -261,7 +268,7 @@ void Setting::SetLanguage() {
             if (g) g->LoadOnmAin();
     for (GetName* g : world().FindObjectsOfType<GetName>(true))
         if (g) g->SetNAme();
-    if (textNames) textNames->text = KemoraData::GetmyName();
+    if (textNames) textNames->text = KemoraData::MyNameShown();
     if (textNamesYourGirl) textNamesYourGirl->text = KemoraData::GetNames();
 }
 

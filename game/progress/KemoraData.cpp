@@ -124,6 +124,11 @@ std::string KemoraData::GetmyName() {
     return name.empty() ? "Me" : name;
 }
 
+std::string KemoraData::MyNameShown() {
+    std::string name = Prefs::GetString("MY_NAME");
+    return name.empty() ? Localization::Get("Me") : name;
+}
+
 void KemoraData::SetmyName(const std::string& isOn) {
     Prefs::SetString("MY_NAME", isOn);
     Prefs::Save();

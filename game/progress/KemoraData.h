@@ -35,6 +35,8 @@ public:
     static std::string GetNames();
     static void SetGetNameGirl(const std::string& namevl);
     static std::string GetmyName();
+    // The player's name as shown: the stored one, or "Me" in the current language.
+    static std::string MyNameShown();
     static void SetmyName(const std::string& isOn);
     // The most characters a name has: the name fields take no more, and a longer stored name
     // (a hand-written or older store) is cut to it when read.

@@ -26,9 +26,9 @@ void Take() {
     std::string path = PathFor(std::time(nullptr));
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    if (ec) Log::Warning("Screenshot folder could not be created: " + ec.message());
+    if (ec) Log::Warning("Screenshot folder could not be created: " + Log::Escaped(fs::path(path).parent_path().string()) + ": " + ec.message());
     ScreenCapture::Request(path);
-    Log::Info("Đã chụp màn hình tại: " + path);
+    Log::Info("Đã chụp màn hình tại: " + Log::Escaped(path));
 }
 
 }  // namespace kemora::screenshots

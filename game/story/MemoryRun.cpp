@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -38,6 +39,11 @@ int MemoryRun::ScoreFor(EndingKind kind) {
     return 0;
 }
 
+int MemoryRun::FinishedLevels(int girl) {
+    if (girl < 0 || girl > 2) return 0;
+    return std::clamp(Prefs::GetInt(kGirlPrefKeys[girl].level), 0, story::kLevelCount);
+}
+
 int MemoryRun::LastReachedLevel(int girl) {
     if (girl < 0 || girl > 2) return -1;
     return std::clamp(Prefs::GetInt(kGirlPrefKeys[girl].level), 0, story::kLastLevel);
@@ -49,16 +55,14 @@ bool SwapToScratch() {
     realPath = Prefs::path();
     snapshot = Prefs::ToJson();
     scratchPath = DataDir::File(MemoryRun::kScratchName);
-    {
-        std::ofstream out(scratchPath, std::ios::binary | std::ios::trunc);
-        out << snapshot;
-        if (!out) {
-            Log::Error("MEMORY RUN: cannot write " + scratchPath + "; no memory run");
-            return false;
-        }
+    // Through the atomic writer like every kept file: a link planted at the scratch name is
+    // replaced, never written through.
+    if (std::string why; !WriteFileAtomically(scratchPath, snapshot, why)) {
+        Log::Error("MEMORY RUN: cannot write " + Log::Escaped(scratchPath) + " (" + why + "); no memory run");
+        return false;
     }
     if (!Prefs::Open(scratchPath)) {
-        Log::Error("MEMORY RUN: cannot read " + scratchPath + "; no memory run");
+        Log::Error("MEMORY RUN: cannot read " + Log::Escaped(scratchPath) + "; no memory run");
         if (realPath.empty()) {
             Prefs::Close();
             Prefs::FromJson(snapshot);

@@ -24,6 +24,9 @@ public:
     static bool BeginLevel(int girl, int level);
     // The highest level of girl's story that a level replay can play, -1 for a girl out of range.
     static int LastReachedLevel(int girl);
+    // How many of her levels she has finished (the stored level is the next to play; after the
+    // last level it reads the level count).
+    static int FinishedLevels(int girl);
     // Puts the replayed girl's finished story into the scratch store again (the menu's own
     // routines may still write it while the level loads); the level scene calls it as it builds.
     static void SetUpStore();

@@ -33,6 +33,7 @@ namespace kemora {
 Ref<UImanager> UImanager::instance;
 Event<> UImanager::onSettingsRefresh;
 std::function<void()> UImanager::reopenAvatarSetup;
+std::function<void()> UImanager::openSettings;
 std::function<void(GameObject&)> UImanager::layoutQuestion;
 
 namespace {
@@ -74,13 +75,17 @@ void UImanager::Start() {
 }
 
 void UImanager::Update() {
-    // Escape closes the backlog first when it is open.
+    // Escape closes the backlog first when it is open; on the pause panel it continues (a panel
+    // opened over the pause panel takes its own Escape first).
     ReadingPace* pace = ReadingPace::current();
     if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) {
+        world().input().UseKey(Key::Escape);
         // At the closing panel the story is over: Escape takes its one way out, home.
         if (ShownEnding()) {
             Log::Info("UImanager: Escape at the closing panel goes home");
             OnBackHome();
+        } else if (exitPanel && exitPanel->activeSelf()) {
+            OnContinue();
         } else {
             OnExit();
         }
@@ -227,6 +232,10 @@ void UImanager::OnBackHome() {
 
 void UImanager::OnChangeAvt() {
     if (reopenAvatarSetup) reopenAvatarSetup();
+}
+
+void UImanager::OnSettings() {
+    if (openSettings) openSettings();
 }
 
 void UImanager::OnShowInterOnmenuClick() { Services::OnShowInterOnmenuClick(); }

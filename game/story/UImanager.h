@@ -47,6 +47,8 @@ public:
     static Event<> onSettingsRefresh;
     // The settings panel's avatar setup, reopened by OnChangeAvt (wired by the settings panel).
     static std::function<void()> reopenAvatarSetup;
+    // The whole settings panel (language, reading, sound...), opened from the pause panel.
+    static std::function<void()> openSettings;
     // Lays a question record out (at the player's text size) just before it opens; set by the
     // level UI's builder.
     static std::function<void(GameObject& record)> layoutQuestion;
@@ -60,6 +62,7 @@ public:
     void OnContinue();
     void OnBackHome();
     void OnChangeAvt();
+    void OnSettings();
     void OnShowInterOnmenuClick();
     // True while a question is up (the question records' container is active).
     bool questionUp() const;

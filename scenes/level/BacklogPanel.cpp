@@ -47,6 +47,9 @@ public:
         if (!pace || open()) return;
         pace->SetBacklogOpen(true);
         panel->SetActive(true);
+        // The press that opened it (the Log button, outside the card) is not a tap that closes it.
+        pressOutside_ = false;
+        justOpened_ = true;
         scroll_ = std::max(0, static_cast<int>(pace->backlog().size()) - kRows);  // the latest lines
         Fill();
     }
@@ -69,6 +72,10 @@ protected:
         for (auto& o : hud)
             if (o && o->activeSelf() == running) o->SetActive(!running);
         if (running) return;
+        if (justOpened_) {  // opened this frame: its own click must not count again
+            justOpened_ = false;
+            return;
+        }
         if (!open()) {
             if (in.GetKeyDown(Key::L) || in.wheel() > 0) Open();
             return;
@@ -121,6 +128,7 @@ private:
     float dragFrom_ = 0;
     int dragScroll_ = 0;
     bool pressOutside_ = false;
+    bool justOpened_ = false;
 };
 
 }  // namespace
@@ -189,7 +197,8 @@ void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, f
     Ref<BacklogPanel> ref(keeper);
     *keeperRef = ref;
     ui::MakeButton(card->transform(), Caption("UI_Close", "Đóng"), {.anchor = {0.5f, 0}, .position = {0, 42}, .size = {220, 56}},
-                   [ref] { if (ref) ref->Close(); }, ui::ButtonStyle::Secondary);
+                   [ref] { if (ref) ref->Close(); }, ui::ButtonStyle::Secondary)
+        ->gameObject().name = "BacklogCloseButton";
 }
 
 }  // namespace kemora

@@ -4,6 +4,12 @@
 #include "game/dialogue/NameTokens.h"
 #include "game/personal/TextLook.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/animation/Animator.h"
+#include "engine/animation/Skeleton.h"
 #include "engine/core/Localization.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -96,7 +102,7 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     auto* text = label->AddComponent<Text>();
     text->fontSize = look.fontSize;
     text->color = theme::kText;
-    text->text = ResolveNameTokens(Localization::Get(term));
+    text->text = term.empty() ? std::string() : ResolveNameTokens(Localization::Get(term));  // the echo has no term
     auto* fx = label->AddComponent<TextEffct>();
     fx->text = text;
     fx->term = term;
@@ -106,45 +112,6 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     fx->boyVoid = man ? 0 : (speaker == "PaPa" || speaker == "AlonMan" || speaker == "CoupleMan") ? 1 : 2;
     return fx;
 }
-
-// Keeps a world bubble inside the screen's safe area: when the speaker stands near an edge the
-// bubble slides sideways (its tail stays over the speaker).
-class BubbleSafeArea : public Component {
-public:
-    Ref<RectTransform> slide, name;  // the bubble and the speaker's name, moved in canvas units
-    float halfWidth = 0;       // the bubble's half width, canvas units
-    float top = 0;             // the top of the name over the bubble, canvas units above the canvas bottom
-    float bottom = 0;          // the canvas bottom below the object (a world canvas is centred on it)
-    glm::vec2 restBubble{0.0f}, restName{0.0f};
-protected:
-    void LateUpdate() override {
-        Camera* cam = Camera::main();
-        RectTransform* rt = slide.get();
-        if (!cam || !rt || !cam->orthographic) return;
-        constexpr float kUnit = 0.01f;     // world units per canvas unit
-        constexpr float kMargin = 0.04f;   // of the view, on each side
-        constexpr float kBeside = 0.45f;   // world units between the head and a bubble beside it
-        const float halfView = cam->viewHalfHeight() * cam->aspect();
-        const glm::vec3 c = cam->transform().position();
-        const glm::vec3 p = transform().position();
-        const float lo = c.x - halfView * (1.0f - 2.0f * kMargin), hi = c.x + halfView * (1.0f - 2.0f * kMargin);
-        const float roof = c.y - cam->viewDrop() + cam->viewHalfHeight() * (1.0f - 2.0f * kMargin);
-        const float half = halfWidth * kUnit;
-        // No room above the head: the bubble comes down beside it, on the side toward the middle.
-        float drop = std::max(0.0f, p.y + (bottom + top) * kUnit - roof);
-        float x = p.x;
-        if (drop > 0) x += (p.x < c.x ? 1.0f : -1.0f) * (half + kBeside);
-        float shift = x - p.x;
-        if (x - half < lo) shift += lo - (x - half);
-        else if (x + half > hi) shift += hi - (x + half);
-        // The canvas turns with its speaker (who faces the camera, so its x runs against the
-        // world's): a world shift becomes canvas units along the canvas's own x.
-        const float along = transform().right().x;
-        const float sideways = std::abs(along) > 0.1f ? shift / (kUnit * along) : 0.0f;
-        rt->anchoredPosition = {sideways, restBubble.y - drop / kUnit};
-        if (RectTransform* n = name.get()) n->anchoredPosition = {sideways, restName.y - drop / kUnit};
-    }
-};
 
 struct NamePlace {
     glm::vec2 size, anchor, position, pivot;
@@ -168,7 +135,7 @@ Text* NameLabel(Transform& holder, const std::string& speaker, const NamePlace& 
 bool IsMessageBubble(const LevelData& level, const Beat&) { return level.place == "bedroom_night"; }
 
 std::string SpeakerName(const std::string& speaker) {
-    if (speaker == "man") return KemoraData::GetmyName();
+    if (speaker == "man") return KemoraData::MyNameShown();
     if (speaker == "girl") return KemoraData::GetNames();
     return Localization::Get("CAST_" + speaker);
 }
@@ -185,18 +152,325 @@ BubbleFit BubbleFitFor(bool screenSpace, float scale) {
     return {28.0f * scale, (screenSpace ? 504.0f : 440.0f) * scale, 3};
 }
 
+namespace {
+
+constexpr float kUnit = 0.01f;     // world units per canvas unit of a world bubble
+constexpr float kHeadRadius = 0.36f;  // a head with its hair, world units (the rig's 0.30 and some)
+
+// The face of a character (its head bone's first child, else the head bone), or none.
+Transform* FaceOf(Animator& a) {
+    Transform* head = a.skeleton.Get(HumanBone::Head);
+    if (!head) return nullptr;
+    return head->childCount() > 0 ? head->GetChild(0) : head;
+}
+
+// Every character face on the stage that shows now, world positions.
+std::vector<std::pair<Transform*, glm::vec3>> Faces(World& w) {
+    std::vector<std::pair<Transform*, glm::vec3>> out;
+    for (Animator* a : w.FindObjectsOfType<Animator>(false))
+        if (a && a->gameObject().activeInHierarchy())
+            if (Transform* f = FaceOf(*a)) out.emplace_back(&a->transform(), f->position());
+    return out;
+}
+
+// The speaker's animator: on the object the bubble rides on, or below it.
+Animator* SpeakerAnimator(GameObject* speaker) {
+    if (!speaker) return nullptr;
+    if (Animator* a = speaker->GetComponent<Animator>()) return a;
+    return speaker->GetComponentInChildren<Animator>(true);
+}
+
+// Where a bubble goes, in one plane with y up: the speaker's face `face`, the bubble's half
+// width and height, the tail's height under it, the area it must stay in ([lo, hi] x [floor,
+// roof]) and the other faces to keep clear of. Returns the bubble's centre x, its bottom y and
+// whether it went beside the head (no room above). Above the head first, the tail from just
+// over the hair; then slid sideways (the tail staying under the bubble) or lifted clear of
+// another face; beside the head, toward the middle, when there is no room above.
+struct Placement {
+    float x, bottom;
+    bool beside;
+};
+Placement PlaceBubble(glm::vec2 face, float headR, float half, float height, float tail, float lo, float hi,
+                      float floor, float roof, float middle, const std::vector<glm::vec2>& others, float otherR) {
+    const float gap = headR * 0.15f;
+    Placement p{face.x, face.y + headR + gap + tail, false};
+    auto clampX = [&](float x) { return std::clamp(x, lo + half, std::max(lo + half, hi - half)); };
+    auto covers = [&](const Placement& q, glm::vec2 o) {
+        return o.x + otherR > q.x - half && o.x - otherR < q.x + half && o.y + otherR > q.bottom && o.y - otherR < q.bottom + height;
+    };
+    if (p.bottom + height > roof) {
+        // No room for the whole tail: under the roof, as long as the bubble clears the face
+        // itself (it may sit over the top of the hair).
+        p.bottom = roof - height;
+        if (p.bottom < face.y + headR * 0.6f) {
+            // Beside the head, level with it: on the side that covers fewer faces, toward the
+            // middle of the view when both do as well.
+            p.beside = true;
+            const float y = std::clamp(face.y - height * 0.5f, floor, std::max(floor, roof - height));
+            auto at = [&](float side) { return Placement{clampX(face.x + side * (half + headR + gap)), y, true}; };
+            auto hidden = [&](const Placement& q) {
+                int n = 0;
+                for (glm::vec2 o : others) n += covers(q, o);
+                // The speaker's own face counts most: a bubble pushed back over it by the edge.
+                if (face.x + headR * 0.5f > q.x - half && face.x - headR * 0.5f < q.x + half) n += 10;
+                return n;
+            };
+            const float toward = face.x < middle ? 1.0f : -1.0f;
+            const Placement a = at(toward), b = at(-toward);
+            return hidden(b) < hidden(a) ? b : a;
+        }
+    }
+    const float reach = std::max(0.0f, half - 0.5f * tail);  // the tail stays under the bubble
+    p.x = clampX(p.x);
+    for (int pass = 0; pass < 3; ++pass) {
+        bool moved = false;
+        for (glm::vec2 o : others) {
+            if (!covers(p, o)) continue;
+            // Slide away from that face, as far as the tail allows.
+            const float want = o.x > face.x ? o.x - otherR - half : o.x + otherR + half;
+            const float slid = clampX(std::clamp(want, face.x - reach, face.x + reach));
+            Placement q = p;
+            q.x = slid;
+            if (!covers(q, o)) {
+                p = q;
+                moved = true;
+                continue;
+            }
+            // Else over it, while the roof allows.
+            const float lifted = o.y + otherR + gap;
+            if (lifted + height <= roof && lifted > p.bottom) {
+                p.bottom = lifted;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    return p;
+}
+
+// Keeps a world bubble over its speaker's head, inside the view and clear of the faces on the
+// stage: the holder (bubble, tail and name) rides just over the speaker's hair; the bubble and
+// its name slide sideways or rise clear of another face, and with no room above they come down
+// beside the head, toward the middle of the view (the tail then stays over the head).
+class BubbleSafeArea : public Component {
+public:
+    Ref<RectTransform> holder, slide, name;  // moved in canvas units
+    Ref<GameObject> speaker;
+    float halfWidth = 0;  // the bubble's half width, canvas units
+    float height = 0;     // the bubble and its name, canvas units
+    float tail = 0;       // the tail under the bubble, canvas units
+    float bottom = 0;     // the canvas bottom below the object (a world canvas is centred on it)
+    glm::vec2 restHolder{0.0f}, restBubble{0.0f}, restName{0.0f};
+protected:
+    void LateUpdate() override {
+        Camera* cam = Camera::main();
+        RectTransform* rt = slide.get();
+        if (!cam || !rt || !cam->orthographic) return;
+        constexpr float kMargin = 0.04f;  // of the view, on each side
+        const float halfView = cam->viewHalfHeight() * cam->aspect();
+        const glm::vec3 c = cam->transform().position();
+        const glm::vec3 p = transform().position();
+        const float lo = c.x - halfView * (1.0f - 2.0f * kMargin), hi = c.x + halfView * (1.0f - 2.0f * kMargin);
+        const float middleY = c.y - cam->viewDrop();
+        // The top band of the view holds the HUD (its buttons and the heart counter).
+        constexpr float kHudBand = 0.13f;  // of the view's height
+        const float roof = middleY + cam->viewHalfHeight() * (1.0f - 2.0f * kHudBand);
+        const float floor = middleY - cam->viewHalfHeight() * (1.0f - 2.0f * kMargin);
+        // The speaker's face; without a rig, a head under the object as the stage puts it.
+        glm::vec3 face = p - glm::vec3(0.0f, kHeadRadius + 0.05f, 0.0f);
+        Transform* own = nullptr;
+        if (Animator* a = SpeakerAnimator(speaker.get()))
+            if (Transform* f = FaceOf(*a)) {
+                face = f->position();
+                own = &a->transform();
+            }
+        std::vector<glm::vec2> others;
+        for (auto& [who, at] : Faces(world()))
+            if (who != own && std::abs(at.z - face.z) < 6.0f) others.emplace_back(at.x, at.y);
+        const float half = halfWidth * kUnit, h = height * kUnit, t = tail * kUnit;
+        Placement place = PlaceBubble({face.x, face.y}, kHeadRadius, half, h, t, lo, hi, floor, roof, c.x, others, kHeadRadius);
+        // The canvas turns with its speaker (who faces the camera, so its x runs against the
+        // world's): a world offset becomes canvas units along the canvas's own x.
+        const float along = transform().right().x;
+        auto canvasX = [&](float dx) { return std::abs(along) > 0.1f ? dx / (kUnit * along) : 0.0f; };
+        // The holder's bottom (the tail's foot) sits just over the hair, under the bubble.
+        const float canvasBottom = p.y + bottom * kUnit;  // where the holder's bottom is at rest
+        // (under a low roof the tail shortens rather than reach into the face)
+        const float tailFoot = place.beside ? face.y + kHeadRadius * 1.15f
+                                            : std::min(place.bottom, std::max(place.bottom - t, face.y + kHeadRadius));
+        if (RectTransform* hr = holder.get()) hr->anchoredPosition = {restHolder.x, restHolder.y + (tailFoot - canvasBottom) / kUnit};
+        const float bubbleBottomInHolder = place.bottom - tailFoot;  // world units over the tail's foot
+        const float sideways = canvasX(place.x - face.x) + canvasX(face.x - p.x);
+        rt->anchoredPosition = {restBubble.x + sideways, bubbleBottomInHolder / kUnit};
+        if (RectTransform* n = name.get())
+            n->anchoredPosition = {restName.x + sideways, restName.y - restBubble.y + bubbleBottomInHolder / kUnit};
+        beside_ = place.beside;
+    }
+
+public:
+    bool beside() const { return beside_; }
+
+private:
+    bool beside_ = false;
+};
+
+// A message on the screen rides with its speaker too: over the speaker's head when there is
+// room under the HUD, else beside it toward the middle; inside the screen, clear of the faces.
+class MessagePlace : public Component {
+public:
+    Ref<RectTransform> holder;
+    Ref<GameObject> speaker;
+    glm::vec2 size{0.0f};  // the bubble with its name, canvas units
+    float hudRoom = 110;   // kept free at the top for the HUD, canvas units
+protected:
+    void LateUpdate() override {
+        RectTransform* rt = holder.get();
+        Camera* cam = Camera::main();
+        Canvas* cv = rt ? rt->canvas() : nullptr;
+        Animator* a = SpeakerAnimator(speaker.get());
+        Transform* f = a ? FaceOf(*a) : nullptr;
+        if (!rt || !cam || !cv || !f) return;
+        auto toCanvas = [&](glm::vec3 world) { return cv->ScreenToCanvas(glm::vec2(cam->WorldToScreenPoint(world))); };
+        const glm::vec2 face = toCanvas(f->position());
+        const float headR = std::abs(toCanvas(f->position() + glm::vec3(0.0f, kHeadRadius, 0.0f)).y - face.y);
+        std::vector<glm::vec2> others;
+        for (auto& [who, at] : Faces(world()))
+            if (who != &a->transform()) others.push_back(toCanvas(at));
+        const glm::vec2 screen = cv->size();
+        const float margin = 16;
+        Placement place = PlaceBubble(face, headR, size.x * 0.5f, size.y, 0.0f, margin, screen.x - margin, margin,
+                                      screen.y - hudRoom, screen.x * 0.5f, others, headR);
+        rt->anchorMin = rt->anchorMax = {0.0f, 0.0f};
+        rt->pivot = {0.5f, 0.0f};
+        rt->anchoredPosition = {place.x, place.bottom};
+        rt->sizeDelta = size;
+    }
+};
+
+// What a bubble was built from, kept so the bubble can lay itself out again when the player
+// changes the language, the text size or a name: the text, its size, its tail and name follow
+// at once (a line being typed starts again in the new words).
+class BubbleLayout : public Component {
+public:
+    std::string speaker, term;
+    bool screenSpace = false, echo = false;
+    Ref<TextEffct> fx;
+    Ref<Text> label, nameLabel;
+    Ref<RectTransform> holder, bubble;
+    std::vector<Ref<RectTransform>> tails;
+    Ref<BubbleSafeArea> safe;
+    Ref<MessagePlace> message;
+    Ref<Canvas> canvas;
+
+    // Sizes everything for the current language, text size and names.
+    void Apply();
+    static std::string Key() {
+        return Localization::currentLanguage() + '\x1f' + std::to_string(textlook::Scale()) + '\x1f' + KemoraData::GetNames() +
+               '\x1f' + KemoraData::MyNameShown();
+    }
+
+protected:
+    void OnEnable() override { Follow(); }
+    void LateUpdate() override { Follow(); }
+
+private:
+    void Follow() {
+        const std::string key = Key();
+        if (key == built_) return;
+        const bool first = built_.empty();
+        built_ = key;
+        if (first) return;
+        Apply();
+        if (!echo && fx) fx->Retext(ResolveNameTokens(Localization::Get(term)));
+    }
+    std::string built_;
+
+public:
+    void MarkBuilt() { built_ = Key(); }
+};
+
+}  // namespace
+
+void BubbleLayout::Apply() {
+    const float scale = textlook::Scale();
+    const BubbleFit fit = BubbleFitFor(screenSpace, scale);
+    const std::string line = echo ? std::string() : ResolveNameTokens(Localization::Get(term));
+    const bool man = speaker == "man";
+    if (TextEffct* e = fx.get()) {
+        e->splitWidth = fit.maxWidth;
+        e->splitFontSize = fit.fontSize;
+        e->splitLines = fit.maxLines;
+        e->speakerName = SpeakerName(speaker);
+    }
+    if (Text* t = label.get()) t->fontSize = fit.fontSize;
+    if (Text* n = nameLabel.get()) n->text = SpeakerName(speaker);
+    auto set = [](const Ref<RectTransform>& r, glm::vec2 size, glm::vec2 pos) {
+        if (RectTransform* rt = r.get()) {
+            rt->sizeDelta = size;
+            rt->anchoredPosition = pos;
+        }
+    };
+    if (screenSpace) {
+        const glm::vec2 bubbleSize =
+            echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 104.0f * scale) : FitSize(line, fit, 16.0f);
+        const float nameH = 36.0f;
+        set(bubble, bubbleSize, {0.0f, 0.0f});
+        if (Text* t = label.get()) set(Ref<RectTransform>(t->rectTransform()), bubbleSize - glm::vec2(36.0f, 16.0f), {0.0f, 0.0f});
+        if (Text* n = nameLabel.get()) {
+            RectTransform* nr = n->rectTransform();
+            nr->anchorMin = nr->anchorMax = {man ? 1.0f : 0.0f, 0.0f};
+            nr->pivot = {man ? 1.0f : 0.0f, 0.0f};
+            nr->sizeDelta = {std::max(120.0f, bubbleSize.x - 40.0f), nameH};
+            nr->anchoredPosition = {man ? -20.0f : 20.0f, bubbleSize.y + 4.0f};
+        }
+        if (RectTransform* h = holder.get()) h->sizeDelta = {bubbleSize.x, bubbleSize.y + nameH + 4.0f};
+        if (MessagePlace* m = message.get()) m->size = {bubbleSize.x, bubbleSize.y + nameH + 4.0f};
+        return;
+    }
+    glm::vec2 bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f)
+                                : FitSize(line, fit, 14.0f);
+    const float tail = 34.0f * scale;
+    const bool pictured = man || speaker == "girl" || speaker == "AlonMan";
+    const float pictureRoom = pictured ? 40.0f : 0.0f;
+    bubbleSize.x += pictureRoom;
+    const glm::vec2 canvasSize{std::max(500.0f, bubbleSize.x + 60.0f), bubbleSize.y + tail + 48.0f * scale};
+    if (Canvas* cv = canvas.get()) cv->worldSize = canvasSize * kUnit;
+    if (auto* sayRect = GetComponent<RectTransform>()) sayRect->sizeDelta = canvasSize;
+    set(holder, canvasSize, {0.0f, 0.0f});
+    set(bubble, bubbleSize, {0.0f, tail});
+    if (Text* t = label.get())
+        set(Ref<RectTransform>(t->rectTransform()), bubbleSize - glm::vec2(36.0f + pictureRoom, 14.0f), {pictureRoom * 0.5f, 0.0f});
+    for (size_t i = 0; i < tails.size(); ++i) {
+        const float d = (i == 0 ? 30.0f : 18.0f) * scale;
+        set(tails[i], {d, d}, {-8.0f * scale - 12.0f * scale * float(i), i == 0 ? tail - d * 0.55f : 0.0f});
+    }
+    const float nameY = tail + bubbleSize.y + 2.0f;
+    if (Text* n = nameLabel.get()) set(Ref<RectTransform>(n->rectTransform()), {260.0f, 40.0f}, {0.0f, nameY});
+    if (BubbleSafeArea* sa = safe.get()) {
+        sa->halfWidth = bubbleSize.x * 0.5f;
+        sa->height = bubbleSize.y + 2.0f + 40.0f;
+        sa->tail = tail;
+        sa->bottom = -canvasSize.y * 0.5f;
+        sa->restHolder = {0.0f, 0.0f};
+        sa->restBubble = {0.0f, tail};
+        sa->restName = {0.0f, nameY};
+    }
+}
+
 void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::string& term,
                        bool screenSpace, Transform* stageRoot, double seconds, bool echo) {
     // A run that keeps the seed scene draws no bubbles: the width estimate serves it, without
     // opening a font.
-    if (!ReadingSettings::KeepsSeedScene()) UseRealTextMeasure();
+    const bool keepsSeed = ReadingSettings::KeepsSeedScene();
+    if (!keepsSeed) UseRealTextMeasure();
     const float scale = textlook::Scale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
-    const std::string line = echo ? std::string() : Localization::Get(term);
+    World& w = say.world();
+    const bool girl = speaker == "girl";
+    const bool man = speaker == "man";
+    Transform* speakerParent = say.transform().parent();  // the stage puts a line on its speaker
+    GameObject* speakerRoot = speakerParent ? &speakerParent->gameObject() : nullptr;
     auto dress = [&](TextEffct* fx) {
-        fx->splitWidth = fit.maxWidth;
-        fx->splitFontSize = fit.fontSize;
-        fx->splitLines = fit.maxLines;
         fx->clipSeconds = seconds;
         if (echo) {
             fx->getTextOnUi = true;
@@ -204,85 +478,89 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
             fx->GetComponent<Text>()->text = " ";
         }
     };
-    World& w = say.world();
-    const bool girl = speaker == "girl";
-    const bool man = speaker == "man";
+    BubbleLayout* layout = nullptr;
     // canvas root -> holder -> bubble -> label: the bubble code finds the canvas on the label's
     // great-grandparent.
-    glm::vec2 bubbleSize{420.0f, 124.0f};  // up to about 90 characters in three lines
     if (screenSpace) {
         Transform* canvas = MessageCanvas(stageRoot);
         if (!canvas) return;
         say.transform().SetParent(canvas);
-        // The speaker's messages on the left, the player's on the right, near the bottom.
+        // At rest (no speaker in view) the speaker's messages on the left, the player's on the
+        // right, near the bottom; with the speaker in view they ride with the speaker's head.
         GameObject* holder = &say;
         Rect(*holder, {560.0f, 150.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -40.0f : 40.0f, 150.0f},
              {man ? 1.0f : 0.0f, 0.0f});
-        bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 104.0f * scale) : FitSize(line, fit, 16.0f);
-        dress(BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 26.0f, 16.0f, fit.fontSize}));
+        TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {{420.0f, 124.0f}, 0.0f, 26.0f, 16.0f, fit.fontSize});
+        dress(fx);
         Text* nt = NameLabel(holder->transform(), speaker,
-                             {{300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f},
-                              {man ? -20.0f : 20.0f, bubbleSize.y + 4.0f}, {man ? 1.0f : 0.0f, 0.0f}});
+                             {{300.0f, 36.0f}, {man ? 1.0f : 0.0f, 0.0f}, {man ? -20.0f : 20.0f, 128.0f}, {man ? 1.0f : 0.0f, 0.0f}});
         nt->alignment = man ? TextAlign::Right : TextAlign::Left;
-        return;
+        nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);  // readable over any backdrop
+        layout = say.AddComponent<BubbleLayout>();
+        layout->holder = say.GetComponent<RectTransform>();
+        layout->bubble = bubbleRect(fx);
+        layout->fx = fx;
+        layout->label = fx->text;
+        layout->nameLabel = nt;
+        if (!keepsSeed && speakerRoot && SpeakerAnimator(speakerRoot)) {
+            auto* m = say.AddComponent<MessagePlace>();
+            m->holder = say.GetComponent<RectTransform>();
+            m->speaker = speakerRoot;
+            layout->message = m;
+        }
+    } else {
+        // World space: the say object is the canvas, 0.01 world units per canvas unit, its
+        // bottom edge above the speaker's head so the bubble never covers the face; the tail
+        // points down to the speaker.
+        auto* canvas = say.AddComponent<Canvas>();
+        canvas->renderMode = RenderMode::WorldSpace;
+        Rect(say, {500.0f, 200.0f}, glm::vec2(0.5f), glm::vec2(0.0f), {0.5f, 0.0f});
+        say.transform().localScale = glm::vec3(0.01f);
+        GameObject* holder = w.CreateObject("Holder", &say.transform());
+        Rect(*holder, {500.0f, 200.0f});
+        TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {{420.0f, 124.0f}, 0.0f, 30.0f, 14.0f, fit.fontSize, 34.0f});
+        dress(fx);
+        layout = say.AddComponent<BubbleLayout>();
+        layout->canvas = canvas;
+        layout->holder = holder->GetComponent<RectTransform>();
+        layout->bubble = bubbleRect(fx);
+        layout->fx = fx;
+        layout->label = fx->text;
+        if (!keepsSeed) {
+            auto* safe = say.AddComponent<BubbleSafeArea>();
+            safe->slide = bubbleRect(fx);
+            safe->holder = holder->GetComponent<RectTransform>();
+            safe->speaker = speakerRoot;
+            layout->safe = safe;
+        }
+        // The tail: two dots stepping down toward the speaker (left out with fast reading, which
+        // keeps the story's own scene objects).
+        for (int i = 0; i < 2 && !keepsSeed; ++i) {
+            GameObject* dot = w.CreateObject("Tail", &holder->transform());
+            Rect(*dot, {30.0f, 30.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.0f});
+            auto* img = dot->AddComponent<Image>();
+            img->circle = true;
+            img->color = man ? glm::vec4(1.0f) : kOtherBubble;
+            img->outlineColor = theme::kPanelBorder;
+            img->outlineWidth = theme::kBorderWidth;
+            img->raycastTarget = false;
+            dot->transform().SetSiblingIndex(static_cast<int>(i));  // under the bubble: a short tail tucks behind it
+            layout->tails.emplace_back(dot->GetComponent<RectTransform>());
+        }
+        // Only the player and the girl have avatar pictures beside their bubbles; the others'
+        // names say who speaks.
+        fx->cangetAvatar = man || girl || speaker == "AlonMan";
+        Text* nt = NameLabel(holder->transform(), speaker, {{260.0f, 40.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.0f}});
+        nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);
+        layout->nameLabel = nt;
+        if (layout->safe) layout->safe->name = nt->rectTransform();
     }
-    // World space: the say object is the canvas, 0.01 world units per canvas unit, its bottom
-    // edge above the speaker's head so the bubble never covers the face; the tail points down
-    // to the speaker.
-    bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f) : FitSize(line, fit, 14.0f);
-    const float tail = 34.0f * scale;
-    // The avatar picture sits half over the bubble's left edge in the canvas's own units (the
-    // speaker faces the camera, so that edge shows on the screen's right): the text keeps
-    // clear of the 33 units the picture and its outline cover, whatever the text size.
-    const bool pictured = man || girl || speaker == "AlonMan";
-    const float pictureRoom = pictured ? 40.0f : 0.0f;
-    bubbleSize.x += pictureRoom;
-    const glm::vec2 canvasSize{std::max(500.0f, bubbleSize.x + 60.0f), bubbleSize.y + tail + 48.0f * scale};
-    auto* canvas = say.AddComponent<Canvas>();
-    canvas->renderMode = RenderMode::WorldSpace;
-    canvas->worldSize = canvasSize * 0.01f;
-    Rect(say, canvasSize, glm::vec2(0.5f), glm::vec2(0.0f), {0.5f, 0.0f});
-    say.transform().localScale = glm::vec3(0.01f);
-    GameObject* holder = w.CreateObject("Holder", &say.transform());
-    Rect(*holder, canvasSize);
-    TextEffct* fx = BubbleBody(holder->transform(), speaker, term, {bubbleSize, 0.0f, 30.0f, 14.0f, fit.fontSize, tail});
-    dress(fx);
-    BubbleSafeArea* safe = nullptr;
-    if (!ReadingSettings::KeepsSeedScene()) {
-        safe = say.AddComponent<BubbleSafeArea>();
-        safe->slide = bubbleRect(fx);
-        safe->halfWidth = bubbleSize.x * 0.5f;
-    }
-    if (auto* labelRect = fx->GetComponent<RectTransform>()) {
-        labelRect->sizeDelta.x -= pictureRoom;
-        labelRect->anchoredPosition.x = pictureRoom * 0.5f;
-    }
-    // The tail: two dots stepping down toward the speaker (left out with fast reading, which
-    // keeps the story's own scene objects).
-    for (int i = 0; i < 2 && !ReadingSettings::KeepsSeedScene(); ++i) {
-        GameObject* dot = w.CreateObject("Tail", &holder->transform());
-        float d = (i == 0 ? 30.0f : 18.0f) * scale;
-        Rect(*dot, {d, d}, {0.5f, 0.0f}, {-8.0f * scale - 12.0f * scale * float(i), i == 0 ? tail - d * 0.55f : 0.0f}, {0.5f, 0.0f});
-        auto* img = dot->AddComponent<Image>();
-        img->circle = true;
-        img->color = speaker == "man" ? glm::vec4(1.0f) : kOtherBubble;
-        img->outlineColor = theme::kPanelBorder;
-        img->outlineWidth = theme::kBorderWidth;
-        img->raycastTarget = false;
-    }
-    // Only the player and the girl have avatar pictures beside their bubbles; the others' names say
-    // who speaks.
-    fx->cangetAvatar = man || girl || speaker == "AlonMan";
-    Text* nt = NameLabel(holder->transform(), speaker,
-                         {{260.0f, 40.0f}, {0.5f, 0.0f}, {0.0f, tail + bubbleSize.y + 2.0f}, {0.5f, 0.0f}});
-    nt->outlineColor = glm::vec4(1.0f, 1.0f, 1.0f, 0.9f);
-    if (safe) {
-        safe->name = nt->rectTransform();
-        safe->restBubble = safe->slide ? safe->slide->anchoredPosition : glm::vec2(0.0f);
-        safe->restName = nt->rectTransform()->anchoredPosition;
-        safe->top = tail + bubbleSize.y + 2.0f + 40.0f;
-        safe->bottom = -canvasSize.y * 0.5f;
-    }
+    layout->speaker = speaker;
+    layout->term = term;
+    layout->screenSpace = screenSpace;
+    layout->echo = echo;
+    layout->Apply();
+    layout->MarkBuilt();
 }
 
 bool BuildEndingObject(GameObject& o, const std::string& kind) {

@@ -114,10 +114,16 @@ void LevelStage::Build() {
     if (stage_) return;
     if (level) {
         PlayFor who;
-        who.girl = static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy);
-        who.hearts = KemoraData::GetHeadSum();
-        const StoryChoices choices = StoryChoices::Load(who.girl);
-        who.choices = &choices;
+        if ((reloading_ || rebuilding_) && startedFor_) {
+            who = *startedFor_;  // a reload keeps the level's start: its girl and stored score
+            if (rebuilding_) choices_ = StoryChoices::Load(who.girl);  // with the answer just given
+        } else {
+            who.girl = static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy);
+            who.hearts = KemoraData::GetHeadSum();
+            choices_ = StoryChoices::Load(who.girl);
+            who.choices = &choices_;
+            startedFor_ = who;
+        }
         CompiledLevel compiled = CompileLevel(*level, who);
         if (PlayableDirector* d = director.get()) {
             if (d->playableAsset) CarryOver(*d->playableAsset, *compiled.asset);
@@ -129,7 +135,7 @@ void LevelStage::Build() {
             if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
         Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl) + " at " +
                   std::to_string(*who.hearts) + " hearts plays" + lines);
-        if (LevelStartCards::instance && !rebuilding_) {
+        if (!reloading_ && !rebuilding_ && LevelStartCards::instance) {
             // The card's recap follows the choices made.
             LevelData shown = *level;
             shown.chapter.recap = ChapterRecap(level->chapter, who);
@@ -197,11 +203,39 @@ void LevelStage::Build() {
     }
 }
 
+void LevelStage::DropStage() {
+    // The old stage leaves the level's tree at once, so the new tracks bind the new objects of
+    // the same names; its objects are destroyed at the end of the frame.
+    GameObject* old = stage_.get();
+    if (!old) return;
+    old->SetActive(false);
+    old->transform().SetParent(nullptr);
+    world().Destroy(old);
+    stage_ = nullptr;
+}
+
 void LevelStage::Rebuild() {
     if (!stage_) return;
-    world().Destroy(stage_.get());
-    stage_ = nullptr;
-    rebuilding_ = true;
+    DropStage();
+    rebuilding_ = true;  // the question flow's Play builds the graph, and with it the stage
+}
+
+void LevelStage::Reload(std::shared_ptr<const LevelData> fresh) {
+    level = std::move(fresh);
+    PlayableDirector* d = director.get();
+    if (!stage_ || !d || !level) return;  // not playing: its next start compiles the new content
+    const double t = d->time();
+    const PlayState state = d->state();
+    DropStage();
+    reloading_ = true;
+    d->Stop();  // Play builds the graph again, and its build builds the stage (onBeforeBuild)
+    d->SetTime(t);
+    d->Play();
+    if (!stage_) Build();  // a director that builds no stage of its own
+    reloading_ = false;
+    d->SetTime(t);  // the step from t on fires what lies after t only, never a marker at t again
+    if (state == PlayState::Paused) d->Pause();
+    if (state == PlayState::Stopped) d->Stop();
 }
 
 void LevelStage::OnDisable() {

@@ -3,6 +3,7 @@
 // the playing level's objects take part in the frame.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,15 @@ public:
     bool built() const { return static_cast<bool>(stage_); }
     void Build();
     // Drops the stage so the director's next build compiles the level again for the choices
-    // stored now (the answer just given), without showing the level's start cards again.
+    // stored now (the answer just given), for the girl and score it started with, without
+    // showing the level's start cards again.
     void Rebuild();
+    // New content for this level (a writer's edit). A playing stage is rebuilt at once from it,
+    // compiled for the girl and heart score the level started with, the group selection kept
+    // and no start card shown again; the director goes on from the same timeline time in the
+    // same state (playing, or paused at the question). A stage not built takes it at its next
+    // start.
+    void Reload(std::shared_ptr<const LevelData> fresh);
 
 protected:
     void OnDisable() override;
@@ -43,7 +51,13 @@ protected:
 
 private:
     Ref<GameObject> stage_;
-    bool rebuilding_ = false;
+    std::optional<PlayFor> startedFor_;  // who the level was compiled for at its start
+    StoryChoices choices_;               // the choices it was compiled for (startedFor_ points here)
+    bool reloading_ = false;
+    bool rebuilding_ = false;  // an answer it reads was given: compile again, no start cards
+    // Takes the stage out of the level's tree at once (so new tracks bind new objects of the
+    // same names) and destroys it at the end of the frame.
+    void DropStage();
 };
 
 }  // namespace kemora

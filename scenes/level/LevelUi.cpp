@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
@@ -164,7 +165,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
         auto* record = rec->AddComponent<AnswerLevel>();
         if (!level || !level->question.present) continue;
         const QuestionData& q = level->question;
-        label->text = Localization::Get(q.text);
+        LocalizedText::Apply(*label, q.text);  // follows a change of language, as the answers do
         record->detal = q.text;
         GirlTypeData* girls[3] = {&record->mộngMơ, &record->hàiHước, &record->trưởngThành};
         for (int g = 0; g < 3; ++g) {
@@ -438,7 +439,7 @@ void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui,
     BuildReadingHud(w, *root, -(184 + 210 / 2 + 16), kHudTop, kHudSize);  // backlog, skip: left of the hearts
     GameObject* exitPanel = Full(w, root, "ExitPanel", false);
     exitPanel->AddComponent<Image>()->color = theme::kScrim;
-    Image* pauseCard = Named(ui::MakePanel(exitPanel->transform(), {.position = {0, -6}, .size = {560, 480}}), "Card");
+    Image* pauseCard = Named(ui::MakePanel(exitPanel->transform(), {.position = {0, -36}, .size = {560, 580}}), "Card");
     pauseCard->raycastTarget = false;
     Text* pauseTitle = Named(ui::MakeLabel(pauseCard->transform(), Caption("UI_Paused", "Tạm dừng"),
                                            {.anchor = {0.5f, 1}, .position = {0, -54}, .size = {500, 60}},
@@ -456,7 +457,7 @@ void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui,
     heads.textHeadSumShow->alignment = TextAlign::Left;
     heads.textHeadSumShow->wrap = false;
     Button* resume = PillButton(exitPanel, "ContinueButton", Caption("UI_Continue", "Tiếp tục"), {.position = {0, 22}, .size = {400, 80}});
-    Button* home = PillButton(exitPanel, "BackHomeButton", Caption("UI_Home", "Về trang chủ"), {.position = {0, -78}, .size = {400, 72}},
+    Button* home = PillButton(exitPanel, "BackHomeButton", Caption("UI_Home", "Về trang chủ"), {.position = {0, -248}, .size = {400, 72}},
                               ui::ButtonStyle::Secondary);
     ui.exitPanel = exitPanel;
     pause->onClick.AddListener([uiRef] {
@@ -468,8 +469,14 @@ void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui,
     home->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->OnBackHome();
     });
+    // The settings (language, reading, text size, sound), opened over the pause panel.
+    Button* settings = PillButton(exitPanel, "SettingsButton", Caption("Cài đặt", "Cài đặt"), {.position = {0, -72}, .size = {400, 72}},
+                                  ui::ButtonStyle::Secondary);
+    settings->onClick.AddListener([uiRef] {
+        if (uiRef) uiRef->OnSettings();
+    });
     // The photo settings, opened over the pause panel (the settings panel's avatar page).
-    Button* avatars = PillButton(exitPanel, "AvatarButton", Caption("UI_Avatar", "Ảnh nhân vật"), {.position = {0, -168}, .size = {400, 72}},
+    Button* avatars = PillButton(exitPanel, "AvatarButton", Caption("UI_Avatar", "Ảnh nhân vật"), {.position = {0, -160}, .size = {400, 72}},
                                  ui::ButtonStyle::Secondary);
     avatars->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->OnChangeAvt();

@@ -23,6 +23,7 @@
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/characters/CharacterFactory.h"
@@ -206,6 +207,15 @@ std::string Term(const std::string& term, const std::string& fallback) {
     return Localization::Get(term);
 }
 
+// A label showing a term that follows a change of language at once (the fallback when no
+// table has the term).
+Text* Localize(Text* label, const std::string& term, const std::string& fallback) {
+    if (!label) return label;
+    if (!term.empty() && LocalizedText::Known(term)) LocalizedText::Apply(*label, term);
+    else label->text = fallback;
+    return label;
+}
+
 // --- captions from content/levels/minigame_captions.json --------------------------------------
 constexpr const char* kCaptionsFile = "levels/minigame_captions.json";
 
@@ -278,8 +288,9 @@ TexListMiniGame* MakeCaption(World& w, GameObject* parent, const std::string& na
     auto* list = o->AddComponent<TexListMiniGame>();
     Ref<Text>* slots[3] = {&list->g1, &list->g2, &list->g3};
     for (int i = 0; i < 3; ++i)
-        *slots[i] = UiText(w, o, "g" + std::to_string(i + 1), Term(terms[static_cast<size_t>(i)], ""), {0.5f, 0.5f}, {0, 0},
-                           {900, 60}, fontSize, HexColour("#FFF3B0"));
+        *slots[i] = Localize(UiText(w, o, "g" + std::to_string(i + 1), "", {0.5f, 0.5f}, {0, 0}, {900, 60}, fontSize,
+                                    HexColour("#FFF3B0")),
+                             terms[static_cast<size_t>(i)], "");
     return list;
 }
 
@@ -663,12 +674,75 @@ void BuildCaptions(World& w, GameObject* panel, ObstacleSpawner* spawner) {
 Image* BuildGameOver(World& w, GameObject* panel) {
     GameObject* overRoot = UiObject(w, panel, "GameOverRoot", {0.5f, 0.5f}, {0, 0}, {1280, 720});
     overRoot->GetComponent<RectTransform>()->Stretch();
-    Image* over = UiImage(w, overRoot, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {560, 300}, {0.12f, 0.08f, 0.2f, 0.85f}, 28);
+    Image* over = UiImage(w, overRoot, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {640, 300}, {0.12f, 0.08f, 0.2f, 0.85f}, 28);
     over->raycastTarget = true;
-    UiText(w, &over->gameObject(), "Title", Term("MG_GameOver", "Ối, vấp rồi!"), {0.5f, 1.0f}, {0, -60}, {520, 60}, 40);
+    Localize(UiText(w, &over->gameObject(), "Title", "", {0.5f, 1.0f}, {0, -60}, {600, 60}, 40), "MG_GameOver", "Ối, vấp rồi!");
 
     return over;
 }
+
+// The runner's controls, said before the first jump of every run: from the run's start until the
+// player jumps (or trips), in the player's language and for the device's way of jumping.
+class JumpHint : public Component {
+public:
+    Ref<MiniGameManager> manager;
+    Ref<GameObject> hint;
+    Ref<Text> label;
+    bool jumped = false;
+
+protected:
+    void LateUpdate() override {
+        MiniGameManager* m = manager.get();
+        const bool running = m && m->playing && m->gameObject().activeInHierarchy();
+        if (running && !wasRunning_) jumped = false;  // a new run
+        wasRunning_ = running;
+        const bool show = running && !jumped;
+        if (show && label) {
+            const bool phone = MainSetup::instance && MainSetup::instance->isMobile;
+            label->text = phone ? Term("MG_JumpHintPhone", "Chạm màn hình để nhảy")
+                                : Term("MG_JumpHintDesktop", "Nhấn Space hoặc chạm để nhảy");
+        }
+        if (GameObject* h = hint.get(); h && h->activeSelf() != show) h->SetActive(show);
+    }
+
+private:
+    bool wasRunning_ = false;
+};
+
+void BuildJumpHint(World& w, MiniGameManager& m, GameObject* panel) {
+    Image* pill = UiImage(w, panel, "JumpHint", {0.5f, 0.5f}, {0, 150}, {640, 64}, {0.12f, 0.08f, 0.2f, 0.72f}, 32);
+    Text* label = UiText(w, &pill->gameObject(), "Text", "", {0.5f, 0.5f}, {0, 0}, {600, 64}, 30);
+    label->fit = true;
+    pill->gameObject().SetActive(false);
+    auto* hint = m.gameObject().AddComponent<JumpHint>();
+    hint->manager = &m;
+    hint->hint = &pill->gameObject();
+    hint->label = label;
+    Ref<JumpHint> ref(hint);
+    if (DinoController* d = m.dino.get())
+        d->onJump.AddListener([ref] {
+            if (ref) ref->jumped = true;
+        });
+}
+
+// The desktop skip's caption: "Continue from 18 (−5 ♥)" with the score of the run that ended.
+class SkipCaption : public Component {
+public:
+    Ref<MiniGameManager> manager;
+    Ref<Text> caption;
+    Ref<Button> button;
+
+protected:
+    void LateUpdate() override {
+        MiniGameManager* m = manager.get();
+        Text* t = caption.get();
+        if (!m || !t) return;
+        const std::string want = Localization::GetNumbered("MG_ContinueFrom", m->score, "Chạy tiếp từ {n} (−5 ♥)");
+        if (t->text != want) t->text = want;
+        GameManager* gm = GameManager::instance.get();
+        if (Button* b = button.get()) b->interactable = !gm || gm->headSum >= 5;
+    }
+};
 
 // --- the records: one per level, its target and obstacles ---------------------------------------
 void FillRecords(MiniGameManager& m, const std::vector<ObjectTemplateRef>& templates) {
@@ -714,9 +788,14 @@ GameObject* BuildMiniGameStage(World& w, bool offline) {
     runners.dino->manager = m;
     if (runners.girl) runners.girl->manager = m;
     Ref<MiniGameManager> mref(m);
-    UiButton(w, &over->gameObject(), "Replay", Term("MG_Replay", "Chạy lại"), {-130, -70}, [mref] {
+    Button* replay = UiButton(w, &over->gameObject(), "Replay", "", {-150, -70}, [mref] {
         if (mref) mref->RestartMiniGame();
     });
+    replay->GetComponent<RectTransform>()->sizeDelta = {280, 72};
+    if (Text* t = replay->gameObject().GetComponentInChildren<Text>(true)) {
+        t->rectTransform()->sizeDelta = {256, 72};
+        Localize(t, "MG_Replay", "Chạy lại");
+    }
     m->dino = runners.dino;
     m->girl = runners.girl;
     m->spawner = spawner;
@@ -729,6 +808,7 @@ GameObject* BuildMiniGameStage(World& w, bool offline) {
     m->cams = reactions.cams;
     m->cam = reactions.cam;
     FillRecords(*m, templates);
+    BuildJumpHint(w, *m, panels.panel);
     over->gameObject().SetActive(false);
     return root;
 }
@@ -743,8 +823,8 @@ void HandOverSkipButtons(World& w, UImanager& ui, MiniGameManager& m) {
         btn->transform().SetParent(&m.gameOverPanel->transform());
         if (auto* rtb = btn->GetComponent<RectTransform>()) {
             rtb->anchorMin = rtb->anchorMax = {0.5f, 0.5f};
-            rtb->anchoredPosition = {130, -70};
-            rtb->sizeDelta = {240, 72};
+            rtb->anchoredPosition = {150, -70};
+            rtb->sizeDelta = {280, 72};
         }
         if (auto* b = btn->GetComponent<Button>())
             b->onClick.AddListener([self, ads] {
@@ -755,7 +835,15 @@ void HandOverSkipButtons(World& w, UImanager& ui, MiniGameManager& m) {
                     self->SkipGame();
             });
         if (!ads && btn->transform().childCount() == 0)
-            UiText(w, btn.get(), "Text", Term("MG_Skip", "Bỏ qua (-5 ♥)"), {0.5f, 0.5f}, {0, 0}, {240, 72}, 26);
+            UiText(w, btn.get(), "Text", Term("MG_Skip", "Bỏ qua (-5 ♥)"), {0.5f, 0.5f}, {0, 0}, {256, 72}, 26);
+        // The desktop skip goes on from the points of the run that ended, for 5 hearts: its
+        // caption says so with the live score, and it takes no click without the hearts.
+        if (!ads) {
+            auto* label = btn->AddComponent<SkipCaption>();
+            label->manager = self;
+            label->caption = btn->GetComponentInChildren<Text>(true);
+            label->button = btn->GetComponent<Button>();
+        }
     }
 }
 

@@ -163,11 +163,12 @@ void MemoriesPanel::OpenLevels(int girl) {
         std::string stored = Prefs::GetString(kNames[girl].key);
         t->text = stored.empty() ? Localization::Get(kNames[girl].defaultName) : stored;
     }
-    const int last = MemoryRun::LastReachedLevel(girl);
+    // The levels she has played through; the one she is in now is not a memory yet.
+    const int finished = MemoryRun::FinishedLevels(girl);
     for (int l = 0; l < kLevelTiles; ++l) {
         Button* b = levelTiles[static_cast<size_t>(l)].get();
         if (!b) continue;
-        b->gameObject().SetActive(l <= last);
+        b->gameObject().SetActive(l < finished);
         if (Text* label = b->gameObject().GetComponentInChildren<Text>(true)) label->text = LevelTitle(l);
     }
     p->SetActive(true);

@@ -87,6 +87,7 @@ GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
                                  32, theme::kPrimaryDark, TextAlign::Left);
     hearts->bold = true;
     hearts->wrap = false;
+    hearts->fit = true;  // the largest score (ten digits) shrinks to stay on the card
     Named(hearts, "Hearts");
     Text* status = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 44}, .size = {236, 72}}, 28, theme::kTextMuted);
     status->wrap = true;

@@ -190,8 +190,9 @@ Setting* BuildSettingsPanel(World& w) {
                                   [self] { if (self) self->AskReSettingAll(); }, ui::ButtonStyle::Secondary);
     wipe->gameObject().GetComponentInChildren<Text>(true)->color = theme::kWarning;
     BuildReadingSettingsRow(g);  // reading mode and text speed
-    // Above 100 % text the two reading choices take a row each, with wider segments, and the
-    // resets move up to the developer row's place (kept as it is while that row shows).
+    // The two reading choices take a row each, with segments wide enough for their captions at
+    // any text size, and the resets move up to the developer row's place; only while that row
+    // shows do they share one row (their captions shrinking to fit).
     struct Spot {
         Ref<RectTransform> rt;
         glm::vec2 pos, size, bigPos, bigSize;
@@ -209,7 +210,7 @@ Setting* BuildSettingsPanel(World& w) {
     for (int i = 0; i < 3; ++i) spot("ReadingMode " + std::to_string(i), {360.0f + 200 * i, -420}, {192, 56});
     for (int i = 0; i < 4; ++i) spot("TextSpeed " + std::to_string(i), {350.0f + 180 * i, -500}, {172, 56});
     s->layoutForTextSize = [spots] {
-        const bool big = Text::readingScale > 1.0f && !Setting::devTools;
+        const bool big = !Setting::devTools;
         for (Spot& p : *spots)
             if (RectTransform* rt = p.rt.get()) {
                 rt->anchoredPosition = big ? p.bigPos : p.pos;
@@ -411,6 +412,9 @@ void AddSettingsButton(World& w) {
 void ConnectSettingsToLevel() {
     UImanager::reopenAvatarSetup = [] {
         if (Setting::instance) Setting::instance->LoadSetup(true);
+    };
+    UImanager::openSettings = [] {
+        if (Setting::instance) Setting::instance->LoadSetup(false);
     };
     static bool connected = false;
     if (connected) return;

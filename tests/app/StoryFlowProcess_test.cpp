@@ -90,7 +90,7 @@ TEST(StoryFlowProcess, TheConnectionDroppingInAStorySceneLeavesTheSceneAlone) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
     if (std::system("unshare -rn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user network namespaces here";
     // The game runs in a network namespace of its own with one interface, which the script takes
-    // down once level 0's stage is up and brings back after the screenshot (taken 25 s in, well
+    // down once level 0's stage is up and brings back after the screenshot (taken 40 s in, well
     // after the drop is seen even on a loaded machine), then ends the game. Each step waits for
     // the log line of the one before it (up to a minute, as a guard; nothing is timed).
     std::string dir = kemora::TempDir("flap");
@@ -98,7 +98,7 @@ TEST(StoryFlowProcess, TheConnectionDroppingInAStorySceneLeavesTheSceneAlone) {
     std::ofstream(script) << R"(#!/bin/sh
 BIN=$1; D=$2
 ip link add v0 type veth peer name v1 && ip addr add 10.9.9.9/24 dev v0 && ip link set v0 up && ip link set v1 up || exit 10
-"$BIN" --data-dir "$D" --girl 1 --autoplay best --reading fast --log "$D/log.txt" --seconds 120 --screenshot-after 25 "$D/offline.png" >/dev/null 2>&1 &
+"$BIN" --data-dir "$D" --girl 1 --autoplay best --reading fast --log "$D/log.txt" --seconds 150 --screenshot-after 40 "$D/offline.png" >/dev/null 2>&1 &
 pid=$!
 wait_for() {
   n=0

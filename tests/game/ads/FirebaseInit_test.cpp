@@ -70,6 +70,10 @@ TEST_F(FirebaseInitTest, NoServerValueAppliesTheRegisteredDefault) {
     EXPECT_TRUE(w.Logged("🔥 Firebase Ready!"));
     EXPECT_TRUE(w.Logged("⬇️ Fetch Remote Config..."));
     EXPECT_TRUE(w.Logged("✅ Parse AdmodSetup OK"));
+    // The server answered: no failure is reported, and the log says what applied.
+    EXPECT_FALSE(w.LoggedContaining("Fetch Remote Config failed"));
+    EXPECT_FALSE(w.LoggedContaining("⚠️"));
+    EXPECT_TRUE(w.Logged("Remote Config: the server has no admodData value; the settings last activated on this device (or the default) apply"));
     AdmodSetup expected = scene;
     expected.curentTime = ads->admodSetup.curentTime;
     EXPECT_EQ(ads->admodSetup, expected);
@@ -119,6 +123,17 @@ TEST_F(FirebaseInitTest, IphoneBuildWithOnlyTheSharedKeyKeepsTheSceneSettings) {
     EXPECT_TRUE(w.Logged("⚠️ admodData rỗng"));
     EXPECT_FALSE(w.Logged("✅ Parse AdmodSetup OK"));
     EXPECT_EQ(ads->admodSetup.timeShow, 77);
+}
+
+TEST_F(FirebaseInitTest, AMemberOfTheWrongTypeIsWarnedOnceAndTheRestApplies) {
+    Configure();
+    server.SetConfig(R"({"admodData": "{\"timeShow\": \"soon\", \"heartReward\": 3}"})");
+    Start(true);
+    ASSERT_TRUE(StepUntil(w, [&] { return Finished(); }));
+    EXPECT_TRUE(w.Logged("✅ Parse AdmodSetup OK"));
+    EXPECT_EQ(w.CountLogged("AdmodSetup: member timeShow has the wrong type; default kept"), 1);
+    EXPECT_EQ(ads->admodSetup.heartReward, 3);
+    EXPECT_FALSE(w.LoggedContaining("Fetch Remote Config failed"));
 }
 
 TEST_F(FirebaseInitTest, InvalidJsonKeepsTheOldRecord) {

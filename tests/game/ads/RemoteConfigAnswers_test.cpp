@@ -1,7 +1,8 @@
 // Hostile or broken remote-configuration answers against a real server on 127.0.0.1, with a good
 // configuration kept on the device from an earlier run: an empty object, a non-string value, a
 // value that is not a record, and a 200 MB answer. None replaces the good configuration (in play
-// or on disk), each costs one warning line, and the frame loop keeps its pace meanwhile.
+// or on disk), each broken one costs one warning line (an answer without the value is no fault:
+// it is said in an information line), and the frame loop keeps its pace meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,9 +38,10 @@ TEST(RemoteConfigAnswers, OnlyAValidRecordReplacesTheKeptConfiguration) {
         std::string answer;
         std::size_t streamed;  // > 0: an answer of this many bytes instead
         const char* why;
+        int warnings = 1;
     };
     const Case cases[] = {
-        {"empty object", "{}", 0, "no admodData"},
+        {"empty object", "{}", 0, "no admodData", 0},
         {"admodData not a string", R"({"admodData": {"timeShow": 1}})", 0, "not text"},
         {"admodData not a record", R"({"admodData": "{\"timeShow\": 1,"})", 0, "does not parse"},
         {"200 MB answer", "", 200u << 20, "larger than"},
@@ -78,7 +80,7 @@ TEST(RemoteConfigAnswers, OnlyAValidRecordReplacesTheKeptConfiguration) {
         const auto warnings = std::count_if(w.lines().begin(), w.lines().end(), [](const std::string& l) {
             return l.find("⚠️") != std::string::npos;
         });
-        EXPECT_EQ(warnings, 1);
+        EXPECT_EQ(warnings, c.warnings);
         EXPECT_TRUE(w.LoggedContaining(c.why));
         EXPECT_LT(longestFrame, 0.050);
         if (c.streamed) {

@@ -129,6 +129,40 @@ TEST(Reading, ATapDuringTypingShowsTheWholeLineThatFrameAndTheSoundsStop) {
     EXPECT_GT(r.director->time(), held);
 }
 
+// From the frame a bubble shows, it wears its speaker's colour and never shows its whole line
+// before the typing has begun.
+TEST(Reading, ANewLineNeverFlashesWholeBeforeItTypes) {
+    for (const char* speaker : {"girl", "man"}) {
+        ModeScope autoMode(ReadingMode::Auto);
+        TestWorld tw;
+        World& w = tw.world();
+        GameObject* root = w.CreateObject("Level");
+        auto* hud = root->AddComponent<Canvas>();
+        hud->renderMode = RenderMode::ScreenSpaceOverlay;
+        root->AddComponent<RectTransform>()->Stretch();
+        GameObject* say = w.CreateObject("say", &root->transform(), false);
+        BuildSpeechBubble(*say, speaker, Units(60), true, &root->transform(), 3.0);
+        TextEffct* fx = say->GetComponentInChildren<TextEffct>(true);
+        Image* bubble = fx->transform().parent()->gameObject().GetComponent<Image>();
+        tw.Frames(2);
+        say->SetActive(true);
+        const glm::vec4 want = std::string(speaker) == "girl" ? glm::vec4(0xE5 / 255.0f, 0x9F / 255.0f, 0xCD / 255.0f, 1.0f)
+                                                              : glm::vec4(1.0f);
+        bool typed = false;
+        for (int frame = 0; frame < 30 && !typed; ++frame) {
+            EXPECT_EQ(bubble->color, want) << speaker << " frame " << frame;
+            if (!fx->showing()) {
+                EXPECT_EQ(fx->text->text, "") << speaker << " frame " << frame << ": shown before typing";
+            }
+            typed = fx->typing();
+            tw.world().Step(kFrame);
+        }
+        EXPECT_TRUE(typed) << speaker;
+        tw.Step(3.0);
+        EXPECT_EQ(fx->text->text, Units(60)) << speaker;
+    }
+}
+
 TEST(Reading, TheTextSpeedSetsHowLongALineTypesAndItsSoundsFollowTheUnits) {
     struct Case {
         TextSpeed speed;

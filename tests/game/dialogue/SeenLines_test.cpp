@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -47,30 +48,48 @@ TEST(SeenLines, KillingASaverAtAnyMomentLeavesTheOldOrTheNewFile) {
     EXPECT_GT(lastSeen, 0u);
 }
 
-TEST(SeenLines, ADamagedOrMissingFileStartsEmptyAndIsWrittenAfresh) {
+// A damaged file keeps every whole line (the file as it was is kept aside and the set written
+// back clean); a file that is not a seen-lines file at all starts the set empty.
+TEST(SeenLines, ADamagedFileKeepsEveryWholeLineAndAMissingOneStartsEmpty) {
     TestWorld tw;
     std::string path = DataDir::File(SeenLines::kFileName);
     struct Case {
         const char* name;
         const char* bytes;  // nullptr: no file
         bool usable;
-    } cases[] = {{"missing", nullptr, true},
-                 {"garbage", "\x01\x02 not a seen file", false},
-                 {"cut short", "kemora-seen-lines 1\n0 L00_S01\n0 L00_S0", false},
-                 {"wrong count", "kemora-seen-lines 1\n0 L00_S01\nend 2\n", false},
-                 {"bad girl", "kemora-seen-lines 1\n7 L00_S01\nend 1\n", false}};
+        size_t kept;
+    } cases[] = {{"missing", nullptr, true, 0},
+                 {"garbage", "\x01\x02 not a seen file", false, 0},
+                 {"cut short", "kemora-seen-lines 1\n0 L00_S01\n0 L00_S0", false, 1},
+                 {"wrong count", "kemora-seen-lines 1\n0 L00_S01\nend 2\n", false, 1},
+                 {"bad girl", "kemora-seen-lines 1\n7 L00_S01\nend 1\n", false, 0},
+                 {"one bad line among good ones", "kemora-seen-lines 1\n0 L00_S01\nx\n2 L03_S02\nend 3\n", false, 2}};
     for (const Case& c : cases) {
-        std::remove(path.c_str());
+        SCOPED_TRACE(c.name);
+        for (auto& e : std::filesystem::directory_iterator(tw.dataDir())) {
+            std::filesystem::remove(e.path());
+        }
         if (c.bytes) std::ofstream(path, std::ios::binary) << c.bytes;
         tw.ClearLog();
-        EXPECT_EQ(SeenLines::Load(path), c.usable) << c.name;
-        EXPECT_EQ(SeenLines::Size(), 0u) << c.name;
-        EXPECT_EQ(tw.LoggedContaining("is damaged"), !c.usable) << c.name;
+        EXPECT_EQ(SeenLines::Load(path), c.usable);
+        EXPECT_EQ(SeenLines::Size(), c.kept);
+        EXPECT_EQ(SeenLines::Seen(0, "L00_S01"), c.kept > 0);
+        EXPECT_FALSE(SeenLines::Seen(0, "L00_S0")) << "a line cut short is left out";
+        EXPECT_EQ(tw.LoggedContaining("is damaged"), !c.usable);
+        int aside = 0;
+        for (auto& e : std::filesystem::directory_iterator(tw.dataDir()))
+            if (e.path().filename().string().rfind("seen_lines.txt.corrupt-", 0) == 0) {
+                ++aside;
+            }
+        EXPECT_EQ(aside, c.usable ? 0 : 1);
         SeenLines::Mark(1, "L05_S02");
-        ASSERT_TRUE(SeenLines::Save()) << c.name;
-        ASSERT_TRUE(SeenLines::Load(path)) << c.name;
-        EXPECT_TRUE(SeenLines::Seen(1, "L05_S02")) << c.name;
-        EXPECT_FALSE(SeenLines::Seen(0, "L05_S02")) << c.name;
+        ASSERT_TRUE(SeenLines::Save());
+        tw.ClearLog();
+        ASSERT_TRUE(SeenLines::Load(path));
+        EXPECT_FALSE(tw.LoggedContaining("is damaged"));
+        EXPECT_EQ(SeenLines::Size(), c.kept + 1);
+        EXPECT_TRUE(SeenLines::Seen(1, "L05_S02"));
+        EXPECT_FALSE(SeenLines::Seen(0, "L05_S02"));
     }
     SeenLines::Clear();
 }

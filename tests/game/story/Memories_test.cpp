@@ -88,27 +88,68 @@ TEST(Memories, KillingASaverAtAnyMomentLeavesAWholeRecord) {
         });
 }
 
-TEST(Memories, ADamagedFileStartsEmptyAndIsWrittenAfresh) {
-    const char* cases[] = {
-        "not json",
-        "{\"girls\":[]}",
-        "{\"girls\":[{\"endings\":[\"great\"],\"best\":[]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}",
-        "{\"girls\":[{\"endings\":[],\"best\":[34]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}",
-        "{\"girls\":[{\"endings\":[],\"best\":[-1]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}]}",
-        "{\"girls\":[{\"endings\":[\"good\"],\"best\":[3]},{\"endings\":[],\"best\":[]},{\"endings\":[],\"best\":[]}",
+// A damaged file keeps every entry that can be read; the file as it was is kept aside and the
+// record is written back clean; a text with nothing readable in it starts the record empty.
+TEST(Memories, ADamagedFileKeepsEveryReadableEntryAndIsKeptAside) {
+    const std::string none = "{\"endings\":[],\"best\":[]}";
+    struct Row {
+        const char* name;
+        std::string text;
+        bool keepsGood3;  // girl 1's good ending and best answer 3 survive
+    } rows[] = {
+        {"not json", "not json", false},
+        {"no girls", "{\"girls\":[]}", false},
+        {"best answer past the last level",
+         "{\"girls\":[{\"endings\":[\"good\"],\"best\":[3,34]}," + none + "," + none + "]}", true},
+        {"negative best answer", "{\"girls\":[{\"endings\":[\"good\"],\"best\":[-1,3]}," + none + "," + none + "]}", true},
+        {"an ending that is not a name", "{\"girls\":[{\"endings\":[7,\"good\"],\"best\":[3]}," + none + "," + none + "]}", true},
+        {"trailing garbage", "{\"girls\":[{\"endings\":[\"good\"],\"best\":[3]}," + none + "," + none + "]}}garbage", true},
+        {"two girls only", "{\"girls\":[{\"endings\":[\"good\"],\"best\":[3]}," + none + "]}", true},
+        {"cut short", "{\"girls\":[{\"endings\":[\"good\"],\"best\":[3]}," + none + "," + none, false},
     };
-    for (const char* text : cases) {
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         TestWorld tw;
         const std::string path = DataDir::File(Memories::kFileName);
-        std::ofstream(path) << text;
-        EXPECT_FALSE(Memories::Load(path)) << text;
-        EXPECT_TRUE(tw.LoggedContaining("is damaged")) << text;
-        for (int i = 0; i < kItems; ++i) EXPECT_FALSE(Has(ItemAt(i))) << text;
+        std::ofstream(path, std::ios::binary) << row.text;
+        EXPECT_FALSE(Memories::Load(path));
+        EXPECT_TRUE(tw.LoggedContaining("is damaged"));
+        EXPECT_EQ(Memories::Reached(0, EndingKind::good), row.keepsGood3);
+        EXPECT_EQ(Memories::BestAnswerFound(0, 3), row.keepsGood3);
+        EXPECT_EQ(Memories::BestAnswers(0), row.keepsGood3 ? 1 : 0);
+        int aside = 0;
+        for (auto& e : std::filesystem::directory_iterator(tw.dataDir()))
+            if (e.path().filename().string().rfind("memories.json.corrupt-", 0) == 0) {
+                ++aside;
+                EXPECT_EQ(Read(e.path().string()), row.text) << "the file as it was is kept aside";
+            }
+        EXPECT_EQ(aside, 1);
+        // What was kept is on disk, clean: the next start reads it without a word.
         Memories::MarkEnding(1, EndingKind::good);
-        EXPECT_TRUE(Memories::Load(path)) << text;
-        EXPECT_TRUE(Memories::Reached(1, EndingKind::good)) << text;
-        EXPECT_EQ(Memories::BestAnswers(0), 0) << text;
+        tw.ClearLog();
+        EXPECT_TRUE(Memories::Load(path));
+        EXPECT_FALSE(tw.LoggedContaining("is damaged"));
+        EXPECT_TRUE(Memories::Reached(1, EndingKind::good));
+        EXPECT_EQ(Memories::Reached(0, EndingKind::good), row.keepsGood3);
     }
+}
+
+// Ending names this build does not know (a newer build may write them) are kept and written back.
+TEST(Memories, UnknownEndingNamesAreKeptAndWrittenBack) {
+    TestWorld tw;
+    const std::string path = DataDir::File(Memories::kFileName);
+    std::ofstream(path) << "{\"girls\":[{\"endings\":[\"great\",\"good\"],\"best\":[2]},{\"endings\":[],\"best\":[]},"
+                           "{\"endings\":[\"secret\"],\"best\":[]}]}";
+    EXPECT_TRUE(Memories::Load(path));
+    EXPECT_FALSE(tw.LoggedContaining("is damaged"));
+    EXPECT_TRUE(Memories::Reached(0, EndingKind::good));
+    Memories::MarkEnding(1, EndingKind::best);
+    const std::string saved = Read(path);
+    EXPECT_NE(saved.find("\"great\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"secret\""), std::string::npos) << saved;
+    EXPECT_TRUE(Memories::Load(path));
+    EXPECT_TRUE(Memories::Reached(1, EndingKind::best));
+    EXPECT_TRUE(Memories::BestAnswerFound(0, 2));
 }
 
 constexpr double k50fps = 0.02;
@@ -270,6 +311,30 @@ std::string Press(Rig& r, const std::string& name) {
     return "";
 }
 
+// Her level list holds the levels she played through: not the one she is in now, every one
+// once her story is finished.
+TEST(Memories, TheLevelListShowsOnlyFinishedLevels) {
+    for (int stored : {0, 1, 10, story::kLastLevel, story::kFinishedLevel}) {
+        Rig r;
+        Prefs::SetInt("LEVEL_1", stored);
+        r.tw.world().LoadSceneNow(kMenuScene);
+        r.tw.Step(1.0);
+        ASSERT_EQ(Press(r, "Memories"), "") << stored;
+        ASSERT_EQ(Press(r, "Levels 1"), "") << stored;
+        int shown = 0, last = -1;
+        for (int l = 0; l < story::kLevelCount; ++l) {
+            Button* tile = r.Named<Button>("Memory level " + std::to_string(l));
+            ASSERT_NE(tile, nullptr) << l;
+            if (!tile->gameObject().activeInHierarchy()) continue;
+            ++shown;
+            last = l;
+        }
+        EXPECT_EQ(shown, stored) << "stored level " << stored;
+        EXPECT_EQ(last, stored - 1) << "stored level " << stored;
+        Setting::instance = nullptr;
+    }
+}
+
 TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
     // Girl 1 is at level 6 with 300 hearts; level 1 replays from her memories, by keys, and is
     // played to its end with its best answer (which would pay hearts and add a best answer), or
@@ -300,11 +365,12 @@ TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
 
         ASSERT_EQ(Press(r, "Memories"), "");
         ASSERT_EQ(Press(r, "Levels 1"), "");
-        // Her reached levels 0..6 have tiles, the later ones none; the menu behind takes no keys.
+        // Her finished levels 0..5 have tiles; level 6, where she is now, and the later ones
+        // none; the menu behind takes no keys.
         for (int l = 0; l < story::kLevelCount; ++l) {
             Button* tile = r.Named<Button>("Memory level " + std::to_string(l));
             ASSERT_NE(tile, nullptr) << l;
-            EXPECT_EQ(tile->gameObject().activeInHierarchy(), l <= 6) << l;
+            EXPECT_EQ(tile->gameObject().activeInHierarchy(), l < 6) << l;
         }
         EXPECT_EQ(r.Named<Button>("Memory level 0")->gameObject().GetComponentInChildren<Text>()->text, "Màn 1");
         for (Selectable* s : r.tw.events().Reachable()) EXPECT_NE(s->gameObject().name, "Play");
@@ -352,7 +418,7 @@ TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
         ASSERT_NE(listScrim, nullptr);
         GameObject* list = &listScrim->gameObject();
         ASSERT_TRUE(list->activeInHierarchy()) << "the level list is open again";
-        EXPECT_TRUE(r.Named<Button>("Memory level 6")->gameObject().activeInHierarchy());
+        EXPECT_TRUE(r.Named<Button>("Memory level 5")->gameObject().activeInHierarchy());
         r.tw.PressKey(Key::Escape);
         r.tw.Frames(2);
         EXPECT_FALSE(list->activeInHierarchy());

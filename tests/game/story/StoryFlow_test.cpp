@@ -160,6 +160,24 @@ TEST(StoryFlow, KeysOneToThreeAnswerLikeAClickOnceTheAnswersAreClickable) {
     }
 }
 
+// A key pressed once all three answers are on screen, in the short wait before they take
+// clicks, answers the moment they do (and only once).
+TEST(StoryFlow, AKeyPressedAsTheRevealEndsAnswersOnceTheAnswersTakeClicks) {
+    LevelRig r(1, 0);
+    r.StepUntil([&] { return r.QuestionPaused(); }, 200, k50fps);
+    ASSERT_TRUE(r.QuestionPaused());
+    r.StepUntil([&] { return r.tw.Logged("SHOW XONG"); }, 20, k50fps);
+    ASSERT_FALSE(r.gm().canClick);
+    Text* t = r.AnswerText(1);
+    const std::string type = t->GetComponent<Ending>()->ForGirl(r.gm().girlType)->ending;
+    r.tw.PressKey(Key::Num2);
+    EXPECT_FALSE(r.tw.LoggedContaining("ktt ")) << "not before the answers take clicks";
+    r.tw.Step(4.0);
+    EXPECT_EQ(r.tw.CountLogged("ktt " + type), 1);
+    EXPECT_EQ(r.tw.CountLogged("Correct") + r.tw.CountLogged("Wrong"), 1);
+    EXPECT_FALSE(r.ui().questionUp());
+}
+
 TEST(StoryFlow, TheAdvanceStoresTheLevelFirstAndLevelThreeStartsAtThirteenSeconds) {
     LevelRig r(3, 2);
     PlayLevel(r, true);
