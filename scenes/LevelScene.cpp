@@ -42,6 +42,7 @@
 #include "scenes/level/MemoryRunBadge.h"
 
 #include <memory>
+#include <set>
 
 namespace kemora {
 
@@ -149,11 +150,13 @@ void BuildLevelScene(World& world, const Options& options) {
     }
     // The question flow hands the chosen answer here: it is recorded with its id and the flags
     // it sets, and a level that reads its own answer chooses again what plays after it.
-    StoryChoices::onAnswer = [stages](int girl, int level, int answer, Verdict verdict) {
+    const std::set<int> remembered = RememberedLevels(byIndex);
+    StoryChoices::onAnswer = [stages, remembered](int girl, int level, int answer, Verdict verdict) {
         LevelStage* st = level >= 0 && static_cast<size_t>(level) < stages.size() ? stages[static_cast<size_t>(level)].get() : nullptr;
         const LevelData* data = st && st->level ? st->level.get() : nullptr;
         StoryChoices c = StoryChoices::Load(girl);
-        c.answers[level] = data ? ChoiceOf(*data, answer, verdict) : ChosenAnswer{answer, "", verdict};
+        c.answers[level] = data ? ChoiceOf(*data, answer, verdict) : ChosenAnswer{answer, "", verdict, "", false};
+        c.answers[level].remembered = remembered.count(level) != 0;
         if (data) {
             PlayFor who{girl, KemoraData::GetHeadSum(), &c};
             AddFlagsOf(*data, answer, girl, who, c.flags);

@@ -50,7 +50,8 @@ const ChosenAnswer* StoryChoices::At(int level) const {
 std::string StoryChoices::ToText() const {
     nlohmann::json a = nlohmann::json::object();
     for (const auto& [level, c] : answers)
-        a[std::to_string(level)] = {{"answer", c.answer}, {"id", c.id}, {"verdict", VerdictName(c.verdict)}};
+        a[std::to_string(level)] = {{"answer", c.answer}, {"id", c.id}, {"verdict", VerdictName(c.verdict)},
+                                    {"text", c.text}, {"remembered", c.remembered}};
     nlohmann::json f = nlohmann::json::array();
     for (const std::string& flag : flags) f.push_back(flag);
     return nlohmann::json{{"answers", a}, {"flags", f}}.dump();
@@ -75,7 +76,16 @@ std::optional<StoryChoices> StoryChoices::FromText(const std::string& text) {
         if (verdict == v.end() || !verdict->is_string()) return std::nullopt;
         std::optional<Verdict> vd = VerdictFromName(verdict->get<std::string>());
         if (!vd) return std::nullopt;
-        out.answers[*level] = {static_cast<int>(answer->get<int64_t>()), id->get<std::string>(), *vd};
+        ChosenAnswer& c = out.answers[*level];
+        c = {static_cast<int>(answer->get<int64_t>()), id->get<std::string>(), *vd, "", false};
+        if (auto t = v.find("text"); t != v.end()) {
+            if (!t->is_string() || (!t->get<std::string>().empty() && !PlainWord(t->get<std::string>()))) return std::nullopt;
+            c.text = t->get<std::string>();
+        }
+        if (auto r = v.find("remembered"); r != v.end()) {
+            if (!r->is_boolean()) return std::nullopt;
+            c.remembered = r->get<bool>();
+        }
     }
     for (const auto& f : j["flags"]) {
         if (!f.is_string() || !PlainWord(f.get<std::string>())) return std::nullopt;
@@ -122,7 +132,7 @@ void StoryChoices::Chosen(int girl, int level, int answer, Verdict verdict) {
         return;
     }
     StoryChoices c = Load(girl);
-    c.answers[level] = {answer, "", verdict};
+    c.answers[level] = {answer, "", verdict, "", false};
     Save(girl, c);
 }
 

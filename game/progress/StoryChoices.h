@@ -21,6 +21,8 @@ struct ChosenAnswer {
     int answer = -1;   // the answer's position in the question (from 0)
     std::string id;    // the answer's id (its "id", or its text term)
     Verdict verdict = Verdict::wrong;
+    std::string text;          // the answer's text term (what the backlog shows)
+    bool remembered = false;   // later content reads this answer or a flag it sets
     bool operator==(const ChosenAnswer&) const = default;
 };
 
@@ -32,7 +34,8 @@ struct StoryChoices {
     const ChosenAnswer* At(int level) const;
     bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
 
-    // The stored form: {"answers":{"13":{"answer":1,"id":"L13_A2","verdict":"wrong"}},"flags":[...]}.
+    // The stored form: {"answers":{"13":{"answer":1,"id":"L13_A2","verdict":"wrong","text":"L13_A2",
+    // "remembered":true}},"flags":[...]} ("text" and "remembered" may be left out).
     std::string ToText() const;
     // None when the text is not a whole, valid record (every value is checked).
     static std::optional<StoryChoices> FromText(const std::string& text);

@@ -158,6 +158,9 @@ Verdict VerdictOf(const LevelData& level, int answer, int girl);
 // ending groups set none: nothing follows them).
 ChosenAnswer ChoiceOf(const LevelData& level, int answer, Verdict verdict);
 void AddFlagsOf(const LevelData& level, int answer, int girl, const PlayFor& who, std::set<std::string>& flags);
+// The levels whose answers later content reads: named by a level condition, or setting a
+// flag some condition reads.
+std::set<int> RememberedLevels(const std::vector<const LevelData*>& levels);  // nulls are skipped
 // Whether a level's beats or card read its own answer: then what plays is chosen again once
 // the answer is known.
 bool ReadsOwnAnswer(const LevelData& level);

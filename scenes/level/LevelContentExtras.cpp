@@ -159,9 +159,36 @@ ChosenAnswer ChoiceOf(const LevelData& level, int answer, Verdict verdict) {
     ChosenAnswer c;
     c.answer = answer;
     c.verdict = verdict;
-    if (answer >= 0 && answer < static_cast<int>(level.question.answers.size()))
+    if (answer >= 0 && answer < static_cast<int>(level.question.answers.size())) {
         c.id = level.question.answers[static_cast<size_t>(answer)].id;
+        c.text = level.question.answers[static_cast<size_t>(answer)].text;
+    }
     return c;
+}
+
+std::set<int> RememberedLevels(const std::vector<const LevelData*>& levels) {
+    std::set<int> out;
+    std::set<std::string> read;
+    auto note = [&](const std::vector<Condition>& when) {
+        for (const Condition& c : when) {
+            if (c.kind == Condition::Kind::level) out.insert(c.level);
+            else read.insert(c.flag);
+        }
+    };
+    for (const LevelData* lp : levels) {
+        if (!lp) continue;
+        const LevelData& l = *lp;
+        for (const Beat& b : l.script) note(b.when);
+        for (const auto& [name, beats] : l.groups)
+            for (const Beat& b : beats) note(b.when);
+        for (const auto& [when, recap] : l.chapter.recaps) note(when);
+    }
+    for (const LevelData* l : levels)
+        if (l)
+            for (const AnswerData& a : l->question.answers)
+                for (const std::string& f : a.sets)
+                    if (read.count(f)) out.insert(l->index);
+    return out;
 }
 
 void AddFlagsOf(const LevelData& level, int answer, int girl, const PlayFor& who, std::set<std::string>& flags) {

@@ -53,8 +53,8 @@ TEST(ChoiceCheck, TheShippedStoryIsClean) {
 
 TEST(StoryChoicesRecord, ReadsBackWhatItWroteAndRefusesDamagedText) {
     StoryChoices c;
-    c.answers[1] = {2, "milk_tea", Verdict::best};
-    c.answers[13] = {0, "L13_A1", Verdict::wrong};
+    c.answers[1] = {2, "milk_tea", Verdict::best, "L01_A3", true};
+    c.answers[13] = {0, "L13_A1", Verdict::wrong, "L13_A1", false};
     c.flags = {"ordered_milk_tea"};
     auto back = StoryChoices::FromText(c.ToText());
     ASSERT_TRUE(back);
@@ -105,7 +105,7 @@ TEST(StoryChoicesRecord, SurvivesKillsAtAnyMoment) {
             for (int i = static_cast<int>(StoryChoices::Load(2).flags.size()) + 1;; ++i) {
                 StoryChoices c;
                 for (int f = 0; f < i; ++f) c.flags.insert("flag_" + std::to_string(f));
-                c.answers[i % 34] = {i % 3, "answer_" + std::to_string(i), Verdict::right};
+                c.answers[i % 34] = {i % 3, "answer_" + std::to_string(i), Verdict::right, "", false};
                 kemora::Prefs::SetInt("n", i);
                 StoryChoices::Save(2, c);
             }
