@@ -152,7 +152,9 @@ def holds(cond, choices):
         if key.startswith("L") and key[1:].isdigit():
             got = choices["answers"].get(int(key[1:]))
             values = [value] if isinstance(value, str) else value
-            if got is None or not any(v in got for v in values):
+            negated = all(v.startswith("!") for v in values)
+            taken = got is not None and any(v.lstrip("!") in got for v in values)
+            if taken == negated:
                 return False
         elif (key in choices["flags"]) != bool(value):
             return False

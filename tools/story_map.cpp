@@ -70,7 +70,7 @@ std::string Condition(const Beat& b) {
     for (const kemora::Condition& w : b.when) {
         std::string one;
         if (w.kind == kemora::Condition::Kind::level) {
-            one = "L" + std::to_string(w.level) + " ";
+            one = "L" + std::to_string(w.level) + (w.set ? " " : " not ");
             for (size_t i = 0; i < w.values.size(); ++i) one += (i ? "|" : "") + w.values[i];
         } else {
             one = (w.set ? "" : "not ") + w.flag;

@@ -165,8 +165,8 @@ private:
                     for (int a : *set) {
                         const std::string verdict = VerdictName(VerdictOf(at, a, g));
                         const std::string& id = at.question.answers[static_cast<size_t>(a)].id;
-                        if (std::any_of(c.values.begin(), c.values.end(), [&](const std::string& v) { return v == verdict || v == id; }))
-                            keep.insert(a);
+                        const bool taken = std::any_of(c.values.begin(), c.values.end(), [&](const std::string& v) { return v == verdict || v == id; });
+                        if (taken == c.set) keep.insert(a);
                     }
                     *set = keep;
                 } else {

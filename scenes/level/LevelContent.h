@@ -30,7 +30,9 @@ const char* BeatKindName(BeatKind kind);
 
 // One condition on what the player chose ("if" in the file). A level condition holds when the
 // answer taken at `level` is one of `values` (verdict words "best", "right", "wrong", or answer
-// ids); a flag condition holds when `flag` is set (or, with `set` false, when it is not).
+// ids) — or, with `set` false ("!wrong"), when no answer of `level` taken is one of them (also
+// when none is recorded: a story begun before the record existed); a flag condition holds when
+// `flag` is set (or, with `set` false, when it is not).
 struct Condition {
     enum class Kind { level, flag } kind = Kind::flag;
     int level = -1;

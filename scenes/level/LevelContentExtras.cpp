@@ -77,11 +77,19 @@ std::vector<Condition> ReadIf(const json& v, const std::string& file, const std:
                 std::vector<json> values;
                 if (value.is_string()) values.push_back(value);
                 else if (value.is_array()) values.assign(value.begin(), value.end());
-                for (const json& w : values)
-                    if (w.is_string() && ChoiceWord(w.get<std::string>())) c.values.push_back(w.get<std::string>());
-                if (c.values.empty() || c.values.size() != values.size()) {
+                size_t negated = 0;
+                for (const json& w : values) {
+                    std::string word = w.is_string() ? w.get<std::string>() : "";
+                    if (!word.empty() && word[0] == '!') {
+                        ++negated;
+                        word = word.substr(1);
+                    }
+                    if (ChoiceWord(word)) c.values.push_back(word);
+                }
+                c.set = negated == 0;
+                if (c.values.empty() || c.values.size() != values.size() || (negated && negated != values.size())) {
                     issues.push_back({file, where + "." + key,
-                                      "must be best, right, wrong or an answer id (or a list of them)"});
+                                      "must be best, right, wrong or an answer id (or a list of them; \"!\" before each: none of them)"});
                     continue;
                 }
                 out.push_back(std::move(c));
@@ -118,9 +126,10 @@ std::vector<std::string> ReadSets(const json& o, const std::string& file, const 
 bool Holds(const Condition& c, const StoryChoices& choices) {
     if (c.kind == Condition::Kind::flag) return choices.Has(c.flag) == c.set;
     const ChosenAnswer* a = choices.At(c.level);
-    if (!a) return false;
-    return std::any_of(c.values.begin(), c.values.end(),
-                       [&](const std::string& v) { return v == VerdictName(a->verdict) || (!a->id.empty() && v == a->id); });
+    const bool taken = a && std::any_of(c.values.begin(), c.values.end(), [&](const std::string& v) {
+        return v == VerdictName(a->verdict) || (!a->id.empty() && v == a->id);
+    });
+    return taken == c.set;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/DataDir.h"
 #include "engine/core/Prefs.h"
 #include "game/progress/StoryChoices.h"
+#include "scenes/level/LevelContent.h"
 #include "tests/support/KemoraProcess.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/TestWorld.h"
@@ -69,6 +70,56 @@ TEST(StoryChoicesRecord, ReadsBackWhatItWroteAndRefusesDamagedText) {
              "{\"answers\":{},\"flags\":[3]}", "{\"answers\":{},\"flags\":[\"a\\nb\"]}", "{\"answers\":{},\"flags\":[\"\"]}"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(StoryChoices::FromText(bad));
+    }
+}
+
+// The conditions as a writer writes them, against one record: the drink ordered at level 1,
+// a failed confession at 13, and no answer recorded at 14.
+TEST(StoryChoicesRecord, ConditionsHoldExactlyForTheChoicesMade) {
+    StoryChoices c;
+    c.answers[1] = {1, "peach_tea", Verdict::best, "L01_A2", true};
+    c.answers[13] = {0, "L13_A1", Verdict::wrong, "L13_A1", true};
+    c.flags = {"ordered_peach_tea"};
+    struct Row {
+        const char* condition;
+        bool holds;
+    } rows[] = {
+        {"\"ordered_peach_tea\"", true},
+        {"\"ordered_milk_tea\"", false},
+        {"\"!ordered_milk_tea\"", true},
+        {"{\"ordered_peach_tea\": false}", false},
+        {"{\"L1\": \"best\"}", true},
+        {"{\"L1\": \"right\"}", false},  // "right" is a right answer that is not her best
+        {"{\"L1\": \"peach_tea\"}", true},
+        {"{\"L1\": [\"milk_tea\", \"black_coffee\"]}", false},
+        {"{\"L13\": \"wrong\"}", true},
+        {"{\"L13\": \"!wrong\"}", false},
+        {"{\"L13\": [\"!best\", \"!right\"]}", true},
+        {"{\"L14\": \"wrong\"}", false},  // nothing recorded there
+        {"{\"L14\": \"!wrong\"}", true},  // a story begun before the record plays as it did
+        {"{\"L13\": \"wrong\", \"ordered_peach_tea\": true}", true},
+        {"{\"L13\": \"wrong\", \"ordered_peach_tea\": false}", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.condition);
+        std::vector<kemora::ContentIssue> issues;
+        kemora::Beat beat;
+        beat.place = "script[0]";
+        kemora::ReadBeatConditions(nlohmann::json::parse(std::string("{\"at\": 1, \"if\": ") + row.condition + "}"), beat,
+                                   "level_14.json", issues);
+        ASSERT_TRUE(issues.empty()) << issues.front().Line();
+        EXPECT_EQ(kemora::ConditionsHold(beat.when, c), row.holds);
+        kemora::PlayFor who{0, 500, &c};
+        EXPECT_EQ(kemora::BeatPlays(beat, who), row.holds);
+    }
+    // Mixing "!" and plain values, or a value that is no word, is refused.
+    for (const char* bad : {"{\"L13\": [\"!best\", \"right\"]}", "{\"L13\": 3}", "{\"L13\": \"a b\"}", "7", "{}"}) {
+        SCOPED_TRACE(bad);
+        std::vector<kemora::ContentIssue> issues;
+        kemora::Beat beat;
+        kemora::ReadBeatConditions(nlohmann::json::parse(std::string("{\"at\": 1, \"if\": ") + bad + "}"), beat, "level_14.json",
+                                   issues);
+        EXPECT_FALSE(issues.empty());
     }
 }
 
@@ -187,12 +238,13 @@ TEST(StoryChoicesPlay, AFailedConfessionLeavesThemApartAtTheNextLevel) {
     struct Row {
         int answer;  // Diễm My's level 13: 1 is wrong, 2 her best
         bool couple;
-    } rows[] = {{1, false}, {2, true}};
+    } rows[] = {{1, false}, {2, true}, {0, true}};  // 0: a store with no record of level 13 (resumed at 14)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
         std::string dir = kemora::TempDir("confession");
-        Store(dir, {{"GIRL_TYPE", 2}, {"LEVEL_2", 13}, {"HEAD_SUM_2", 800}});
-        std::string out = Play(dir, 2, "--autoplay best --autoplay-answers 13:" + std::to_string(row.answer) + " --until-level 15");
+        Store(dir, {{"GIRL_TYPE", 2}, {"LEVEL_2", row.answer ? 13 : 14}, {"HEAD_SUM_2", 800}});
+        std::string out = Play(dir, 2, "--autoplay best" + (row.answer ? " --autoplay-answers 13:" + std::to_string(row.answer) : std::string()) +
+                                           " --until-level 15");
         std::string lines = LastStageLines(out, 14);
         ASSERT_FALSE(lines.empty()) << out;
         for (const char* couple : {"L14_S01 ", "L14_S04 ", "L14_S05 "})
