@@ -125,7 +125,7 @@ std::string KemoraData::GetmyName() {
 }
 
 std::string KemoraData::MyNameShown() {
-    std::string name = Prefs::GetString("MY_NAME");
+    std::string name = ShownName(Prefs::GetString("MY_NAME"));
     return name.empty() ? Localization::Get("Me") : name;
 }
 
