@@ -25,7 +25,8 @@
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/platform/Window.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/services/ImageCodec.h"
+#include "engine/draw/SceneRenderer.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Selectable.h"
@@ -208,6 +209,7 @@ int App::RunWindowed() {
         EM_ASM({ if (Module.kemoraNoWebGL) Module.kemoraNoWebGL(); });
         return 1;
     }
+    ImageCodec::SetDriverMaxTextureSize(loop->window->maxTextureSize());  // photos fit one texture
     loop->renderer = GLRenderer::Create(loop->window->isGles());
     if (!loop->renderer) {
         Log::Error("APP: the WebGL 2 renderer could not start");

@@ -16,6 +16,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/StableSort.h"
 #include "engine/platform/PngWriter.h"
 
 namespace kemora {
@@ -775,10 +776,8 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         }
         (opaque ? opaqueOrder_ : blendOrder_).push_back({depth, i});
     }
-    std::stable_sort(opaqueOrder_.begin(), opaqueOrder_.end(),
-                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth < b.depth; });
-    std::stable_sort(blendOrder_.begin(), blendOrder_.end(),
-                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth > b.depth; });
+    StableSort(opaqueOrder_, orderScratch_, [](const MeshOrder& a, const MeshOrder& b) { return a.depth < b.depth; });
+    StableSort(blendOrder_, orderScratch_, [](const MeshOrder& a, const MeshOrder& b) { return a.depth > b.depth; });
     auto draw = [&](const MeshOrder& o) {
         const MeshDraw& d = list.meshes[view.firstMesh + o.index];
         const GLMesh& mesh = meshes_.find(d.mesh)->second;

@@ -1,7 +1,6 @@
 // Level UI: question open, reveal, closing, fade, pause and leave.
 #include "game/story/UImanager.h"
 
-#include "game/dialogue/ReadingPace.h"
 
 #include <algorithm>
 
@@ -76,10 +75,9 @@ void UImanager::Start() {
 }
 
 void UImanager::Update() {
-    // Escape closes the backlog first when it is open; on the pause panel it continues (a panel
-    // opened over the pause panel takes its own Escape first).
-    ReadingPace* pace = ReadingPace::current();
-    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) {
+    // Escape pauses unless a panel over the level (the backlog) takes it first; on the pause
+    // panel it continues (a panel opened over the pause panel takes its own Escape first).
+    if (world().input().GetKeyDown(Key::Escape) && !(escapeTaken && escapeTaken())) {
         world().input().UseKey(Key::Escape);
         // At the closing panel the story is over: Escape takes its one way out, home.
         if (ShownEnding()) {

@@ -133,7 +133,7 @@ void LevelStage::Build() {
         std::string lines;
         for (const StageObject& o : spec)
             if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
-        Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl) + " at " +
+        Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl + 1) + " at " +
                   std::to_string(*who.hearts) + " hearts plays" + lines);
         if (!reloading_ && !rebuilding_ && LevelStartCards::instance) {
             // The card's recap follows the choices made.

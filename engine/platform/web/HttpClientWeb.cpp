@@ -174,6 +174,7 @@ void HttpClient::Finish(std::unique_ptr<Job> job, HttpResult result) {
 }
 
 int HttpClient::Poll() {
+    if (done_.empty()) return 0;  // an idle frame allocates nothing (an empty std::deque does)
     std::deque<Done> ready;
     ready.swap(done_);
     int ran = 0;
