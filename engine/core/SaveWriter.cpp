@@ -194,8 +194,12 @@ void SaveWriter::Poll() {
         done.swap(s.outcomes);
     }
     for (Outcome& o : done) {
-        FileStatus& st = s.status[o.path];
         if (o.ok) {
+            // A file that never failed has no entry and needs none (a save landing during an idle
+            // frame allocates nothing).
+            auto it = s.status.find(o.path);
+            if (it == s.status.end()) continue;
+            FileStatus& st = it->second;
             LogSuppressed(o.tag, o.path, st);
             if (!st.loggedWhy.empty()) Log::Info(o.tag + ": saving " + Log::Escaped(o.path) + " works again");
             st.problem.clear();
@@ -203,6 +207,7 @@ void SaveWriter::Poll() {
             continue;
         }
         ++s.failures;
+        FileStatus& st = s.status[o.path];
         st.problem = o.why;
         if (o.why == st.loggedWhy) {
             ++st.unlogged;  // a full disk says so once, then counts
