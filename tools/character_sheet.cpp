@@ -23,6 +23,7 @@
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/Screen.h"
 #include "game/characters/CharacterBuilder.h"
@@ -100,6 +101,19 @@ int Sheet(Window& window, GLRenderer& gl, const std::string& out, const std::str
             c->transform().localRotation = glm::angleAxis(glm::radians(yaw[i]), glm::vec3(0, 1, 0));
             if (auto* f = c->GetComponentInChildren<CharacterFace>()) f->blinking = false;
         }
+        // Counted before the upload releases the meshes' streams. Triangles of one figure of each look (the procedural one, then the model).
+        size_t tris[2] = {0, 0};
+        for (auto* r : world.FindObjectsOfType<MeshRenderer>())
+            for (Transform* t = &r->transform(); t; t = t->parent())
+                if (t->gameObject().name == "procedural" || t->gameObject().name == "model1") {
+                    tris[t->gameObject().name == "model1"] += r->mesh ? r->mesh->indices.size() / 3 : 0;
+                    break;
+                }
+        for (auto* r : world.FindObjectsOfType<SkinnedMeshRenderer>()) {
+            const std::string& owner = r->transform().parent()->gameObject().name;
+            if (owner == "procedural" || owner == "model1") tris[owner == "model1"] += r->mesh->indices.size() / 3;
+        }
+        std::printf("%s: %zu triangles procedural, %zu modelled\n", name.c_str(), tris[0], tris[1]);
         SceneRenderer scene(world, gl, nullptr);
         for (int i = 0; i < 5; ++i) world.Step(1.0 / 60.0);
         Shoot(world, window, gl, scene, out + "/" + name + "_turns.png");

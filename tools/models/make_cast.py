@@ -522,7 +522,7 @@ def make_character(name):
             v = body_b.verts[i]
             t = min(max((y0 - v.y) / max(y0 - y1, 1e-6), 0), 1)
             front = max(0.0, v.z) / (d["bodyDepth"] * 0.5)
-            k = min(0.65, t * min(front, 1.0) * 0.8)
+            k = min(0.4, max(0.0, t - 0.3) * min(front, 1.0) * 0.6)
             if k > 0.01:
                 leg = 11 if v.x > 0 else 14
                 weights[i] = [(0, 1 - k), (leg, k)]
