@@ -9,6 +9,7 @@
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/StoryPlugins.h"
+#include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 
 namespace kemora {
@@ -57,9 +58,10 @@ bool AnswerLevel::IsRight(const Text& txt, GirlType g) const {
 
 void AnswerLevel::OnChose(Text* txt) {
     GameManager* gm = GameManager::instance.get();
-    if (!gm || !gm->canClick || !txt) return;
-    gm->canClick = false;
-    bool right = IsRight(*txt, gm->girlType);
+    LevelPhase* phase = TimelineEvent::livePhase();
+    if (!gm || !phase || !txt || !phase->answersOpen()) return;
+    const bool right = IsRight(*txt, gm->girlType);
+    phase->TakeAnswer(right);  // the gate closes: no second choice
     if (UImanager* ui = UImanager::instance.get()) ui->OnChose(this, txt, right);
 }
 
@@ -76,7 +78,7 @@ void AnswerLevel::OnDisable() {
 
 Routine AnswerLevel::Effct() {
     for (;;) {
-        co_await WaitUntil([] { return GameManager::instance && GameManager::instance->canClick; });
+        co_await WaitUntil([] { return GameManager::instance && GameManager::instance->canClick(); });
         for (size_t i = 0; i < question.size(); ++i) {
             for (int step = 1; step <= 20; ++step) {
                 if (GameObject* a = question[i].get()) a->transform().localScale += glm::vec3(step <= 10 ? 0.01f : -0.01f);
