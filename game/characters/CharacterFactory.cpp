@@ -67,9 +67,10 @@ GameObject* BuildCharacterFromFile(World& world, const std::string& file, const 
     std::string alt = ContentDir::File("characters/" + file + "_wedding.json");
     if (std::filesystem::exists(alt)) {
         CharacterDesc w = LoadCharacterDesc(file + "_wedding");
-        player->meshBodyDreamy = BuildBodyMesh(w);
-        // A modelled character wears a modelled alternative only when it fits the same joints;
-        // otherwise the alternative is built from its proportions, as for every character.
+        // A modelled character wears a modelled alternative when it fits the same joints, else
+        // one built from the alternative's proportions when those put the joints in the same
+        // places; a body bound to other joints would be torn apart, so then it keeps its own.
+        std::shared_ptr<const MeshData> altBody;
         if (model && !w.model.empty()) {
             CharacterModelLoad alt = LoadCharacterModel(ContentDir::Path(), w.model);
             if (!alt.model)
@@ -78,8 +79,14 @@ GameObject* BuildCharacterFromFile(World& world, const std::string& file, const 
                 Log::Warning("CHAR: " + file + "_wedding: model " + w.model + " does not fit " + d.model +
                              "'s joints; built from its proportions instead");
             else
-                player->meshBodyDreamy = ModelBodyMesh(*alt.model);
+                altBody = ModelBodyMesh(*alt.model);
         }
+        if (!altBody && model && !SameJoints(ProceduralJoints(w), ModelJoints(*model)))
+            Log::Warning("CHAR: " + file + "_wedding: its proportions do not fit " + d.model +
+                         "'s joints; the wedding keeps the model's own body");
+        else if (!altBody)
+            altBody = BuildBodyMesh(w);
+        player->meshBodyDreamy = std::move(altBody);
     }
     return root;
 }

@@ -171,12 +171,13 @@ std::array<glm::vec3, kHumanBoneCount> ModelJoints(const ModelFile& m) {
     return at;
 }
 
-bool SameJoints(const ModelFile& a, const ModelFile& b) {
-    auto ja = ModelJoints(a), jb = ModelJoints(b);
+bool SameJoints(const std::array<glm::vec3, kHumanBoneCount>& a, const std::array<glm::vec3, kHumanBoneCount>& b) {
     for (int i = 0; i < kHumanBoneCount; ++i)
-        if (glm::distance(ja[i], jb[i]) > 0.001f) return false;
+        if (glm::distance(a[i], b[i]) > 0.001f) return false;
     return true;
 }
+
+bool SameJoints(const ModelFile& a, const ModelFile& b) { return SameJoints(ModelJoints(a), ModelJoints(b)); }
 
 CharacterParts BuildModelCharacterObjects(World& world, const ModelFile& m, const std::string& objectName,
                                           Transform* parent) {

@@ -36,6 +36,7 @@ std::array<glm::vec3, kHumanBoneCount> ModelJoints(const ModelFile& model);
 // Whether two models put every joint within a millimetre of the same place (so one's body can
 // be worn on the other's bones).
 bool SameJoints(const ModelFile& a, const ModelFile& b);
+bool SameJoints(const std::array<glm::vec3, kHumanBoneCount>& a, const std::array<glm::vec3, kHumanBoneCount>& b);
 
 // Builds the character's objects from a checked model: bone objects from the joints, a
 // SkinnedMeshRenderer with the body and its bind poses, the head object (the head bone's first

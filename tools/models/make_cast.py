@@ -24,10 +24,10 @@ from mathutils import Matrix, Vector
 args = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
 content = args[0] if len(args) > 0 else "content"
 out_dir = args[1] if len(args) > 1 else os.path.join(content, "models")
-names = args[2:] or ["AnNhien", "DiemMy", "TuyetNhi", "man"]
+names = args[2:] or ["AnNhien", "DiemMy", "TuyetNhi", "man", "man_wedding"]
 
 # How each modelled character wears its hair (the description's own style otherwise).
-HAIR = {"AnNhien": "long", "DiemMy": "short_bow", "TuyetNhi": "bun", "man": "spiky"}
+HAIR = {"AnNhien": "long", "DiemMy": "short_bow", "TuyetNhi": "bun", "man": "spiky", "man_wedding": "spiky"}
 
 BONES = ["Hips", "Spine", "Chest", "Neck", "Head", "LeftUpperArm", "LeftLowerArm", "LeftHand",
          "RightUpperArm", "RightLowerArm", "RightHand", "LeftUpperLeg", "LeftLowerLeg", "LeftFoot",
@@ -180,7 +180,9 @@ class Builder:
             ring = []
             for i in range(segs):
                 ph = 2 * math.pi * i / segs
-                ring.append(centre + u * math.cos(ph) * r + w * math.sin(ph) * r * depth)
+                off = u * math.cos(ph) * r + w * math.sin(ph) * r
+                off.z *= depth  # `depth` flattens front to back
+                ring.append(centre + off)
             rs.append(ring)
         cap0 = p0 - axis * r0 * cap * 1.05 if caps and not flat else p0
         cap1 = p1 + axis * r1 * cap * 1.05 if caps and not flat else p1

@@ -283,5 +283,31 @@ TEST(ModelCharacterTest, AModelThatCannotBeUsedGivesOneLineAndTheProceduralChara
     }
 }
 
+TEST(ModelCharacterTest, TheWeddingLookIsModelledAndABodyForOtherJointsIsNeverWorn) {
+    TestWorld tw;
+    GameObject* man = BuildCharacter(tw.world(), "man", GirlType::dreamy, nullptr);
+    auto* player = man->GetComponent<Player>();
+    CharacterModelLoad suit = LoadCharacterModel(ContentDir::Path(), "models/man_wedding.glb");
+    ASSERT_TRUE(suit.model) << suit.error;
+    ASSERT_NE(player->meshBodyDreamy, nullptr);
+    EXPECT_EQ(player->meshBodyDreamy->positions.size(), ModelBodyMesh(*suit.model)->positions.size());
+    EXPECT_FALSE(tw.LoggedContaining("CHAR:"));
+
+    // A modelled character whose wedding description has other proportions and no model.
+    const fs::path shipped = ContentDir::Path();
+    fs::path dir = fs::path(tw.dataDir()) / "content";
+    fs::create_directories(dir / "characters");
+    fs::copy(shipped / "models", dir / "models");
+    std::ofstream(dir / "characters" / "Probe.json") << R"({ "name": "Probe", "model": "models/man.glb" })";
+    std::ofstream(dir / "characters" / "Probe_wedding.json") << R"({ "name": "Probe", "legLength": 0.7 })";
+    ContentDir::Override(dir.string());
+    GameObject* probe = BuildCharacterFromFile(tw.world(), "Probe", "man", nullptr);
+    ContentDir::Override(shipped.string());
+    EXPECT_EQ(probe->GetComponent<Player>()->meshBodyDreamy, nullptr);
+    EXPECT_EQ(tw.CountLogged("CHAR: Probe_wedding: its proportions do not fit models/man.glb's joints; the wedding keeps "
+                             "the model's own body"),
+              1);
+}
+
 }  // namespace
 }  // namespace kemora
