@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "engine/core/GameObject.h"
+#include "engine/services/Speech.h"
 #include "engine/ui/Graphic.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
@@ -69,6 +70,9 @@ void AnswerLevel::OnEnable() {
     question.clear();
     for (Transform* child : transform().children()) question.emplace_back(&child->gameObject());
     effct_ = StartCoroutine(Effct());
+    // Reading aloud: the question as it opens, after the line being said; the answers say
+    // themselves as the keys focus them.
+    if (Text* label = GetComponent<Text>()) Speech::Say(label->text, Speech::kQueue);
 }
 
 void AnswerLevel::OnDisable() {
