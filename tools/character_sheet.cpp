@@ -2,6 +2,10 @@
 // renderer and writes PNGs, to check the looks by eye; or a level of the story at its question:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir [state]
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir --level N [girl 1-3]
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir --sheet NAME...
+// The sheet of a modelled character: NAME_turns.png (the procedural look for comparison, then
+// the model from the front, three-quarter, side and back) and NAME_faces.png (neutral, blink,
+// talking, happy, sad, surprised, shy, angry).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,8 +24,12 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/draw/SceneRenderer.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
+#include "game/characters/CharacterBuilder.h"
+#include "game/characters/CharacterFace.h"
 #include "game/characters/CharacterFactory.h"
+#include "game/story/Player.h"
 #include "scenes/Options.h"
 #include "scenes/Scenes.h"
 
@@ -65,6 +73,88 @@ int LevelShot(Window& window, GLRenderer& gl, const std::string& out, int level,
     return 0;
 }
 
+GameObject* SheetCamera(World& world) {
+    GameObject* camObj = world.CreateObject("Main Camera");
+    camObj->tag = "MainCamera";
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->backgroundColor = {0.99f, 0.93f, 0.90f, 1};
+    camObj->transform().localRotation = glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0));
+    return camObj;
+}
+
+int Sheet(Window& window, GLRenderer& gl, const std::string& out, const std::string& name) {
+    CharacterDesc d = LoadCharacterDesc(name);
+    if (d.model.empty()) {
+        std::fprintf(stderr, "%s names no model\n", name.c_str());
+        return 1;
+    }
+    {
+        World world;
+        GameObject* camObj = SheetCamera(world);
+        camObj->GetComponent<Camera>()->orthographicSize = 1.15f;
+        camObj->transform().localPosition = {0, 0.95f, 10};
+        const float yaw[] = {0, 0, 40, 90, 180};
+        for (int i = 0; i < 5; ++i) {
+            GameObject* c = i == 0 ? BuildCharacterObjects(world, d, "procedural", nullptr).root.get()
+                                   : BuildCharacterFromFile(world, name, "model" + std::to_string(i), nullptr);
+            c->transform().localPosition = {1.7f - 0.8f * float(i) - (i > 0 ? 0.15f : 0.0f), 0, 0};
+            c->transform().localRotation = glm::angleAxis(glm::radians(yaw[i]), glm::vec3(0, 1, 0));
+            if (auto* f = c->GetComponentInChildren<CharacterFace>()) f->blinking = false;
+        }
+        // Counted before the upload releases the meshes' streams. Triangles of one figure of each look (the procedural one, then the model).
+        size_t tris[2] = {0, 0};
+        for (auto* r : world.FindObjectsOfType<MeshRenderer>())
+            for (Transform* t = &r->transform(); t; t = t->parent())
+                if (t->gameObject().name == "procedural" || t->gameObject().name == "model1") {
+                    tris[t->gameObject().name == "model1"] += r->mesh ? r->mesh->indices.size() / 3 : 0;
+                    break;
+                }
+        for (auto* r : world.FindObjectsOfType<SkinnedMeshRenderer>()) {
+            const std::string& owner = r->transform().parent()->gameObject().name;
+            if (owner == "procedural" || owner == "model1") tris[owner == "model1"] += r->mesh->indices.size() / 3;
+        }
+        std::printf("%s: %zu triangles procedural, %zu modelled\n", name.c_str(), tris[0], tris[1]);
+        SceneRenderer scene(world, gl, nullptr);
+        for (int i = 0; i < 5; ++i) world.Step(1.0 / 60.0);
+        Shoot(world, window, gl, scene, out + "/" + name + "_turns.png");
+    }
+    {
+        World world;
+        GameObject* camObj = SheetCamera(world);
+        camObj->GetComponent<Camera>()->orthographicSize = 0.95f;
+        const float headY = d.legLength + 0.07f + d.torsoLength + 0.035f + d.headRadius * 0.8f;
+        camObj->transform().localPosition = {0, headY - 0.45f, 10};
+        const FaceExpression faces[] = {FaceExpression::Neutral, FaceExpression::Neutral, FaceExpression::Neutral,
+                                        FaceExpression::Happy,   FaceExpression::Sad,     FaceExpression::Surprised,
+                                        FaceExpression::Shy,     FaceExpression::Angry};
+        for (int i = 0; i < 8; ++i) {
+            GameObject* c = BuildCharacterFromFile(world, name, "face" + std::to_string(i), nullptr);
+            c->transform().localPosition = {1.2f - 0.8f * float(i % 4), i < 4 ? 0.0f : -0.9f, 0};
+            c->transform().localRotation = glm::angleAxis(glm::radians(12.0f), glm::vec3(0, 1, 0));
+            auto* f = c->GetComponentInChildren<CharacterFace>();
+            if (!f) return 1;
+            f->blinking = false;
+            f->expression = faces[i];
+            f->eyesShut = i == 1;
+            f->talking = i == 2;
+        }
+        SceneRenderer scene(world, gl, nullptr);
+        // A moment in which the talking mouth is open.
+        for (int i = 0; i < 60; ++i) {
+            world.Step(1.0 / 60.0);
+            bool open = true;
+            for (auto* f : world.FindObjectsOfType<CharacterFace>())
+                if (f->talking && f->weights()[static_cast<int>(FaceMorph::MouthOpen)] < 1.0f) open = false;
+            if (open && i > 3) break;
+        }
+        scene.SetDrawable(window.drawableWidth(), window.drawableHeight(), 1.0f);
+        scene.RenderFrame();
+        std::string path = out + "/" + name + "_faces.png";
+        if (gl.CaptureToPng(path)) std::printf("wrote %s\n", path.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +167,12 @@ int main(int argc, char** argv) {
     Screen::SetSize(1280, 720);
     if (state == "--level")
         return LevelShot(*window, *gl, out, argc > 3 ? std::atoi(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 1);
+    if (state == "--sheet") {
+        Prefs::SetInt("AVATAR_SHOW", 0);
+        for (int i = 3; i < argc; ++i)
+            if (int rc = Sheet(*window, *gl, out, argv[i])) return rc;
+        return 0;
+    }
     World world;
     Prefs::SetInt("AVATAR_SHOW", 0);  // the characters' own heads, no photos
 

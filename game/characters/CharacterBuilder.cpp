@@ -59,6 +59,8 @@ bool LongSleeves(const std::string& top) { return top == "blazer" || top == "hoo
 
 }  // namespace
 
+std::array<glm::vec3, kHumanBoneCount> ProceduralJoints(const CharacterDesc& d) { return MakeLayout(d).at; }
+
 std::shared_ptr<const MeshData> BuildBodyMesh(const CharacterDesc& d) {
     Layout l = MakeLayout(d);
     MeshBuilder mb;

@@ -2,9 +2,11 @@
 // skinned body mesh on it, the head object (the head bone's first child) with the face, and
 // three hair pieces as separate objects under the head bone so they can be hidden.
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 
+#include "engine/animation/Skeleton.h"
 #include "engine/core/Ref.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/characters/CharacterDesc.h"
@@ -25,6 +27,9 @@ struct CharacterParts {
     Ref<GameObject> hair, hair1, hair2;
     Ref<Animator> animator;
 };
+
+// Where the procedural rig puts each joint for a description (character space, HumanBone order).
+std::array<glm::vec3, kHumanBoneCount> ProceduralJoints(const CharacterDesc& d);
 
 // The body mesh for a description, in the character's own space (feet at y = 0, facing +z),
 // bound to the bones in HumanBone order.

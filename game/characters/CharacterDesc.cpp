@@ -71,6 +71,7 @@ CharacterDesc ReadCharacterDesc(const std::string& text, const std::string& file
     col("bottomColour", d.bottomColour);
     col("shoes", d.shoes);
     col("extraColour", d.extraColour);
+    str("model", d.model);
     if (const auto* extras = r.Array(j, "extras", "extras"))
         for (auto& e : *extras) {
             if (e.is_string()) d.extras.push_back(e.get<std::string>());

@@ -38,6 +38,9 @@ struct CharacterDesc {
     glm::vec4 shoes{0.95f, 0.95f, 0.95f, 1};
     std::vector<std::string> extras;  // glasses, bow, flower, apron, mustache, cap, nonla, earrings
     glm::vec4 extraColour{0.95f, 0.45f, 0.6f, 1};
+    // A modelled look ("models/AnNhien.glb", inside the content folder): when it loads, the
+    // character is built from it; otherwise from the proportions above.
+    std::string model;
 
     bool Has(const std::string& extra) const;
 };

@@ -6,7 +6,9 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/World.h"
+#include "engine/core/Log.h"
 #include "game/characters/CharacterBuilder.h"
+#include "game/characters/ModelCharacter.h"
 #include "game/characters/StoryClips.h"
 #include "game/story/Player.h"
 #include "game/story/PlayerIk.h"
@@ -39,7 +41,14 @@ GameObject* BuildCharacter(World& world, const std::string& actor, GirlType girl
 GameObject* BuildCharacterFromFile(World& world, const std::string& file, const std::string& objectName,
                                    Transform* parent) {
     CharacterDesc d = LoadCharacterDesc(file);
-    CharacterParts parts = BuildCharacterObjects(world, d, objectName, parent);
+    std::shared_ptr<const ModelFile> model;
+    if (!d.model.empty()) {
+        CharacterModelLoad load = LoadCharacterModel(ContentDir::Path(), d.model);
+        if (load.model) model = std::move(load.model);
+        else Log::Warning("CHAR: " + file + ": model " + load.error + "; built from its proportions instead");
+    }
+    CharacterParts parts = model ? BuildModelCharacterObjects(world, *model, objectName, parent)
+                                 : BuildCharacterObjects(world, d, objectName, parent);
     GameObject* root = parts.root.get();
     Animator* anim = parts.animator.get();
     anim->runtimeAnimatorController = StoryController();
@@ -58,7 +67,26 @@ GameObject* BuildCharacterFromFile(World& world, const std::string& file, const 
     std::string alt = ContentDir::File("characters/" + file + "_wedding.json");
     if (std::filesystem::exists(alt)) {
         CharacterDesc w = LoadCharacterDesc(file + "_wedding");
-        player->meshBodyDreamy = BuildBodyMesh(w);
+        // A modelled character wears a modelled alternative when it fits the same joints, else
+        // one built from the alternative's proportions when those put the joints in the same
+        // places; a body bound to other joints would be torn apart, so then it keeps its own.
+        std::shared_ptr<const MeshData> altBody;
+        if (model && !w.model.empty()) {
+            CharacterModelLoad alt = LoadCharacterModel(ContentDir::Path(), w.model);
+            if (!alt.model)
+                Log::Warning("CHAR: " + file + "_wedding: model " + alt.error + "; built from its proportions instead");
+            else if (!SameJoints(*alt.model, *model))
+                Log::Warning("CHAR: " + file + "_wedding: model " + w.model + " does not fit " + d.model +
+                             "'s joints; built from its proportions instead");
+            else
+                altBody = ModelBodyMesh(*alt.model);
+        }
+        if (!altBody && model && !SameJoints(ProceduralJoints(w), ModelJoints(*model)))
+            Log::Warning("CHAR: " + file + "_wedding: its proportions do not fit " + d.model +
+                         "'s joints; the wedding keeps the model's own body");
+        else if (!altBody)
+            altBody = BuildBodyMesh(w);
+        player->meshBodyDreamy = std::move(altBody);
     }
     return root;
 }

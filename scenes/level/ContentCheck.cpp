@@ -11,6 +11,7 @@
 #include "engine/core/Localization.h"
 #include "game/dialogue/LineFit.h"
 #include "game/characters/CharacterDesc.h"
+#include "game/characters/ModelCharacter.h"
 #include "game/characters/StageSets.h"
 #include "game/dialogue/NameTokens.h"
 #include "game/story/StoryConstants.h"
@@ -60,7 +61,12 @@ void CheckCharactersAndSounds(const std::string& contentDir, std::vector<Content
             out.push_back({name, "", why});
             continue;
         }
-        ReadCharacterDesc(text, name, out);
+        // A model the description names must load as a character model: the game would
+        // otherwise fall back to the proportions without anyone noticing.
+        CharacterDesc d = ReadCharacterDesc(text, name, out);
+        if (!d.model.empty())
+            if (CharacterModelLoad load = LoadCharacterModel(contentDir, d.model); !load.model)
+                out.push_back({name, "model", load.error});
     }
     files.clear();
     for (auto it = fs::directory_iterator(contentDir + "/sounds", ec); !ec && it != fs::directory_iterator(); it.increment(ec))

@@ -1,0 +1,67 @@
+// The face of a modelled character: sets the head mesh's shape keys from what the character is
+// doing. It blinks every few seconds, moves the mouth while the character's line is typing (the
+// girl's or the man's talking flag), and shows the expression of its animator's state (sad,
+// angry, happy) or one set by hand. Faces change in steps (blink shut or open, the mouth at one
+// of three openings), and each face met is kept, so the GPU holds a handful of meshes per
+// character instead of receiving a new one every frame.
+#pragma once
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/render/ModelFile.h"
+
+namespace kemora {
+
+class Animator;
+class MeshRenderer;
+
+enum class FaceMorph { Blink, MouthOpen, Happy, Sad, Surprised, Shy, Angry };
+inline constexpr int kFaceMorphCount = 7;
+// The shape key names a character model's head holds ("Blink", "MouthOpen", "Happy", ...).
+const char* FaceMorphName(FaceMorph m);
+
+enum class FaceExpression { Auto, Neutral, Happy, Sad, Surprised, Shy, Angry };
+// Parses "neutral", "happy", "sad", "surprised", "shy", "angry"; Auto for anything else.
+FaceExpression ParseFaceExpression(const std::string& name);
+
+class CharacterFace : public Component {
+public:
+    Ref<MeshRenderer> renderer;
+    Ref<Animator> animator;
+    std::shared_ptr<const ModelPart> part;  // the head at rest with its morph targets
+    // Which talking flag moves the mouth: "girl", "man" or "" (never by the flag).
+    std::string speaker;
+    FaceExpression expression = FaceExpression::Auto;
+    bool talking = false;  // moves the mouth without the flag (the character sheet, tests)
+    bool blinking = true;
+    bool eyesShut = false;  // holds the eyes shut (the character sheet's blink)
+
+    // The weights shown now, one per FaceMorph (0 where the head lacks that shape key).
+    const std::array<float, kFaceMorphCount>& weights() const { return shown_; }
+    // The expression the face shows now (Auto resolved from the animator's state).
+    FaceExpression CurrentExpression() const;
+    // Sets the face for the weights at once (the step that Update takes each frame).
+    void Show(const std::array<float, kFaceMorphCount>& w);
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    void Prepare();
+
+    std::array<int, kFaceMorphCount> index_{};  // morph index in part, or -1
+    std::array<float, kFaceMorphCount> shown_{};
+    std::map<int, std::shared_ptr<const MeshData>> faces_;
+    double nextBlink_ = 0;
+    double blinkUntil_ = 0;
+    float talkTime_ = 0;
+    unsigned seed_ = 1;
+    bool ready_ = false;
+};
+
+}  // namespace kemora
