@@ -26,6 +26,7 @@
 #include "game/personal/GetName.h"
 #include "game/personal/TextLook.h"
 #include "game/progress/AvatarSlots.h"
+#include "game/progress/ResumePoint.h"
 #include "game/progress/GirlKeys.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/OwnedSprite.h"
@@ -298,6 +299,7 @@ void Setting::Load() {
         return;
     }
     KemoraData::SetLevel(value);
+    resume::Forget();  // the level loaded starts at its beginning
     world().LoadScene(0);
 }
 

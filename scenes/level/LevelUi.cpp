@@ -21,6 +21,7 @@
 #include "game/story/UImanager.h"
 #include "game/story/UiStateAnimator.h"
 #include "scenes/level/LevelUiArt.h"
+#include "scenes/level/ReaderControls.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -429,13 +430,14 @@ void BuildSkipButtons(World& w, GameObject* root, UImanager& ui) {
     ui.skipBtnADS = &skipAds->gameObject();
 }
 
-// The pause button and panel.
-void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui, HeadEffctUi& heads) {
+// The pause button and panel; returns the pause card and the HUD's back button.
+GameObject* BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui, HeadEffctUi& heads, Button*& back) {
     Ref<UImanager> uiRef(&ui);
     // Pause button, pause panel (a centred card on a scrim), and the black fade on top of everything.
     Button* pause = RoundButton(root, "PauseButton", art->Get(HudIcon::Pause),
                                 {.anchor = {0, 1}, .position = {60 + kHudSize + 16, kHudTop}, .size = {kHudSize, kHudSize}});
     BuildReadingHud(w, *root, -(184 + 210 / 2 + 16), kHudTop, kHudSize);  // backlog, skip: left of the hearts
+    back = BuildRollbackButton(*root, -(184 + 210 / 2 + 16), kHudTop, kHudSize);     // and left of them, back a line
     GameObject* exitPanel = Full(w, root, "ExitPanel", false);
     exitPanel->AddComponent<Image>()->color = theme::kScrim;
     Image* pauseCard = Named(ui::MakePanel(exitPanel->transform(), {.position = {0, -36}, .size = {560, 580}}), "Card");
@@ -480,6 +482,7 @@ void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui,
     avatars->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->OnChangeAvt();
     });
+    return &pauseCard->gameObject();
 }
 
 // The black fade on top of everything.
@@ -509,7 +512,10 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     BuildInfoPanel(w, root, art, heads);
     BuildAdvertButton(root, ui);
     BuildSkipButtons(w, root, ui);
-    BuildPausePanel(w, root, art, ui, heads);
+    Button* back = nullptr;
+    GameObject* pauseCard = BuildPausePanel(w, root, art, ui, heads, back);
+    // Back a line, hide the interface, the keys list, the resume point.
+    BuildReaderControls(w, *root, pauseCard, back);
     BuildFade(w, root, ui, heads);
 }
 
