@@ -23,6 +23,8 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "game/personal/LanguageChoice.h"
+#include "game/personal/SelfVoice.h"
+#include "engine/services/Speech.h"
 #include "game/personal/Setting.h"
 #include "game/progress/MainSetup.h"
 #include "scenes/Scenes.h"
@@ -59,6 +61,7 @@ void OneMallocArena() {
 
 App::App(Options options) : options_(std::move(options)) { OneMallocArena(); }
 App::~App() {
+    Speech::SetBackend(nullptr);  // the synthesiser's thread ends before the audio device goes
     SaveWriter::Stop();  // quitting waits for every pending save
     HttpClient::Shared().Shutdown();
     eventSystem_.reset();
@@ -93,6 +96,11 @@ void App::Boot() {
         FileDialog::Shared().Poll();
         SaveWriter::Poll();
     });
+    // Self-voicing: the best speech this run has, polled each frame, and the V key.
+    Speech::SetBackend(Speech::MakeDefault(options_.headless));
+    Speech::Attach(*world_);
+    SelfVoice::Restore();
+    SelfVoice::InstallKey(*world_);
     RegisterScenes(*world_, options_);
 }
 

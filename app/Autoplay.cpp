@@ -125,14 +125,14 @@ int Autoplay::Watch(World& world) {
     if (ReadStep(world)) return -1;  // --reading tap: the line is tapped once read
     GameManager* gm = GameManager::instance.get();
     UImanager* ui = UImanager::instance.get();
-    if (answerPending_ && gm && !gm->canClick) {
+    if (answerPending_ && gm && !gm->canClick()) {
         // The game took the answer: that is progress, and the next click is a new one.
         answerPending_ = false;
         ++decisions_;
         lastProgress_ = now;
         NoteClick("");
     }
-    if (!gm || !ui || !gm->canClick || ui->question.empty()) return -1;
+    if (!gm || !ui || !gm->canClick() || ui->question.empty()) return -1;
 
     struct Option {
         Text* text;

@@ -218,13 +218,16 @@ void BM_PhoneImport(benchmark::State& state) {
     // Peak allocation of one import above what the process held before it.
     const long long before = gLive.load();
     gPeak = before;
-    picker->ChangeAvatar();
-    FileDialog::Shared().Poll();
-    const long long peak = gPeak.load() - before;
-    for (auto _ : state) {
+    // The gallery answer arrives on the main loop; the photo decodes on the picker's worker while
+    // frames run, and the picker takes it in a frame's update.
+    auto import = [&] {
         picker->ChangeAvatar();
-        FileDialog::Shared().Poll();  // the gallery answer arrives on the main loop
-    }
+        FileDialog::Shared().Poll();
+        while (picker->importing()) world.Step(1.0 / 60.0);
+    };
+    import();
+    const long long peak = gPeak.load() - before;
+    for (auto _ : state) import();
     unsetenv("KEMORA_PICK_FILE");
     state.SetLabel(kCases[state.range(0)]);
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);

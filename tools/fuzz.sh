@@ -51,13 +51,20 @@ run_one() {
     local t=$1
     local log="$OUT/findings/$t/run.log"
     local extra=()
+    local timeout=10
+    local asan=detect_leaks=1
     [ "$t" = audio ] && extra+=(-max_len=262144 -rss_limit_mb=4096)
-    [ "$t" = image ] && extra+=(-rss_limit_mb=4096)
+    # Photos: a slow or memory-hungry file is a finding, as for a player (a second per input,
+    # 256 MiB); long inputs let crafted headers, marker runs and container boxes be found. ASan's
+    # quarantine of freed memory (256 MiB by default) is kept small so the limit measures what
+    # the decoders hold, not what ASan keeps back.
+    [ "$t" = image ] && { extra+=(-max_len=1048576 -rss_limit_mb=256 -malloc_limit_mb=256); timeout=1;
+                          asan=detect_leaks=1:quarantine_size_mb=16; }
     [ "$t" = rich_text ] && extra+=(-max_len=4096)
     local corpus_before
     corpus_before=$(ls "$OUT/corpus/$t" | wc -l)
     set +e
-    ASAN_OPTIONS=detect_leaks=1 "$OUT/tools/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 \
+    ASAN_OPTIONS=$asan "$OUT/tools/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout="$timeout" \
         -artifact_prefix="$OUT/findings/$t/" -print_final_stats=1 "${extra[@]}" "$OUT/corpus/$t" >"$log" 2>&1
     local rc=$?
     set -e

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         }
         UImanager* ui = UImanager::instance.get();
         if (screen == "question") {
-            if (ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick) shoot(0);
+            if (ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick()) shoot(0);
             return t > 200 ? 1 : -1;
         }
         if (screen == "chapter") {  // a level with a chapter card (the stored level has one)

@@ -1,8 +1,12 @@
 // A decoded sound: samples (1 or 2 channels, interleaved) at the mixer's sample rate.
-// Load() reads WAV (SDL_LoadWAV, any PCM format SDL knows) and OGG Vorbis (libvorbisfile) and
-// converts to the rate asked for with SDL_AudioCVT, so the mixer never converts rates while
-// playing. Decoded files are kept as 16-bit samples (the sound files are 16-bit: half the memory
-// of float, and the mixer reads them as s / 32768); clips made from float samples keep them.
+// Load() reads WAV (plain PCM of 8, 16, 24 or 32 bits, or 32-bit float) and OGG Vorbis
+// (libvorbisfile) and converts to the rate asked for, chunk by chunk through an SDL audio
+// stream, so the mixer never converts rates while playing. Decoded files are kept as 16-bit
+// samples (the sound files are 16-bit: half the memory of float, and the mixer reads them as
+// s / 32768), written straight into the clip's one buffer; clips made from float samples keep them.
+// What a clip takes as played (channels x rate x length, at most two channels at the mixer's
+// rate) is worked out from the file's header before anything is decoded, and a clip above
+// kMaxClipBytes is refused with a line that says so: long music is not streamed.
 // The clip's name is the file's base name ("GERL_TALK" for content/sounds/GERL_TALK.wav).
 #pragma once
 #include <atomic>
@@ -15,11 +19,15 @@ namespace kemora {
 
 class AudioClip {
 public:
+    // The most one clip may take as played: 32 MiB, about 174 s of stereo at 48 kHz.
+    static constexpr std::uint64_t kMaxClipBytes = 32u << 20;
+
     // nullptr, with a log line, when the file is missing or cannot be decoded.
     static std::shared_ptr<AudioClip> Load(const std::string& path, int sampleRate);
     // Decodes a whole file held in memory. The file is checked before any decoder sees it
     // (size, WAV chunks inside the file, plain PCM or float, 1 to 8 channels, 8 to 192 kHz,
-    // at most 10 minutes); nullptr and `why` when it is refused or holds no samples.
+    // at most 10 minutes, at most kMaxClipBytes as played at `sampleRate`); nullptr and `why`
+    // when it is refused or holds no samples.
     static std::shared_ptr<AudioClip> Decode(const std::string& name, const std::string& bytes, int sampleRate,
                                              std::string& why);
     static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> interleaved,

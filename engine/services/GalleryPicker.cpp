@@ -14,7 +14,7 @@ void GalleryPicker::GetImageFromGallery(std::function<void(const std::string&)> 
     FileDialogOptions options;
     options.title = title.empty() ? "Gallery" : title;
     if (mime.rfind("image/", 0) == 0)
-        options.filters.push_back({"Images", {"png", "jpg", "jpeg"}});
+        options.filters.push_back({"Images", ImageCodec::FileExtensions()});
     FileDialog::Shared().OpenFile(options, [cb = std::move(callback)](std::optional<std::string> path) {
         if (cb) cb(path ? *path : std::string());
     });

@@ -6,6 +6,7 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/services/Speech.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -120,10 +121,24 @@ std::vector<Selectable*> EventSystem::Reachable() const {
     return out;
 }
 
+std::string EventSystem::SpokenLabel(const Selectable& s) {
+    std::string out;
+    for (Text* t : s.gameObject().GetComponentsInChildren<Text>(false)) {
+        std::string words = Speech::Spoken(t->text);
+        if (words.empty()) continue;
+        if (!out.empty()) out += ", ";
+        out += words;
+    }
+    return out;
+}
+
 void EventSystem::Focus(Selectable* s) {
-    if (Selectable* was = focused_.get(); was && was != s) was->SetFocusRing(false);
+    Selectable* was = focused_.get();
+    if (was && was != s) was->SetFocusRing(false);
     focused_ = s;
     if (s) s->SetFocusRing(true);
+    // Reading aloud: the widget the keys moved to says what it is (at once, over what was said).
+    if (s && s != was) Speech::Say(SpokenLabel(*s), Speech::kInterrupt);
 }
 
 void EventSystem::Navigate() {

@@ -3,6 +3,7 @@
 // later siblings above earlier ones. Enter and exit fire when the pointer crosses a rectangle.
 #pragma once
 #include <glm/glm.hpp>
+#include <string>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -37,6 +38,8 @@ public:
     // The widgets keys can reach now: interactable, and on top where they sit (a dialog's scrim
     // hides what is behind it), in reading order.
     std::vector<Selectable*> Reachable() const;
+    // What reading aloud says for a widget: the texts shown on it, in order.
+    static std::string SpokenLabel(const Selectable& s);
 
 private:
     void Process();

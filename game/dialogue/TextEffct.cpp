@@ -8,6 +8,7 @@
 
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
+#include "engine/services/Speech.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "game/dialogue/BubbleSources.h"
@@ -150,7 +151,10 @@ bool TextEffct::IsRead() const {
         case ReadingMode::Auto: break;
     }
     Utf16Typing units(partText());
-    return tapped_ || world().time().time - wholeSince_ >= ReadingSettings::ReadingSeconds(units.units()) - 1e-9;
+    if (tapped_) return true;
+    // Read aloud, the line holds until its words have been said.
+    return world().time().time - wholeSince_ >= ReadingSettings::ReadingSeconds(units.units()) - 1e-9 &&
+           !Speech::Busy();
 }
 
 void TextEffct::SetAvatar() {
@@ -238,6 +242,7 @@ Routine TextEffct::DelayText(std::string tx) {
         hurry_ = false;
         tapped_ = false;
         Speak();
+        ReadAloud(shown);
         // Unit i is due (i + 1) / speed after typing began. The units due by the frame are all
         // shown in that frame, so the speed holds whatever the frame rate is.
         const double perSecond = ReadingSettings::UnitsPerSecond();
@@ -278,12 +283,24 @@ Routine TextEffct::DelayText(std::string tx) {
             double whole = world().time().time - wholeSince_;
             ReadingMode mode = ReadingSettings::Mode();
             if (tapped_) break;
-            if (mode == ReadingMode::Auto && whole >= ReadingSettings::ReadingSeconds(typing.units())) break;
+            if (mode == ReadingMode::Auto && whole >= ReadingSettings::ReadingSeconds(typing.units()) && !Speech::Busy())
+                break;
             if (mode == ReadingMode::Fast && whole >= share) break;
             co_await NextFrame();
         }
     }
     if (part_ >= parts_.size() && !parts_.empty()) part_ = parts_.size() - 1;
+}
+
+// Reading aloud: each part as it starts typing, the first with the speaker's name before it.
+// A new line cuts off what was being said, unless another line is still showing beside it.
+void TextEffct::ReadAloud(const std::string& part) {
+    if (!Speech::enabled()) return;
+    std::string words = part_ == 0 && !speakerName.empty() ? speakerName + ": " + part : part;
+    bool beside = false;
+    for (TextEffct* other : Enabled())
+        if (other != this && other->showing_) beside = true;
+    Speech::Say(words, beside ? Speech::kQueue : Speech::kInterrupt);
 }
 
 void TextEffct::Speak() {

@@ -85,6 +85,7 @@ private:
     Routine DelayText(std::string tx);
     void Dress(Text& label);
     void Speak();
+    void ReadAloud(const std::string& part);
     void LowerFlag();
 
     bool isUIwOLD_ = true;

@@ -23,6 +23,7 @@
 #include "game/story/GameManager.h"
 #include "game/story/HeadEffctUi.h"
 #include "game/story/StoryConstants.h"
+#include "game/story/TimeScaleOwner.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 
@@ -77,7 +78,7 @@ void MiniGameManager::SetPoint(int v) {
     if (slider) slider->SetValueWithoutNotify(static_cast<float>(score));
     float scale = 1.0f + static_cast<float>(score) / (L == story::kLastLevel ? 400.0f : 200.0f);
     if (scale > 1.5f) scale = 1.5f;
-    Time::SetTimeScale(scale);
+    timescale::SetRunnerSpeed(scale);
     if (score >= pointMax) {
         playing = false;
         if (spawner) spawner->EndGame();
@@ -130,7 +131,7 @@ void MiniGameManager::ShowMiniGame() {
     int L = Level();
     if (L == story::kLastLevel) {
         if (cam) {
-            bool resumed = TimelineEvent::instance && TimelineEvent::instance->playTheMiniGame;
+            bool resumed = TimelineEvent::instance && TimelineEvent::instance->playTheMiniGame();
             cam->transform().localPosition = resumed ? glm::vec3(0.58f, 0.04f, 0.9f) : glm::vec3(0.25f, -0.13f, 0.9f);
             if (auto* c = cam->GetComponent<Camera>()) c->orthographicSize = 1.82f;
             if (cam->transform().childCount() > 1) cam->transform().GetChild(1)->gameObject().SetActive(false);
@@ -248,7 +249,7 @@ Routine MiniGameManager::WinRoutine() {
     ++wins_;
     Log::Info("MiniGame: won " + std::to_string(score) + "/" + std::to_string(pointMax) + " at level " +
               std::to_string(Level()));
-    Time::SetTimeScale(1.0f);
+    timescale::SetRunnerSpeed(1.0f);
     if (offline) {
         co_await Wait(2.0);
         if (!storyRun_ && gameObject().activeInHierarchy()) StartMiniGame();
@@ -258,15 +259,14 @@ Routine MiniGameManager::WinRoutine() {
     TimelineEvent* te = TimelineEvent::instance.get();
     // A run resumed at level load ends its level, except at the last level: there the story
     // itself still has to come (the question, the reveal and the ending), so it is given back.
-    if (te && te->playTheMiniGame && Level() != story::kLastLevel) {
-        te->playTheMiniGame = false;
+    const bool resumed = te && te->phase().EndRun();
+    if (resumed && Level() != story::kLastLevel) {
         co_await Wait(2.0);
         if (UImanager::instance) UImanager::instance->FadeBlack(1.0f);
         co_await Wait(1.0);
         if (TimelineEvent::instance) TimelineEvent::instance->NeckTimeLine(0);
         co_await Wait(1.0);
     } else {
-        if (te) te->playTheMiniGame = false;
         co_await Wait(2.0);
         if (UImanager::instance) UImanager::instance->FadeBlack(1.0f);
         co_await Wait(1.0);

@@ -1,19 +1,26 @@
-// Picking, saving, showing and deleting one slot's photo. Phone picks are capped at 1024 px
-// and stored as RGBA PNG; desktop picks are copied byte for byte under the slot's file name.
+// Picking, saving, showing and deleting one slot's photo. Picks on both paths are decoded off
+// the main thread, capped (1024 px, or the driver's largest texture) and stored as RGBA PNG
+// through the atomic writer; a picked file is never copied, so a 500 MB file costs nothing in
+// the data folder and a slot file is decoded quickly at every later start.
 #include "game/personal/AvatarPicker.h"
 
+#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/DataDir.h"
-#include "engine/core/PersistentStorage.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/core/Log.h"
 #include "engine/services/FileDialog.h"
 #include "engine/services/GalleryPicker.h"
 #include "engine/services/ImageCodec.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "game/progress/AvatarCache.h"
 #include "game/progress/AvatarSlots.h"
 #include "game/progress/MainSetup.h"
@@ -22,6 +29,33 @@
 namespace kemora {
 
 namespace fs = std::filesystem;
+
+// One picked photo being decoded: the worker fills `bitmap` (and the PNG the slot stores) and
+// raises `done`; the picker's Update takes them on the main thread. Dropping the import cancels
+// the decode and waits for the worker, which stops within a few rows.
+struct PhotoImport {
+    std::string path;
+    bool phone = false;
+    int maxSize = 0;
+    DecodeControl control;
+    std::atomic<bool> done{false};
+    std::optional<Bitmap> bitmap;
+    std::vector<std::uint8_t> png;
+#ifndef __EMSCRIPTEN__
+    std::thread worker;
+#endif
+
+    void Run() {
+        bitmap = ImageCodec::DecodeFile(path, maxSize, &png, &control);
+        done.store(true, std::memory_order_release);
+    }
+    ~PhotoImport() {
+        control.cancel.store(true);
+#ifndef __EMSCRIPTEN__
+        if (worker.joinable()) worker.join();
+#endif
+    }
+};
 
 namespace {
 
@@ -36,36 +70,130 @@ void HidePlaceholder(const Ref<GameObject>& bg) {
     if (Image* im = bg->GetComponent<Image>()) im->SetEnabled(false);
 }
 
-// Writes bytes next to the target and renames over it, so a failed write never leaves a
-// torn slot file behind.
-bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            Log::Error("Cannot write " + tmp);
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            Log::Error("Cannot write " + tmp);
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        Log::Error("Cannot replace " + path + ": " + ec.message());
-        fs::remove(tmp, ec);
+// Replaces the slot file through the atomic writer: the old photo stays whole when the write
+// fails (a full disk), and a link planted at the temporary's name is never followed.
+bool WriteSlotFile(const std::string& path, const std::vector<std::uint8_t>& png) {
+    std::string why;
+    if (!WriteFileAtomically(path, std::string(png.begin(), png.end()), why)) {
+        Log::Error("Cannot save the photo to " + path + ": " + why + "; the old photo is kept");
         return false;
     }
-    PersistentStorage::Flush();
     return true;
 }
 
 }  // namespace
+
+AvatarPicker::~AvatarPicker() = default;
+
+bool AvatarPicker::importing() const { return import_ != nullptr; }
+
+float AvatarPicker::importProgress() const {
+    return import_ ? import_->control.progress.load(std::memory_order_relaxed) : 0.0f;
+}
+
+void AvatarPicker::StartImport(const std::string& path, bool phone) {
+    HideProgress();
+    import_.reset();  // a pick still decoding gives way to the new one
+    auto job = std::make_shared<PhotoImport>();
+    job->path = path;
+    job->phone = phone;
+    job->maxSize = phone ? std::min(kGalleryMaxSize, ImageCodec::DisplayMaxSize()) : ImageCodec::DisplayMaxSize();
+    import_ = job;
+    importFrames_ = 0;
+#ifdef __EMSCRIPTEN__
+    job->Run();
+    FinishImport();
+#else
+    PhotoImport* raw = job.get();
+    job->worker = std::thread([raw] { raw->Run(); });
+#endif
+}
+
+void AvatarPicker::Update() {
+    if (!import_) return;
+    if (import_->done.load(std::memory_order_acquire)) {
+        FinishImport();
+        return;
+    }
+    // Still decoding after a whole frame: the player sees how far it is.
+    if (++importFrames_ >= 2) ShowProgress(importProgress());
+}
+
+void AvatarPicker::FinishImport() {
+    std::shared_ptr<PhotoImport> job = std::move(import_);
+    import_.reset();
+    HideProgress();
+    if (!job) return;
+#ifndef __EMSCRIPTEN__
+    if (job->worker.joinable()) job->worker.join();
+#endif
+    if (job->phone) {
+        if (!job->bitmap) {
+            Log::Error("Failed to load image from gallery");
+            return;
+        }
+        auto texture = std::make_shared<Texture2D>(2, 2);
+        texture->SetPixels(job->bitmap->width, job->bitmap->height, std::move(job->bitmap->rgba));
+        texture->KeepPng(std::move(job->png));
+        texture->name = fs::path(job->path).filename().string();
+        runtimeSprite.reset();
+        runtimeTexture = texture;
+        runtimeSprite = Sprite::Create(texture,
+                                       {0, 0, static_cast<float>(texture->width()),
+                                        static_cast<float>(texture->height())},
+                                       {0.5f, 0.5f});
+        if (avatarImage) {
+            avatarImage->SetSprite(runtimeSprite.get());
+            avatarImage->SetEnabled(true);
+        }
+        SaveAvatarSprite(avatarImage.get(), savePath);
+        return;
+    }
+    if (!job->bitmap) {
+        Log::Error("Cannot use " + job->path + " as a photo; the slot keeps its photo");
+        return;
+    }
+    std::vector<std::uint8_t> png = std::move(job->png);
+    if (png.empty()) png = ImageCodec::EncodePng(job->bitmap->rgba, job->bitmap->width, job->bitmap->height);
+    if (png.empty()) return;  // the encoder logged why
+    if (!WriteSlotFile(savePath, png)) return;
+    AvatarCache::Remove(savePath);
+    LoadAvatar(savePath);
+}
+
+void AvatarPicker::ShowProgress(float progress) {
+    if (!progressBar_) {
+        GameObject* host = avatarImage ? &avatarImage->gameObject() : &gameObject();
+        GameObject* bar = world().CreateObject("PhotoProgress", &host->transform());
+        auto* rect = bar->AddComponent<RectTransform>();
+        rect->anchorMin = {0.1f, 0.06f};
+        rect->anchorMax = {0.9f, 0.14f};
+        rect->sizeDelta = {0.0f, 0.0f};
+        auto* track = bar->AddComponent<Image>();
+        track->color = {0.1f, 0.1f, 0.12f, 0.75f};
+        track->cornerRadius = 4;
+        track->raycastTarget = false;
+        GameObject* fill = world().CreateObject("PhotoProgressFill", &bar->transform());
+        auto* fillRect = fill->AddComponent<RectTransform>();
+        fillRect->anchorMin = {0.0f, 0.0f};
+        fillRect->anchorMax = {1.0f, 1.0f};
+        fillRect->sizeDelta = {0.0f, 0.0f};
+        auto* im = fill->AddComponent<Image>();
+        im->color = {1.0f, 0.55f, 0.7f, 1.0f};
+        im->cornerRadius = 4;
+        im->raycastTarget = false;
+        im->fillMethod = FillMethod::Horizontal;
+        progressBar_ = bar;
+        progressFill_ = im;
+    }
+    if (progressFill_) progressFill_->fillAmount = std::clamp(progress, 0.02f, 1.0f);
+}
+
+void AvatarPicker::HideProgress() {
+    if (GameObject* bar = progressBar_.get()) world().Destroy(bar);
+    progressBar_ = nullptr;
+    progressFill_ = nullptr;
+}
 
 void AvatarPicker::ResolvePath() { savePath = AvatarSlots::SavePath(avatarType, savePath); }
 
@@ -120,23 +248,9 @@ void AvatarPicker::OnGalleryPicked(const std::string& path) {
         Log::Error("User canceled or permission denied");
         return;
     }
-    // The PNG the slot stores is encoded while the photo is decoded.
-    std::shared_ptr<Texture2D> texture = GalleryPicker::LoadImageAtPath(path, kGalleryMaxSize, true);
-    if (!texture) {
-        Log::Error("Failed to load image from gallery");
-        return;
-    }
-    runtimeSprite.reset();
-    runtimeTexture = texture;
-    runtimeSprite = Sprite::Create(texture,
-                                   {0, 0, static_cast<float>(texture->width()),
-                                    static_cast<float>(texture->height())},
-                                   {0.5f, 0.5f});
-    if (avatarImage) {
-        avatarImage->SetSprite(runtimeSprite.get());
-        avatarImage->SetEnabled(true);
-    }
-    SaveAvatarSprite(avatarImage.get(), savePath);
+    // Decoded (capped, with the PNG the slot stores encoded as the rows come) off the main
+    // thread; FinishImport shows and saves it.
+    StartImport(path, true);
 }
 
 void AvatarPicker::SaveAvatarSprite(Image* image, const std::string& path) {
@@ -148,14 +262,14 @@ void AvatarPicker::SaveAvatarSprite(Image* image, const std::string& path) {
     std::vector<std::uint8_t> png = texture->TakePng();
     if (png.empty()) png = ImageCodec::EncodePng(texture->pixels(), texture->width(), texture->height());
     if (png.empty()) return;  // the encoder logged why
-    if (!WriteFileReplacing(path, png)) return;
+    if (!WriteSlotFile(path, png)) return;
     AvatarCache::Remove(path);
 }
 
 void AvatarPicker::ChangeAvatar_PC() {
     FileDialogOptions options;
     options.title = "Select Avatar";
-    options.filters.push_back({"Image Files", {"png", "jpg", "jpeg"}});
+    options.filters.push_back({"Image Files", ImageCodec::FileExtensions()});
     Ref<AvatarPicker> self = this;
     FileDialog::Shared().OpenFile(options, [self](std::optional<std::string> chosen) {
         if (!chosen || chosen->empty()) return;
@@ -164,24 +278,17 @@ void AvatarPicker::ChangeAvatar_PC() {
 }
 
 void AvatarPicker::OnFileChosen(const std::string& path) {
-    std::error_code ec;
-    if (fs::exists(savePath, ec) && fs::equivalent(path, savePath, ec)) {
-        // The slot's own file was chosen: nothing to copy.
-    } else {
-        fs::copy_file(path, savePath, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            Log::Error("Cannot copy " + path + " to " + savePath + ": " + ec.message());
-            return;
-        }
-    }
-    AvatarCache::Remove(savePath);
-    LoadAvatar(savePath);
+    // Decoded and capped like a phone pick; the slot gets the PNG once it is decoded (the slot's
+    // own file may be chosen: it is read whole before it is replaced).
+    StartImport(path, false);
 }
 
 void AvatarPicker::DeleteAvatar() {
     // The resets reach pickers on pages that were never opened; their path is resolved here
     // so their photo is deleted too.
     ResolvePath();
+    import_.reset();  // a photo still decoding for this slot is dropped with it
+    HideProgress();
     ClearAvatar();
     std::error_code ec;
     if (Exists(savePath) && !fs::remove(savePath, ec) && ec)

@@ -24,6 +24,7 @@
 #include "game/personal/AvatarPicker.h"
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/GetName.h"
+#include "game/personal/SelfVoice.h"
 #include "game/personal/TextLook.h"
 #include "game/progress/AvatarSlots.h"
 #include "game/progress/ResumePoint.h"
@@ -196,6 +197,7 @@ void Setting::OpenSoundPage() {
     if (sliderEffects) sliderEffects->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Effects)));
     if (sliderVoices) sliderVoices->SetValueWithoutNotify(float(SoundVolumes::Get(VolumeKind::Voices)));
     if (toggleContrast) toggleContrast->SetIsOnWithoutNotify(textlook::HighContrast());
+    if (toggleVoice) toggleVoice->SetIsOnWithoutNotify(SelfVoice::On());
     OnTextSize(0);
 }
 
@@ -209,6 +211,8 @@ void Setting::OnTextSize(int percent) {
 }
 
 void Setting::OnHighContrast() { textlook::SetHighContrast(toggleContrast && toggleContrast->isOn()); }
+
+void Setting::OnSelfVoice() { SelfVoice::Set(toggleVoice && toggleVoice->isOn()); }
 
 void Setting::OnVolumeChanged() {
     auto store = [](const Ref<Slider>& s, VolumeKind k) {
@@ -331,6 +335,7 @@ Routine Setting::ReSettingAll() {
     Prefs::DeleteAll();
     Prefs::Save();
     SoundVolumes::Apply();
+    SelfVoice::Restore();
     for (auto& p : avatarPickers)
         if (p) p->DeleteAvatar();
     Invoke(0.5, [this] { LoadScene(); });

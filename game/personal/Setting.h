@@ -47,6 +47,7 @@ public:
     // high-contrast bubbles switch.
     std::vector<Ref<Image>> textSizeButtons;
     Ref<Toggle> toggleContrast;
+    Ref<Toggle> toggleVoice;  // reading aloud (the V key does the same)
     // Moves the general page's rows for the text size of the moment (set by the panel's builder);
     // run when the panel opens and when the size changes.
     std::function<void()> layoutForTextSize;
@@ -101,6 +102,7 @@ public:
     void OnFullscreen();
     void OnTextSize(int percent);
     void OnHighContrast();
+    void OnSelfVoice();
     void SetupSound();
     void OnSetAvatarShow();
     void OnReNames();

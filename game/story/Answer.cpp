@@ -3,14 +3,13 @@
 
 #include "engine/ui/Graphic.h"
 #include "game/story/AnswerLevel.h"
-#include "game/story/GameManager.h"
 
 namespace kemora {
 
 void Answer::Start() { text = GetComponent<Text>(); }
 
+// The question record takes the click only while its answers are open.
 void Answer::OnClickChose() {
-    if (!GameManager::instance || !GameManager::instance->canClick) return;
     Text* t = text ? text.get() : GetComponent<Text>();
     if (answerLevel && t) answerLevel->OnChose(t);
 }

@@ -16,7 +16,7 @@ void AnswerKeys::Update() {
         return;
     }
     const Key keys[] = {Key::Num1, Key::Num2, Key::Num3};
-    if (!gm->canClick) {
+    if (!gm->canClick()) {
         // Every answer shown whole: the player can read them all, so a key now is meant.
         bool allShown = !ui->question.empty();
         for (auto& q : ui->question)

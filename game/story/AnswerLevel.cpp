@@ -5,10 +5,12 @@
 #include <cctype>
 
 #include "engine/core/GameObject.h"
+#include "engine/services/Speech.h"
 #include "engine/ui/Graphic.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
 #include "game/story/StoryPlugins.h"
+#include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 
 namespace kemora {
@@ -57,9 +59,10 @@ bool AnswerLevel::IsRight(const Text& txt, GirlType g) const {
 
 void AnswerLevel::OnChose(Text* txt) {
     GameManager* gm = GameManager::instance.get();
-    if (!gm || !gm->canClick || !txt) return;
-    gm->canClick = false;
-    bool right = IsRight(*txt, gm->girlType);
+    LevelPhase* phase = TimelineEvent::livePhase();
+    if (!gm || !phase || !txt || !phase->answersOpen()) return;
+    const bool right = IsRight(*txt, gm->girlType);
+    phase->TakeAnswer(right);  // the gate closes: no second choice
     if (UImanager* ui = UImanager::instance.get()) ui->OnChose(this, txt, right);
 }
 
@@ -67,6 +70,9 @@ void AnswerLevel::OnEnable() {
     question.clear();
     for (Transform* child : transform().children()) question.emplace_back(&child->gameObject());
     effct_ = StartCoroutine(Effct());
+    // Reading aloud: the question as it opens, after the line being said; the answers say
+    // themselves as the keys focus them.
+    if (Text* label = GetComponent<Text>()) Speech::Say(label->text, Speech::kQueue);
 }
 
 void AnswerLevel::OnDisable() {
@@ -76,7 +82,7 @@ void AnswerLevel::OnDisable() {
 
 Routine AnswerLevel::Effct() {
     for (;;) {
-        co_await WaitUntil([] { return GameManager::instance && GameManager::instance->canClick; });
+        co_await WaitUntil([] { return GameManager::instance && GameManager::instance->canClick(); });
         for (size_t i = 0; i < question.size(); ++i) {
             for (int step = 1; step <= 20; ++step) {
                 if (GameObject* a = question[i].get()) a->transform().localScale += glm::vec3(step <= 10 ? 0.01f : -0.01f);

@@ -9,6 +9,7 @@
 #include "game/story/Memories.h"
 #include "game/story/ShowEnding.h"
 #include "game/story/StoryConstants.h"
+#include "game/story/TimeScaleOwner.h"
 
 namespace kemora {
 
@@ -37,6 +38,10 @@ void EndGame::OnEnable() {
         if (Text* t = labels[i]->get()) t->gameObject().SetActive(i == earned);
 }
 
-void EndGame::OnBackHome() { world().LoadScene(0); }
+// Home from the story's end: whatever pace a runner or the pause left, the menu runs at 1.
+void EndGame::OnBackHome() {
+    timescale::Reset();
+    world().LoadScene(0);
+}
 
 }  // namespace kemora

@@ -18,6 +18,11 @@
 
 namespace kemora {
 
+bool GameManager::canClick() const {
+    const LevelPhase* p = TimelineEvent::livePhase();
+    return p && p->answersOpen();
+}
+
 Ref<GameManager> GameManager::instance;
 
 GameManager::GameManager() {

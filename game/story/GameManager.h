@@ -22,7 +22,9 @@ class GameManager : public Component {
 public:
     GirlType girlType = GirlType::dreamy;
     static Ref<GameManager> instance;
-    bool canClick = false;
+    // The answer gate: true while the question's answers may be clicked (the level's phase,
+    // owned by the director, holds it).
+    bool canClick() const;
     int indexTimeLinelevel = 0;
     int headSum = 0;
     int badEnding = story::kBadEnding;

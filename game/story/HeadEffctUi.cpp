@@ -55,6 +55,10 @@ constexpr float kFlight = 0.35f;    // the flight to the counter, at most
 constexpr double kBumpStep = 0.01;  // twenty steps of the counter's bump
 constexpr double kTotalStep = 0.03; // ten steps of the total's count-up
 constexpr double kClosing = 0.3;    // desktop: the total shown before the panel closes
+// The whole desktop presentation, which the level end gives kHeartsShowing before its fade.
+static_assert(kOpening + 10 * kCountStep + kHold + kFlight + 20 * kBumpStep + 10 * kTotalStep + kClosing <
+                  story::kHeartsShowing,
+              "the heart presentation closes before the level end's fade starts");
 
 // Waits counted against one running clock: each step ends at the sum of the steps before it,
 // so a slow frame shortens the waits after it instead of adding to them, and the whole takes
@@ -92,6 +96,11 @@ void HeadEffctUi::Start() {
 void HeadEffctUi::ShowEffct(int head) {
     if (MainSetup::IsPhoneBuild()) lockTime = true;
     StartCoroutine(DelayEffct(head));
+}
+
+Routine HeadEffctUi::Held() {
+    Ref<HeadEffctUi> self(this);
+    co_await WaitUntil([self] { return !self || !self->lockTime; });
 }
 
 Routine HeadEffctUi::DelayEffct(int n) {

@@ -49,6 +49,9 @@ public:
     void SetHeadSum(int value);
 
     void ShowEffct(int head);
+    // Awaited inline by the level end on phone builds: ends on the first frame the hold
+    // (lockTime) is off, or at once when this presentation's object is gone.
+    Routine Held();
     void OnClickContinued();
     void OnClickADS();
     void OnShowInfor();

@@ -18,6 +18,18 @@ inline constexpr double kChapterCardTime = 13.0;
 // Where a runner left in progress at the last level resumes its timeline (seconds).
 inline constexpr double kLastLevelResumeTime = 88.4833;
 
+// The level end's timetable (scaled seconds), said once here. A paid end gives the heart
+// presentation kHeartsShowing (on phones counted from the moment its offer lets the story go
+// on), then the fade through black starts; every end advances kAdvanceAfterFade into the
+// fade, which is inside its black hold: black from half the fade to half the fade plus
+// kFadeBlackHold.
+inline constexpr double kHeartsShowing = 2.5;
+inline constexpr float kLevelEndFade = 2.5f;
+inline constexpr double kFadeBlackHold = 0.5;
+inline constexpr double kAdvanceAfterFade = 1.5;
+static_assert(kAdvanceAfterFade >= kLevelEndFade * 0.5 && kAdvanceAfterFade <= kLevelEndFade * 0.5 + kFadeBlackHold,
+              "the advance happens while the screen is black");
+
 // Ending thresholds (the scene's defaults for GameManager): below kBadEnding the player ends
 // alone, below kGoodEnding the ending is the bad one, below kBestEnding the good one.
 inline constexpr int kBadEnding = 500;

@@ -9,7 +9,6 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/timeline/PlayableDirector.h"
@@ -118,33 +117,31 @@ void TimelineEvent::ReplayEnding() {
     d->gameObject().SetActive(true);
     d->SetEnabled(true);
     std::optional<double> q = QuestionTime(*d);
-    lastTimeStop = q.value_or(0.0);
-    Log::Info("TimelineEvent: the finished story plays its ending again from " + std::to_string(lastTimeStop) + " s");
+    phase_.SetQuestionTime(q.value_or(0.0));
+    Log::Info("TimelineEvent: the finished story plays its ending again from " + std::to_string(lastTimeStop()) + " s");
     Play(nullptr, "", "", true);
 }
 
 void TimelineEvent::CheckPlayMiniGame() {
-    playTheMiniGame = false;
+    phase_.SetResumedRun(false);
     GameManager* gm = GameManager::instance.get();
     if (!gm || gm->indexTimeLinelevel > story::kLastLevel || KemoraData::GetMiniGamePlaying() != 1) return;
     if (gm->indexTimeLinelevel == story::kLastLevel) {
         if (director) director->SetTime(story::kLastLevelResumeTime);
-        playTheMiniGame = true;
+        phase_.SetResumedRun(true);
         Invoke(1.0, [this] { StopFall(); });
         return;
     }
-    playTheMiniGame = true;
+    phase_.SetResumedRun(true);
     StopFall();
 }
 
 void TimelineEvent::StopAndShowMenu() {
-    if (justPlayOne) {
+    // Without a director the question still shows; the restart point stays as it was.
+    const bool show = director ? phase_.ReachQuestion(director->time()) : phase_.ReachQuestion(lastTimeStop());
+    if (show) {
         if (UImanager* ui = UImanager::instance.get()) ui->PlayGAME();
-        if (director) {
-            lastTimeStop = director->time();
-            director->Pause();
-        }
-        justPlayOne = false;
+        if (director) director->Pause();
     }
     Log::Info("StopAndShowMenu Call checkkk");
 }
@@ -166,19 +163,19 @@ std::string TimelineEvent::LastLevelGroup(int h, int girl) const {
     return kYes[girl];
 }
 
-void TimelineEvent::Play(AnswerLevel* answerLevel, const std::string& endingSet,
-                         const std::string& endingTypetex, bool best) {
-    canCallStopFall = true;
-    isBestEnding = best;
-    lastTimeStop += kRestartOffset;
+void TimelineEvent::Play(AnswerLevel* answerLevel, const std::string& endingSet, const std::string& endingTypetex,
+                         bool best) {
+    PlayChosen(answerLevel, endingSet, endingTypetex, {phase_.verdictRight(), best});
+}
+
+void TimelineEvent::PlayChosen(AnswerLevel* answerLevel, const std::string& endingSet,
+                               const std::string& endingTypetex, LevelPhase::Verdict verdict) {
+    const double from = phase_.StartBranch(verdict);
     GameManager* gm = GameManager::instance.get();
     GirlType g = gm ? gm->girlType : GirlType::dreamy;
     std::string story;
     if (answerLevel)
-        if (const GirlTypeData* d = answerLevel->ForGirl(g)) {
-            bool right = UImanager::instance && UImanager::instance->isCorect;
-            story = right ? d->endingStory : d->falseStory;
-        }
+        if (const GirlTypeData* d = answerLevel->ForGirl(g)) story = verdict.right ? d->endingStory : d->falseStory;
     std::string group = !endingTypetex.empty() ? endingTypetex : !endingSet.empty() ? endingSet : story;
     if (gm && gm->indexTimeLinelevel == story::kLastLevel) {
         std::string last = LastLevelGroup(gm->headSum, static_cast<int>(g));
@@ -188,15 +185,14 @@ void TimelineEvent::Play(AnswerLevel* answerLevel, const std::string& endingSet,
     SetOnlyGroupActive(group);
     if (director) {
         director->Stop();
-        director->SetTime(lastTimeStop);
+        director->SetTime(from);
         director->Play();
     }
-    justPlayOne = true;
+    phase_.BranchPlaying();
 }
 
 void TimelineEvent::StopFall() {
-    if (!canCallStopFall) return;
-    if (UImanager* ui = UImanager::instance.get()) ui->isCorect = false;
+    if (!phase_.ReachRunner()) return;
     GameManager* gm = GameManager::instance.get();
     AdmodSetup setup = CurrentAdSetup();
     if (!setup.canShowMiniGame || !gm || gm->indexTimeLinelevel < setup.levelShowMiniGame) return;
@@ -205,7 +201,7 @@ void TimelineEvent::StopFall() {
         return;
     }
     StartCoroutine(DelayEnd());
-    canCallStopFall = false;
+    phase_.RunnerStarted();
 }
 
 Routine TimelineEvent::DelayEnd() {
@@ -269,30 +265,24 @@ Routine TimelineEvent::NeckTimelineDelay() {
         Services::LogLevel(story::kFinishedLevel);
         co_return;
     }
-    // The last level pays nothing: its ending was chosen by the score the player had, and the
-    // reveal has shown it; a pay-out now would make the stored score speak of another ending.
-    if (!memory && ui->isCorect && level != 0 && level != 2 && level != story::kLastLevel) {
-        int h;
-        if (isBestEnding) {
-            bool desktop = MainSetup::instance && !MainSetup::instance->isMobile;
-            h = desktop ? Random::Range(story::kBestPayDesktopMin, story::kBestPayDesktopMax + 1)
-                        : Random::Range(story::kBestPayMin, story::kBestPayMax + 1);
-        } else {
-            h = Random::Range(story::kRightPayMin, story::kRightPayMax + 1);
-            ApplyInterstitialRule();
-        }
-        if (HeadEffctUi* heads = ui->headEffctUi.get()) heads->ShowEffct(h);
+    const bool desktop = MainSetup::instance && !MainSetup::instance->isMobile;
+    const LevelPhase::Payout pay = phase_.LevelEnd(level, memory, desktop);
+    if (pay.hearts > 0) {
+        if (pay.interstitial) ApplyInterstitialRule();
+        if (HeadEffctUi* heads = ui->headEffctUi.get()) heads->ShowEffct(pay.hearts);
         if (MainSetup::instance) {
+            // On phones the presentation's offer holds the story until the player (or the
+            // advert's reward) lets it go on.
             if (MainSetup::instance->isMobile)
-                co_await WaitUntil([] { return !HeadEffctUi::instance || !HeadEffctUi::instance->lockTime; });
-            co_await Wait(2.5);
+                if (HeadEffctUi* heads = HeadEffctUi::instance.get()) co_await heads->Held();
+            co_await Wait(story::kHeartsShowing);
         }
-        StartFade(2.5f);
-        co_await Wait(1.5);
+        StartFade(story::kLevelEndFade);
+        co_await Wait(story::kAdvanceAfterFade);
     } else {
-        StartFade(2.5f);
-        if (!memory) ApplyInterstitialRule();
-        co_await Wait(1.5);
+        StartFade(story::kLevelEndFade);
+        if (pay.interstitial) ApplyInterstitialRule();
+        co_await Wait(story::kAdvanceAfterFade);
     }
     // The advance, in the black part of the fade.
     gm = GameManager::instance.get();

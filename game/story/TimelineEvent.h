@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/timeline/TimelineAsset.h"
+#include "game/story/LevelPhase.h"
 
 namespace kemora {
 
@@ -21,7 +22,7 @@ class PlayableDirector;
 class TimelineEvent : public Component {
 public:
     // The 32-bit float 0.1 widened to 64 bits: the restart offset after a remembered time.
-    static constexpr double kRestartOffset = static_cast<double>(0.1f);
+    static constexpr double kRestartOffset = LevelPhase::kRestartOffset;
 
     Ref<PlayableDirector> director;
     Ref<PlayableDirector> directorStart;
@@ -33,18 +34,32 @@ public:
     Ref<Component> manIk;      // the player's PlayerIk (a PlayerIkControl)
     Ref<GameObject> miniGame;  // carries the MiniGameManager (a MiniGameHandOver)
     int x = 3;
-    bool playTheMiniGame = false;
-    bool justPlayOne = true;
-    double lastTimeStop = 0;
-    bool canCallStopFall = true;
-    bool isBestEnding = true;
+
+    // The level's flow (question, verdict, branch, runner, level end) and the live director's
+    // (none while no level scene is up). The names below read it.
+    LevelPhase& phase() { return phase_; }
+    const LevelPhase& phase() const { return phase_; }
+    static LevelPhase* livePhase() { return instance ? &instance->phase_ : nullptr; }
+    // This level load resumed a runner that was in progress.
+    bool playTheMiniGame() const { return phase_.resumedRun(); }
+    // The question may still show for the current branch start.
+    bool justPlayOne() const { return phase_.questionArmed(); }
+    // Director time at which the question stopped the timeline.
+    double lastTimeStop() const { return phase_.questionTime(); }
+    // The runner may still start before the next answer.
+    bool canCallStopFall() const { return phase_.runnerArmed(); }
+    // The last answer was a best answer.
+    bool isBestEnding() const { return phase_.best(); }
 
     void LoadGame();
     void CheckPlayMiniGame();
     void StopAndShowMenu();
     void ShowMenu();
-    void Play(AnswerLevel* answerLevel, const std::string& endingSet, const std::string& endingTypetex,
-              bool isBestEnding);
+    // The chosen branch, with the verdict the phase holds (the question flow passes its own
+    // through PlayChosen).
+    void Play(AnswerLevel* answerLevel, const std::string& endingSet, const std::string& endingTypetex, bool best);
+    void PlayChosen(AnswerLevel* answerLevel, const std::string& endingSet, const std::string& endingTypetex,
+                    LevelPhase::Verdict verdict);
     void StopFall();
     void BackStory();
     void NeckTimeLine(int index);
@@ -88,6 +103,7 @@ private:
     Routine NeckTimelineDelay();
     void ApplyInterstitialRule();
     PlayableDirector* DirectorAt(int index) const;
+    LevelPhase phase_;
 };
 
 }  // namespace kemora

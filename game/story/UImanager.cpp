@@ -23,6 +23,7 @@
 #include "game/story/GameManager.h"
 #include "game/story/Services.h"
 #include "game/story/StoryConstants.h"
+#include "game/story/TimeScaleOwner.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UiStateAnimator.h"
 
@@ -91,6 +92,11 @@ void UImanager::Update() {
     if (world().input().GetKeyDown(Key::C)) screenshots::Take();  // the same key as the menu's
 }
 
+bool UImanager::isCorect() const {
+    const LevelPhase* p = TimelineEvent::livePhase();
+    return !p || p->verdictRight();
+}
+
 bool UImanager::questionUp() const { return contentAnswerLevel && contentAnswerLevel->activeInHierarchy(); }
 
 void UImanager::PlayGAME() {
@@ -135,7 +141,7 @@ Routine UImanager::DeLayShow() {
     }
     Log::Info("SHOW XONG");
     co_await Wait(0.5);
-    if (GameManager::instance) GameManager::instance->canClick = true;
+    if (LevelPhase* p = TimelineEvent::livePhase()) p->OpenAnswers();
 }
 
 void UImanager::OnChose(AnswerLevel* answer, Text* conten, bool verdict) {
@@ -147,7 +153,6 @@ Routine UImanager::DelayEndQuestion(Ref<AnswerLevel> answer, Ref<Text> conten, b
     if (answer) Log::Info(answer->gameObject().name);
     for (auto& q : question)
         if (Button* b = ButtonOf(q.get())) b->interactable = false;
-    isCorect = verdict;
     co_await Wait(0.5);
     Log::Info(verdict ? "Correct" : "Wrong");
     std::vector<Ref<GameObject>> answers = question;
@@ -174,7 +179,7 @@ Routine UImanager::DelayEndQuestion(Ref<AnswerLevel> answer, Ref<Text> conten, b
     Log::Info("ktt " + type);
     if (verdict && e && best && GameManager::instance)
         Memories::MarkBestAnswer(static_cast<int>(g), GameManager::instance->indexTimeLinelevel);
-    if (TimelineEvent* te = TimelineEvent::instance.get()) te->Play(answer.get(), set, type, best);
+    if (TimelineEvent* te = TimelineEvent::instance.get()) te->PlayChosen(answer.get(), set, type, {verdict, best});
     co_await Wait(1.5);
     if (AMIN) AMIN->Play("Close");
     co_await Wait(0.5);
@@ -192,7 +197,7 @@ Routine UImanager::FadeBlackRoutine(float totalTime) {
         if (panel) panel->color = glm::vec4(glm::vec3(color), std::clamp(t / half, 0.0f, 1.0f));
         co_await NextFrame();
     }
-    co_await Wait(0.5);
+    co_await Wait(story::kFadeBlackHold);
     t = 0;
     while (t < half) {
         t += Time::deltaTime();
@@ -206,12 +211,12 @@ void UImanager::FadeBlack(float totalTime) { StartCoroutine(FadeBlackRoutine(tot
 
 void UImanager::OnExit() {
     if (exitPanel) exitPanel->SetActive(true);
-    Time::SetTimeScale(0);
+    timescale::SetPaused(true);
     if (TimelineEvent::instance && TimelineEvent::instance->director) TimelineEvent::instance->director->Pause();
 }
 
 void UImanager::OnContinue() {
-    Time::SetTimeScale(1);
+    timescale::SetPaused(false);  // a runner's raised pace comes back with the game
     if (exitPanel) exitPanel->SetActive(false);
     TimelineEvent* te = TimelineEvent::instance.get();
     if (te && te->director && !questionUp() && !te->miniGameShowing()) te->director->Play();
@@ -219,7 +224,7 @@ void UImanager::OnContinue() {
 }
 
 void UImanager::OnBackHome() {
-    Time::SetTimeScale(1);
+    timescale::Reset();
     world().LoadScene(0);
     Services::HideBanner();
 }

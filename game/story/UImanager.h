@@ -26,7 +26,8 @@ public:
     Ref<UiStateAnimator> AMIN;
     std::vector<Ref<GameObject>> question;
     std::string textChose;
-    bool isCorect = true;
+    // Verdict of the last choice (the level's phase holds it; the runner point clears it).
+    bool isCorect() const;
     Ref<Image> panel;
     RoutineHandle currentRoutine;
     std::string answerChose;
@@ -55,7 +56,7 @@ public:
 
     void PlayGAME();
     void ShowMenu();
-    void OnChose(AnswerLevel* answer, Text* conten, bool isCorect);
+    void OnChose(AnswerLevel* answer, Text* conten, bool verdict);
     Routine FadeBlackRoutine(float totalTime);
     void FadeBlack(float totalTime);
     void OnExit();

@@ -200,7 +200,8 @@ const std::vector<KeyRow>& KeyboardRows() {
         {"KEYS_Back", "KEYS_BackDoes"},       {"KEYS_Log", "KEYS_LogDoes"},
         {"KEYS_Hide", "KEYS_HideDoes"},       {"KEYS_Answer", "KEYS_AnswerDoes"},
         {"KEYS_Focus", "KEYS_FocusDoes"},     {"KEYS_Escape", "KEYS_EscapeDoes"},
-        {"KEYS_Full", "KEYS_FullDoes"},       {"KEYS_Shot", "KEYS_ShotDoes"},
+        {"KEYS_Voice", "KEYS_VoiceDoes"},     {"KEYS_Full", "KEYS_FullDoes"},
+        {"KEYS_Shot", "KEYS_ShotDoes"},
         {"KEYS_Help", "KEYS_HelpDoes"},
     };
     return rows;

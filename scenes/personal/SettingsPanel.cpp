@@ -248,6 +248,9 @@ Setting* BuildSettingsPanel(World& w) {
     s->toggleContrast = ui::MakeToggle(soundPage->transform(), "Bong bóng tương phản cao",
                                        {.anchor = {0, 1}, .position = {420, -390}, .size = {620, 56}}, false,
                                        [self](bool) { if (self) self->OnHighContrast(); });
+    s->toggleVoice = ui::MakeToggle(soundPage->transform(), "Đọc to (V)",
+                                    {.anchor = {0, 1}, .position = {420, -470}, .size = {620, 56}}, false,
+                                    [self](bool) { if (self) self->OnSelfVoice(); });
 
     // --- photo page ---------------------------------------------------------------------
     GameObject* photos = Page(w, b, "Avatar", false);

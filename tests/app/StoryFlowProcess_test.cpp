@@ -98,6 +98,9 @@ TEST(StoryFlowProcess, TheConnectionDroppingInAStorySceneLeavesTheSceneAlone) {
     std::ofstream(script) << R"(#!/bin/sh
 BIN=$1; D=$2
 ip link add v0 type veth peer name v1 && ip addr add 10.9.9.9/24 dev v0 && ip link set v0 up && ip link set v1 up || exit 10
+# The game must start online: wait for the pair's carrier (it comes up a moment after "up").
+n=0
+until ip link show v0 | grep -q LOWER_UP; do n=$((n+1)); [ $n -gt 200 ] && exit 15; sleep 0.05; done
 "$BIN" --data-dir "$D" --girl 1 --autoplay best --reading fast --log "$D/log.txt" --seconds 150 --screenshot-after 40 "$D/offline.png" >/dev/null 2>&1 &
 pid=$!
 wait_for() {

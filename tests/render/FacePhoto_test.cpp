@@ -1,6 +1,8 @@
 // Face photos in a real window (Xvfb): the game is played through the menu to a level twice,
 // once with a photo for the man and once without; the photo's pixels must cover the place
-// where his 3D head (dark hair) is drawn when there is no photo.
+// where his 3D head (dark hair) is drawn when there is no photo. Then the same with photos a
+// phone or the web makes (WebP, HEIC, AVIF, made here with cwebp and heif-enc), picked through
+// the settings panel's picker as a player picks them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +13,15 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/DataDir.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/World.h"
+#include "engine/services/FileDialog.h"
+#include "engine/ui/Graphic.h"
+#include "game/personal/AvatarPicker.h"
+#include "game/progress/AvatarCache.h"
+#include "game/progress/MainSetup.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestImages.h"
 
@@ -30,12 +41,47 @@ int CountIn(const Shot& s, glm::ivec2 centre, int half, bool (*pred)(glm::ivec3)
     return n;
 }
 
+// Picks `file` for the man's slot through a desktop picker in `dataDir`, frames running until the
+// photo is decoded and stored.
+void PickAsThePlayer(const std::string& dataDir, const std::string& file) {
+    DataDir::Override(dataDir);
+    Prefs::Close();
+    AvatarCache::ClearAll();
+    {
+        World world;
+        world.BeginBuild();
+        world.CreateObject("MainSetup")->AddComponent<MainSetup>()->isMobile = false;
+        GameObject* o = world.CreateObject("picker");
+        auto* im = o->AddComponent<Image>();
+        auto* picker = o->AddComponent<AvatarPicker>();
+        picker->avatarType = Avatar::myAvatar;
+        picker->avatarImage = im;
+        world.EndBuild();
+        setenv("KEMORA_PICK_FILE", file.c_str(), 1);
+        picker->ChangeAvatar();
+        FileDialog::Shared().Poll();
+        for (int i = 0; i < 600000 && picker->importing(); ++i) {
+            world.Step(1.0 / 60.0);
+            usleep(500);
+        }
+        EXPECT_FALSE(picker->importing());
+        unsetenv("KEMORA_PICK_FILE");
+        AvatarCache::ClearAll();
+        MainSetup::instance = nullptr;
+    }
+    Prefs::Close();
+}
+
 // Level 7 opens with its chapter card, which the story waits under until it has been read; the
 // shot is taken once it is gone.
-Shot Play(const std::string& dir, bool photo) {
+Shot Play(const std::string& dir, bool photo, const std::string& pick = "") {
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/prefs.json") << R"({"AVATAR_SHOW": 1, "LEVEL_1": 7})";
-    if (photo) testimg::WriteFile(dir + "/myAvatar.png", testimg::Png(testimg::Face(128, 128, 4)));
+    if (photo && pick.empty()) testimg::WriteFile(dir + "/myAvatar.png", testimg::Png(testimg::Face(128, 128, 4)));
+    if (photo && !pick.empty()) {
+        PickAsThePlayer(dir, pick);
+        EXPECT_TRUE(std::filesystem::exists(dir + "/myAvatar.png")) << pick;
+    }
     const std::string png = dir + "/shot.png";
     const std::string cmd = std::string(KEMORA_BIN) + " --data-dir " + dir +
                             " --girl 1 --autoplay best --screenshot-after 18 " + png + " --seconds 18.5 > " + dir +
@@ -68,6 +114,58 @@ TEST(FacePhotoRenderTest, TheMansPhotoSitsOnHisHead) {
     // Where the photo is, the run without it shows the man's head and hair.
     EXPECT_GT(CountIn(without, centre, 30, Hair), 150)
         << "photo centre " << centre.x << "," << centre.y << " is not on a head";
+    std::filesystem::remove_all(dir);
+}
+
+// Where the purple photo shows in `with`; its pixel count in `n`.
+glm::ivec2 PhotoCentre(const Shot& with, int& n) {
+    glm::dvec2 sum(0);
+    n = 0;
+    for (int y = 0; y < with.h; ++y)
+        for (int x = 0; x < with.w; ++x)
+            if (Purple(with.At(x, y))) {
+                sum += glm::dvec2(x, y);
+                ++n;
+            }
+    return n ? glm::ivec2(sum / double(n)) : glm::ivec2(0);
+}
+
+TEST(FacePhotoRenderTest, WebpHeicAndAvifPhotosSitOnHisHead) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    Log::SetConsole(false);
+    char tmpl[] = "/tmp/kemora-faces-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string png = dir + "/face.png";
+    testimg::WriteFile(png, testimg::Png(testimg::Face(256, 256, 4)));
+    Shot without = Play(dir + "/none", false);
+    struct Row {
+        const char* name;
+        std::string command;
+        std::string file;
+    };
+    const Row rows[] = {
+        {"WebP", "cwebp -quiet -q 90 " + png + " -o " + dir + "/face.webp", dir + "/face.webp"},
+        {"HEIC", "heif-enc -q 90 " + png + " -o " + dir + "/face.heic", dir + "/face.heic"},
+        // 4:2:2: Debian's libaom 3.6 stops on an assertion for some of heif-enc's other layouts.
+        {"AVIF", "heif-enc -A -p chroma=422 -q 90 " + png + " -o " + dir + "/face.avif", dir + "/face.avif"},
+    };
+    // KEMORA_SHOTS=DIR keeps the screenshots to look at.
+    const char* keep = std::getenv("KEMORA_SHOTS");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(std::system((row.command + " > /dev/null 2>&1").c_str()), 0)
+            << row.command << " (tools/deps.sh installs the encoders)";
+        const std::string play = dir + "/" + row.name;
+        Shot with = Play(play, true, row.file);
+        ASSERT_EQ(with.w, 1280);
+        if (keep) std::filesystem::copy_file(play + "/shot.png", std::string(keep) + "/face-" + row.name + ".png",
+                                             std::filesystem::copy_options::overwrite_existing);
+        int n = 0;
+        const glm::ivec2 centre = PhotoCentre(with, n);
+        ASSERT_GT(n, 600) << "the photo is drawn at a readable size";
+        EXPECT_GT(CountIn(without, centre, 30, Hair), 150)
+            << "photo centre " << centre.x << "," << centre.y << " is not on a head";
+    }
     std::filesystem::remove_all(dir);
 }
 

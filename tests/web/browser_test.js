@@ -6,7 +6,8 @@
 // Checks: the menu renders (pixels), a touch tap on a card and on Play starts level 0, the
 // automated player reaches level 2 and a reload keeps the level and heart score, a phone held
 // upright is asked to turn and plays sideways, the page's fetch reaches a server (remote
-// configuration), and nothing is written to the console as an error.
+// configuration), reading aloud reaches the browser's speech, and nothing is written to the
+// console as an error.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -184,6 +185,41 @@ const waitLog = (log, pattern, ms) => new Promise((resolve) => {
     check(await waitLog(log3, /SCENE: loaded GamePlay/, 30000), 'phone: sideways, a tap on Play starts the level');
     await sleep(6000);
     await shot(page, 'phone-landscape-844x390.png');
+    await page.close();
+
+    // 4. Reading aloud: V turns it on and says so, and the keys' focus says the widget through
+    // the browser's speech (the page's calls are recorded, then spoken).
+    const log4 = [];
+    page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      window.kemoraSpoken = [];
+      const synth = window.speechSynthesis;
+      if (!synth) return;
+      const speak = synth.speak.bind(synth);
+      synth.speak = (u) => { window.kemoraSpoken.push({ text: u.text, lang: u.lang, volume: u.volume }); speak(u); };
+    });
+    page.on('console', (m) => { log4.push(m.text()); if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push('page error: ' + e.message));
+    await page.setViewport(desk);
+    await page.goto(base + '/');
+    await page.waitForFunction('window.kemoraFirstFrameMs !== undefined', { timeout: 60000 });
+    await sleep(1000);
+    await page.touchscreen.tap(770, 400);  // a card
+    await sleep(300);
+    await page.keyboard.press('KeyV');
+    await sleep(300);
+    await page.keyboard.press('Tab');
+    await sleep(300);
+    let spoken = await page.evaluate('window.kemoraSpoken');
+    // The page's language is the browser's on a fresh start: either of the game's two.
+    const said = { 'Đọc to: bật': 'vi-VN', 'Reading aloud: on': 'en-US' };
+    const lang = spoken.length > 0 ? said[spoken[0].text] : undefined;
+    check(lang !== undefined && spoken[0].lang === lang,
+          `speech: V turns reading aloud on and says so in the game's language (${JSON.stringify(spoken[0])})`);
+    check(spoken.length > 1 && spoken[1].text.length > 0 && spoken[1].lang === lang,
+          `speech: the focused button is said (${JSON.stringify(spoken[1])})`);
+    await page.keyboard.press('KeyV');  // off again, so the profile's store is left as found
+    await sleep(500);
     await page.close();
   } catch (e) {
     check(false, 'the browser run: ' + (e && e.stack || e));

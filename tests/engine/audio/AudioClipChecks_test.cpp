@@ -1,8 +1,15 @@
 // Sound files are checked before SDL or Vorbis see them: each hostile file is refused with a
-// reason (no huge allocation, no decode of nothing); a good tiny file still plays.
+// reason (no huge allocation, no decode of nothing); a good tiny file still plays; long and
+// many-channel sounds play within the per-clip cap or are refused, and the checker agrees.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +55,116 @@ TEST(AudioClipChecks, HostileFilesAreRefusedWithAReason) {
     ASSERT_NE(clip, nullptr) << why;
     EXPECT_EQ(clip->channels(), 1);
     EXPECT_NEAR(clip->length(), 100.0 / 22050.0, 1e-3);
+}
+
+}  // namespace
+}  // namespace kemora
+
+namespace kemora {
+namespace {
+
+std::string Pcm16(size_t samples) {
+    std::string data(samples * 2, '\0');
+    for (size_t i = 0; i < samples; ++i) {
+        const auto v = int16_t(8000 * ((i / 50) % 2 ? 1 : -1));
+        std::memcpy(&data[i * 2], &v, 2);
+    }
+    return data;
+}
+
+// The CRC of an Ogg page (polynomial 0x04C11DB7, no reflection), for a page rewritten by hand.
+uint32_t OggCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (unsigned char c : page) {
+        crc ^= uint32_t(c) << 24;
+        for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// Makes the last page of an Ogg stream claim `frames` samples in all, with a valid CRC.
+std::string ClaimOggLength(std::string ogg, uint64_t frames) {
+    const size_t last = ogg.rfind("OggS");
+    EXPECT_NE(last, std::string::npos);
+    std::memcpy(&ogg[last + 6], &frames, 8);
+    std::memset(&ogg[last + 22], 0, 4);
+    const auto segments = size_t(uint8_t(ogg[last + 26]));
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += uint8_t(ogg[last + 27 + i]);
+    const uint32_t crc = OggCrc(ogg.substr(last, 27 + segments + body));
+    std::memcpy(&ogg[last + 22], &crc, 4);
+    return ogg;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Long, many-channel and high-rate sounds: each is either played within the cap (folded to
+// stereo at the mixer's rate) or refused from its header, before any sample is decoded, with the
+// size it would take; `--check-content` says the same of the same file.
+TEST(AudioClipChecks, CraftedSoundsArePlayedWithinTheCapOrRefused) {
+    char tmpl[] = "/tmp/kemora-sounds-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string eight = dir + "/eight.ogg";
+    const std::string sox = "sox -n -r 192000 -c 8 " + eight + " synth 2 sine 440 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(sox.c_str()), 0) << "sox with Vorbis (tools/deps.sh installs it)";
+    const std::string ogg = ReadAll(eight);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        double seconds;  // 0: refused
+        const char* why;
+    };
+    const Row rows[] = {
+        {"8-channel 192 kHz WAV, 6 s", Wav(1, 8, 192000, 16, Pcm16(8 * 192000 * 6), 8 * 192000 * 6 * 2), 6.0, ""},
+        {"8-channel 192 kHz Ogg, 2 s", ogg, 2.0, ""},
+        {"8-channel 192 kHz Ogg claiming 599 s", ClaimOggLength(ogg, 599ull * 192000), 0,
+         "would take 110 MiB as played (2 channels x 48000 Hz x 599 s), more than the 32 MiB a sound may take"},
+        {"stereo 8 kHz WAV, 200 s", Wav(1, 2, 8000, 8, std::string(2 * 8000 * 200, '\x80'), 2 * 8000 * 200), 0,
+         "would take 37 MiB as played (2 channels x 48000 Hz x 200 s)"},
+        {"mono 8 kHz WAV, 300 s", Wav(1, 1, 8000, 16, Pcm16(8000 * 300), 8000 * 300 * 2), 300.0, ""},
+        {"mono 8 kHz WAV, 400 s", Wav(1, 1, 8000, 16, Pcm16(8000 * 400), 8000 * 400 * 2), 0,
+         "would take 37 MiB as played (1 channels x 48000 Hz x 400 s)"},
+    };
+    // The checker runs on a copy of the content with the crafted sounds added.
+    const std::string content = dir + "/content";
+    std::filesystem::copy(KEMORA_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string why;
+        auto clip = AudioClip::Decode("x", row.bytes, 48000, why);
+        if (row.seconds > 0) {
+            ASSERT_NE(clip, nullptr) << why;
+            EXPECT_LE(clip->channels(), 2);
+            EXPECT_NEAR(clip->length(), row.seconds, 0.01);
+            EXPECT_LE(clip->frames() * size_t(clip->channels()) * 2, AudioClip::kMaxClipBytes);
+        } else {
+            EXPECT_EQ(clip, nullptr);
+            EXPECT_NE(why.find(row.why), std::string::npos) << why;
+        }
+        const std::string ext = row.bytes.compare(0, 4, "OggS") == 0 ? ".ogg" : ".wav";
+        std::ofstream(content + "/sounds/crafted" + std::to_string(n++) + ext, std::ios::binary) << row.bytes;
+    }
+    const std::string out = dir + "/check.txt";
+    const std::string cmd = std::string(KEMORA_BIN) + " --check-content --content-dir " + content + " > " + out + " 2>&1";
+    std::system(cmd.c_str());
+    const std::string report = ReadAll(out);
+    n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = "sounds/crafted" + std::to_string(n++);
+        const size_t at = report.find(file);
+        if (row.seconds > 0) {
+            EXPECT_EQ(at, std::string::npos) << report;
+        } else {
+            ASSERT_NE(at, std::string::npos) << report;
+            EXPECT_NE(report.find(row.why, at), std::string::npos) << report;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

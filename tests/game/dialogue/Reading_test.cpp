@@ -295,7 +295,7 @@ struct LevelRig {
     bool QuestionUp() { return UImanager::instance && UImanager::instance->questionUp(); }
     // Answers right and plays on until the next level is stored; returns the time it took.
     double PlayThrough() {
-        double t = StepUntil([&] { return GameManager::instance->canClick; });
+        double t = StepUntil([&] { return GameManager::instance->canClick(); });
         UImanager& ui = *UImanager::instance;
         for (auto& q : ui.question) {
             Text* text = q->GetComponentInChildren<Text>(true);

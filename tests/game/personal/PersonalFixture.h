@@ -3,8 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "engine/core/DataDir.h"
 #include "engine/core/World.h"
@@ -85,12 +87,24 @@ struct PersonalTest : ::testing::Test {
         return g;
     }
 
-    // Picks `file` through the dialog stand-in and lets the main loop deliver it.
+    // Picks `file` through the dialog stand-in and lets the main loop deliver it: frames run
+    // while the photo decodes on its worker, until the picker has taken the result.
     void Pick(AvatarPicker* picker, const std::string& file) {
         setenv("KEMORA_PICK_FILE", file.c_str(), 1);
         picker->ChangeAvatar();
         FileDialog::Shared().Poll();
+        RunUntilImported(picker);
         tw.Frames(1);
+    }
+
+    // Frames until the picker's photo import is over; bounded (minutes, for a loaded machine) so a
+    // decode that never ends fails the test instead of hanging it.
+    void RunUntilImported(AvatarPicker* picker) {
+        for (int i = 0; i < 300000 && picker->importing(); ++i) {
+            tw.Frames(1);
+            if (picker->importing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(picker->importing()) << "the photo import never finished";
     }
 
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {

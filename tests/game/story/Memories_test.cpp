@@ -214,8 +214,8 @@ TEST(Memories, TheClosingPanelAndABestAnswerAddToTheRecord) {
         Rig r;
         r.StartLevel(2, 1, 0);
         UImanager& ui = *UImanager::instance;
-        r.StepUntil([&] { return ui.questionUp() && GameManager::instance->canClick; });
-        ASSERT_TRUE(GameManager::instance->canClick);
+        r.StepUntil([&] { return ui.questionUp() && GameManager::instance->canClick(); });
+        ASSERT_TRUE(GameManager::instance->canClick());
         const int pick = Rig::FirstAnswer(pickBest);
         ASSERT_GE(pick, 0);
         r.tw.Click(*ui.question[static_cast<size_t>(pick)]->GetComponent<Button>()->targetGraphic);
@@ -390,8 +390,8 @@ TEST(Memories, AReplayedLevelLeavesTheStoreAndTheMemoriesAsTheyWere) {
 
         if (toTheEnd) {
             UImanager& ui = *UImanager::instance;
-            r.StepUntil([&] { return ui.questionUp() && GameManager::instance->canClick; });
-            ASSERT_TRUE(GameManager::instance->canClick);
+            r.StepUntil([&] { return ui.questionUp() && GameManager::instance->canClick(); });
+            ASSERT_TRUE(GameManager::instance->canClick());
             const int pick = Rig::FirstAnswer(true);
             ASSERT_GE(pick, 0);
             r.tw.Click(*ui.question[static_cast<size_t>(pick)]->GetComponent<Button>()->targetGraphic);

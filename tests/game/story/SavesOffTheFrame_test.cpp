@@ -64,8 +64,8 @@ TEST(SavesOffTheFrame, ALevelPlayedOnAHeldDiskNeverWaitsAndItsSavesLand) {
         }
         return frames;
     };
-    stepUntil([&] { return ui.questionUp() && GameManager::instance->canClick; });
-    ASSERT_TRUE(GameManager::instance->canClick);
+    stepUntil([&] { return ui.questionUp() && GameManager::instance->canClick(); });
+    ASSERT_TRUE(GameManager::instance->canClick());
     int pick = -1;
     const GirlType g = GameManager::instance->girlType;
     for (int i = 0; i < static_cast<int>(ui.question.size()) && pick < 0; ++i) {

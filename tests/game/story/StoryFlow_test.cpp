@@ -3,6 +3,7 @@
 // level's endings, pause and leaving.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "engine/core/Localization.h"
@@ -15,11 +16,14 @@
 #include "game/progress/KemoraData.h"
 #include "game/ads/AdmobManager.h"
 #include "game/menu/GirObject.h"
+#include "game/minigame/MiniGameManager.h"
+#include "game/minigame/ObstacleSpawner.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/EndGame.h"
 #include "game/story/ShowEnding.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
+#include "game/story/HeadEffctUi.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/Options.h"
@@ -105,20 +109,20 @@ TEST(StoryFlow, TheQuestionRevealsItsAnswersInTurnAndClicksCountOnlyAfterwards) 
     EXPECT_NEAR(third - revealStart, 4.9, 0.1);
     r.tw.Click(*r.AnswerButton(0)->targetGraphic);  // too early: ignored
     EXPECT_FALSE(r.tw.LoggedContaining("ktt "));
-    double click = third + r.StepUntil([&] { return r.gm().canClick; }, 20, k50fps) + 2 * k50fps;
+    double click = third + r.StepUntil([&] { return r.gm().canClick(); }, 20, k50fps) + 2 * k50fps;
     EXPECT_NEAR(click - revealStart, 5.6, 0.12);
     int right = r.Find(true, true);
     int wrong = r.Find(false, false);
     ASSERT_GE(right, 0);
     ASSERT_GE(wrong, 0);
-    double questionTime = r.te().lastTimeStop;
+    double questionTime = r.te().lastTimeStop();
     r.tw.Click(*r.AnswerButton(right)->targetGraphic);
     r.tw.Click(*r.AnswerButton(wrong)->targetGraphic);  // a second click does nothing
     r.tw.Step(3.0);
     EXPECT_TRUE(r.tw.Logged("Correct"));
     EXPECT_FALSE(r.tw.Logged("Wrong"));
     EXPECT_EQ(r.tw.CountLogged("ktt 2 ending1"), 1);
-    EXPECT_DOUBLE_EQ(r.te().lastTimeStop, questionTime + static_cast<double>(0.1f));
+    EXPECT_DOUBLE_EQ(r.te().lastTimeStop(), questionTime + static_cast<double>(0.1f));
     EXPECT_EQ(r.director().state(), PlayState::Playing);
     EXPECT_FALSE(r.ui().questionUp());
 }
@@ -126,8 +130,8 @@ TEST(StoryFlow, TheQuestionRevealsItsAnswersInTurnAndClicksCountOnlyAfterwards) 
 // Plays the current level: waits for the answers, clicks the chosen one, waits for the advance.
 void PlayLevel(LevelRig& r, bool right) {
     int level = r.gm().indexTimeLinelevel;
-    r.StepUntil([&] { return r.gm().canClick; });
-    ASSERT_TRUE(r.gm().canClick) << "level " << level;
+    r.StepUntil([&] { return r.gm().canClick(); });
+    ASSERT_TRUE(r.gm().canClick()) << "level " << level;
     int pick = r.Find(right, true);
     if (pick < 0) pick = r.Find(right, false);
     ASSERT_GE(pick, 0);
@@ -145,8 +149,8 @@ TEST(StoryFlow, KeysOneToThreeAnswerLikeAClickOnceTheAnswersAreClickable) {
         r.StepUntil([&] { return r.ui().question[0]->activeSelf(); }, 20, k50fps);
         r.tw.PressKey(keys[k]);  // the answers are still coming in: ignored
         EXPECT_FALSE(r.tw.LoggedContaining("ktt ")) << "key " << k + 1;
-        r.StepUntil([&] { return r.gm().canClick; }, 20, k50fps);
-        ASSERT_TRUE(r.gm().canClick);
+        r.StepUntil([&] { return r.gm().canClick(); }, 20, k50fps);
+        ASSERT_TRUE(r.gm().canClick());
         Text* t = r.AnswerText(k);
         const bool right = t->gameObject().GetComponentInParent<AnswerLevel>()->IsRight(*t, r.gm().girlType);
         const std::string type = t->GetComponent<Ending>()->ForGirl(r.gm().girlType)->ending;
@@ -167,7 +171,7 @@ TEST(StoryFlow, AKeyPressedAsTheRevealEndsAnswersOnceTheAnswersTakeClicks) {
     r.StepUntil([&] { return r.QuestionPaused(); }, 200, k50fps);
     ASSERT_TRUE(r.QuestionPaused());
     r.StepUntil([&] { return r.tw.Logged("SHOW XONG"); }, 20, k50fps);
-    ASSERT_FALSE(r.gm().canClick);
+    ASSERT_FALSE(r.gm().canClick());
     Text* t = r.AnswerText(1);
     const std::string type = t->GetComponent<Ending>()->ForGirl(r.gm().girlType)->ending;
     r.tw.PressKey(Key::Num2);
@@ -278,9 +282,9 @@ TEST(StoryFlow, AFinishedStoryPlaysItsEndingAgainFromTheQuestion) {
 
 TEST(StoryFlow, HomeOnTheClosingPanelLeavesAFinishedStory) {
     LevelRig r(1, 33, 1100);
-    r.te().canCallStopFall = false;  // past the runner: the story goes straight to its question
-    r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick; });
-    ASSERT_TRUE(r.gm().canClick);
+    r.te().phase().RunnerStarted();  // past the runner: the story goes straight to its question
+    r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick(); });
+    ASSERT_TRUE(r.gm().canClick());
     r.tw.Click(*r.AnswerButton(0)->targetGraphic);
     r.StepUntil([] { return ShownEnding() != nullptr; }, 200);
     ASSERT_NE(ShownEnding(), nullptr);
@@ -307,9 +311,9 @@ TEST(StoryFlow, TheClosingPanelLeftPastTheLevelsEndStaysLitAndItsWaysHomeWork) {
     enum class Way { Home, Escape };
     for (Way way : {Way::Home, Way::Escape}) {
         LevelRig r(1, 33, 1100);
-        r.te().canCallStopFall = false;
-        r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick; });
-        ASSERT_TRUE(r.gm().canClick);
+        r.te().phase().RunnerStarted();
+        r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick(); });
+        ASSERT_TRUE(r.gm().canClick());
         r.tw.Click(*r.AnswerButton(0)->targetGraphic);
         r.StepUntil([] { return ShownEnding() != nullptr; }, 200);
         ASSERT_NE(ShownEnding(), nullptr);
@@ -336,8 +340,8 @@ TEST(StoryFlow, TheClosingPanelLeftPastTheLevelsEndStaysLitAndItsWaysHomeWork) {
 TEST(StoryFlow, TheLastLevelsEndPaysNoHeartsAfterTheEnding) {
     // The ending shown at 982 hearts is the bad one; the level's end adds nothing after it.
     LevelRig r(2, 33, 982);
-    r.te().canCallStopFall = false;
-    r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick; });
+    r.te().phase().RunnerStarted();
+    r.StepUntil([&] { return r.QuestionPaused() && r.gm().canClick(); });
     int best = r.Find(true, true);
     ASSERT_GE(best, 0);
     r.tw.Click(*r.AnswerButton(best)->targetGraphic);
@@ -399,6 +403,89 @@ TEST(StoryFlow, EveryOperationTheContentCallsDispatches) {
         EXPECT_FALSE(r.tw.LoggedContaining("no operation")) << op;
         EXPECT_TRUE(TimelineEvent::HasMarkerOperation(op)) << op;
     }
+}
+
+}  // namespace
+}  // namespace kemora
+
+namespace kemora {
+namespace {
+
+TEST(StoryFlow, OnAPhoneTheLevelEndWaitsForTheOfferThenGoesOnAsBefore) {
+    LevelRig r(1, 1, 0, "android");
+    // An ad manager with nothing to show, so the offer stays until it is closed.
+    auto* ads = r.tw.world().CreateObject("AdmobManager")->AddComponent<AdmobManager>();
+    for (AD_ID* ids : {&ads->adID_Test, &ads->adID_Android, &ads->adID_IOS}) {
+        ids->interIds.clear();
+        ids->rewardIds.clear();
+    }
+    r.StepUntil([&] { return r.gm().canClick(); });
+    ASSERT_TRUE(r.gm().canClick());
+    const int best = r.Find(true, true);
+    ASSERT_GE(best, 0);
+    r.tw.Click(*r.AnswerButton(best)->targetGraphic);
+    HeadEffctUi* hearts = HeadEffctUi::instance.get();
+    ASSERT_NE(hearts, nullptr);
+    r.StepUntil([&] { return hearts->rewarPanel && hearts->rewarPanel->activeSelf(); }, 200, k50fps);
+    ASSERT_TRUE(hearts->rewarPanel->activeSelf());
+    const int paid = KemoraData::GetHeadSum();
+    EXPECT_GE(paid, 30);  // a phone's best pay-out, stored before the offer opens
+    EXPECT_LE(paid, 60);
+    // The offer counts down for 5 s; until it closes the level does not move on.
+    r.StepUntil([] { return false; }, 4.5, k50fps);
+    EXPECT_EQ(KemoraData::GetLevel(), 1);
+    hearts->OnClickContinued();
+    // Then the hearts' 2.5 s and the fade's 1.5 s to the advance.
+    const double after = r.StepUntil([] { return KemoraData::GetLevel() == 2; }, 20, k50fps);
+    EXPECT_NEAR(after, 4.0, 0.05);
+    EXPECT_EQ(KemoraData::GetHeadSum(), paid);
+}
+
+// The story's runner point reached: the hand-over runs and the runner starts, its obstacles
+// held where they appear so no score or hit comes between the steps of a test.
+MiniGameManager* HandOverToTheRunner(LevelRig& r) {
+    r.te().StopFall();
+    r.StepUntil([] { return MiniGameManager::instance && MiniGameManager::instance->playing; }, 5, k50fps);
+    MiniGameManager* runner = MiniGameManager::instance.get();
+    if (runner && runner->spawner) runner->spawner->obstacleSpeed = 0;
+    return runner;
+}
+
+// The time scale as the game's own controls leave it: requests combine, none overwrites another.
+TEST(StoryFlow, ThePauseAndTheRunnersPaceCombineAndHomeSetsTimeBackToOne) {
+    LevelRig r(1, 12);  // a runner target of 48
+    MiniGameManager* runner = HandOverToTheRunner(r);
+    ASSERT_NE(runner, nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        float scale;
+    } steps[] = {
+        {"the runner scores 30", [&] { runner->SetPoint(30); }, 1.15f},
+        {"Escape pauses", [&] { r.tw.PressKey(Key::Escape); }, 0.0f},
+        {"a point while paused keeps the pause", [&] { runner->SetPoint(40); }, 0.0f},
+        {"continue brings the runner's pace back", [&] { r.ui().OnContinue(); }, 1.2f},
+        {"pause again", [&] { r.ui().OnExit(); }, 0.0f},
+        {"home from the pause panel", [&] { r.ui().OnBackHome(); }, 1.0f},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_FLOAT_EQ(Time::timeScale(), s.scale) << s.what;
+    }
+}
+
+TEST(StoryFlow, HomeFromTheClosingPanelRunsTheMenuAtOne) {
+    LevelRig r(1, 33);
+    MiniGameManager* runner = HandOverToTheRunner(r);
+    ASSERT_NE(runner, nullptr);
+    runner->SetPoint(100);  // a runner lost at the last level keeps its pace
+    ASSERT_FLOAT_EQ(Time::timeScale(), 1.25f);
+    auto* panel = r.tw.world().CreateObject("closing")->AddComponent<EndGame>();
+    panel->OnBackHome();
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+    r.tw.Frames(2);
+    EXPECT_EQ(GameManager::instance.get(), nullptr) << "the menu was loaded";
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
 }
 
 }  // namespace

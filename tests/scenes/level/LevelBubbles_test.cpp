@@ -203,8 +203,8 @@ TEST(LevelBubbles, ATextSizeChosenMidLevelReachesTheBubblesAndBackAgain) {
 TEST(LevelBubbles, ALanguageChosenMidLevelRetranslatesEverythingOnScreen) {
     ModeScope fast(ReadingMode::Auto);
     Rig r(1);
-    r.StepUntil([&] { return UImanager::instance->questionUp() && GameManager::instance->canClick; });
-    ASSERT_TRUE(GameManager::instance->canClick);
+    r.StepUntil([&] { return UImanager::instance->questionUp() && GameManager::instance->canClick(); });
+    ASSERT_TRUE(GameManager::instance->canClick());
     UImanager& ui = *UImanager::instance;
     AnswerLevel* record = ui.question.front()->GetComponentInParent<AnswerLevel>();
     ASSERT_TRUE(record);

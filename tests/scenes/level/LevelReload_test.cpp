@@ -153,7 +153,7 @@ TEST(LevelReloadTest, ARefusedEditChangesNothingThatPlaysAndShowsTheCheckersMess
 
 TEST(LevelReloadTest, AReloadAtTheQuestionKeepsItWaitingAndTheAnswerPlaysTheEditedBranch) {
     ReloadRig r(0, 44.0);
-    ASSERT_TRUE(r.StepUntil([] { return GameManager::instance->canClick; }, 600));
+    ASSERT_TRUE(r.StepUntil([] { return GameManager::instance->canClick(); }, 600));
     const double waitingAt = r.director().time();
     ASSERT_EQ(r.director().state(), PlayState::Paused);
     // The best answer of girl 1 plays "ending1"; its first line is edited, then F5 at once.

@@ -59,7 +59,7 @@ TEST_P(KeyboardWalk, MenuToAnAnswerInLevelZeroAndBackHome) {
     bool asked = false;
     for (int i = 0; i < 240 && !asked; ++i) {
         tw.Step(0.5);
-        asked = GameManager::instance && GameManager::instance->canClick;
+        asked = GameManager::instance && GameManager::instance->canClick();
     }
     ASSERT_TRUE(asked) << "the question of level 0 came";
     tw.ClearLog();

@@ -103,7 +103,7 @@ GameObject* Find(World& w, const std::string& name) {
 
 bool WaitForQuestion(TestWorld& tw) {
     for (int i = 0; i < 240; ++i) {
-        if (GameManager::instance && GameManager::instance->canClick) return true;
+        if (GameManager::instance && GameManager::instance->canClick()) return true;
         tw.Step(0.5, 1.0 / 20.0);
     }
     return false;

@@ -225,10 +225,10 @@ TEST_P(TextSizeLayout, EveryScreenHoldsAtTheLargestTextSize) {
     w.LoadScene(kLevelScene);
     for (int i = 0; i < 400; ++i) {
         UImanager* ui = UImanager::instance.get();
-        if (ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick) break;
+        if (ui && ui->questionUp() && GameManager::instance && GameManager::instance->canClick()) break;
         tw.Step(0.5);
     }
-    ASSERT_TRUE(GameManager::instance && GameManager::instance->canClick) << "the question opened";
+    ASSERT_TRUE(GameManager::instance && GameManager::instance->canClick()) << "the question opened";
     for (const char* answer : {"Answer 1", "Answer 2", "Answer 3"}) {
         Button* b = ButtonNamed(w, answer);
         ASSERT_NE(b, nullptr) << answer;

@@ -226,12 +226,10 @@ TEST_F(BigPhotos, CameraPhotosImportCappedWithinTheMemoryBudget) {
             const std::uint8_t* shown = &tex->pixels()[(static_cast<std::size_t>(outH / 2) * outW + outW / 2) * 4];
             EXPECT_NEAR(shown[0], mid[(c.width / 2) * 3], 24);
             EXPECT_FALSE(tw.LoggedContaining("Image decode failed"));
-            if (phone) {
-                // The slot stores exactly what is shown.
-                std::optional<Bitmap> stored = ImageCodec::DecodeFile(picker->savePath);
-                ASSERT_TRUE(stored);
-                EXPECT_TRUE(stored->rgba == tex->pixels());
-            }
+            // The slot stores exactly what is shown, on both paths.
+            std::optional<Bitmap> stored = ImageCodec::DecodeFile(picker->savePath);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(stored->rgba == tex->pixels());
         }
         fs::remove(file);
     }
@@ -287,8 +285,10 @@ TEST_F(BigPhotos, OddPhotosAreReadCappedOrRefusedCheaply) {
         double brightness = 0;
         for (std::size_t i = 0; i < tex->pixels().size(); i += 4) brightness += tex->pixels()[i + 1];
         EXPECT_GT(brightness / (tex->pixels().size() / 4), 60);
-        // The slot keeps the file byte for byte.
-        EXPECT_EQ(fs::file_size(DataDir::File("G2Avatar.png")), fs::file_size(file));
+        // The slot keeps the capped photo shown, not the 20000 px file.
+        std::optional<Bitmap> stored = ImageCodec::DecodeFile(DataDir::File("G2Avatar.png"));
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->rgba == tex->pixels());
     }
 
     // A 629-byte-like file whose header claims 7000 x 7000: fails on its data, cheaply.
