@@ -14,6 +14,7 @@
 #include "game/dialogue/TextEffct.h"
 #include "game/progress/ResumePoint.h"
 #include "game/story/GameManager.h"
+#include "game/story/MemoryRun.h"
 #include "game/story/ShowEnding.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
@@ -244,6 +245,7 @@ void ReadingPace::KeepResumeLine(PlayableDirector& d) {
     // Only lines before the level's first wall: from the start up to there nothing is stored,
     // so the level can be taken up at such a line from the state it started in.
     if (ReadingSettings::KeepsSeedScene()) return;  // the headless runs keep the store as it was
+    if (MemoryRun::active()) return;                // a replayed memory is no place in the story
     const double wall = FirstWall(d);
     double best = resumeLine_;
     for (const LineSpan& span : LineSpans(d)) {

@@ -24,6 +24,7 @@
 #include "game/progress/MainSetup.h"
 #include "game/progress/ResumePoint.h"
 #include "game/story/GameManager.h"
+#include "game/story/MemoryRun.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/ui/Widgets.h"
@@ -172,6 +173,7 @@ protected:
         PlayableDirector* d = te ? te->director.get() : nullptr;
         if (!gm || !d || !d->hasGraph() || d->state() != PlayState::Playing || d->time() <= 0) return;
         done_ = true;
+        if (MemoryRun::active()) return;  // a memory plays from its start
         const std::optional<double> at = resume::Point();
         if (!at || gm->indexTimeLinelevel != KemoraData::GetLevel()) return;
         const double t = std::min(*at, d->duration());

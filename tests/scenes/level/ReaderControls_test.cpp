@@ -127,7 +127,7 @@ struct Rig {
     }
     bool QuestionUp() { return UImanager::instance && UImanager::instance->questionUp(); }
     void Answer(int index) {
-        StepUntil([&] { return QuestionUp() && GameManager::instance->canClick; });
+        StepUntil([&] { return QuestionUp() && GameManager::instance->canClick(); });
         ASSERT_TRUE(QuestionUp());
         int seen = 0;
         for (auto& q : UImanager::instance->question) {
