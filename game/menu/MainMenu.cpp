@@ -18,6 +18,7 @@
 #include "game/menu/GirObject.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/ResumePoint.h"
+#include "game/progress/StoryChoices.h"
 #include "game/progress/Screenshots.h"
 #include "game/sound/SoundManager.h"
 #include "game/story/StoryConstants.h"
@@ -99,6 +100,7 @@ void MainMenu::RePlayAGame() {
     KemoraData::SetLevel(0);
     KemoraData::SetHeadSum(0);
     resume::Forget();  // a new story starts at its beginning
+    StoryChoices::Reset(KemoraData::GetGirType());
     LoadPlay(1);
 }
 
