@@ -17,6 +17,7 @@
 #include "engine/core/World.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/ResumePoint.h"
 #include "game/story/GameManager.h"
 #include "game/story/Memories.h"
 #include "game/story/TimelineEvent.h"
@@ -119,6 +120,7 @@ int StartAnywhereMode(App& app) {
     KemoraData::SetLevel(p.level);
     if (p.hearts) KemoraData::SetHeadSum(*p.hearts);
     KemoraData::SetMiniGamePlaying(0);
+    resume::Forget();  // the start point given is where it starts
     Prefs::Save();
     StartSceneIndex() = kLevelScene;
     Log::Info("START: level " + std::to_string(p.level) + " at " + std::to_string(p.at) + " s for girl " +

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1], screen = argv[2], out = argv[3];
-    const bool level = screen == "question" || screen == "pause" || screen == "backlog" || screen == "chapter";
+    const bool level = screen == "question" || screen == "pause" || screen == "backlog" || screen == "chapter" ||
+                       screen == "keys" || screen == "hidden" || screen == "resumed";
     const bool runner = screen == "runner" || screen == "gameover";
     std::vector<std::string> args = {"--data-dir", dir, "--seed", "3"};
     if (screen == "question") args.insert(args.end(), {"--reading", "fast"});  // straight to the question
@@ -127,7 +128,14 @@ int main(int argc, char** argv) {
             if (seenAt >= 0 && t > seenAt + 1.5) shoot(0);
             return t > 60 ? 1 : -1;
         }
+        if (screen == "resumed") {  // a level taken up at the stored resume point, its recap over it
+            if (t < 3.0) return -1;
+            shoot(0);
+            return -1;
+        }
         if (t < 5.0) return -1;
+        if (screen == "keys") w.input().PressKey(Key::F1);
+        if (screen == "hidden") w.input().PressKey(Key::H);
         if (screen == "pause" && ui) ui->OnExit();
         if (screen == "backlog") Press(w, "BacklogButton");
         shoot(30);

@@ -30,11 +30,29 @@ public:
     // This frame's typing in order: text and Backspaces (key repeats included) as they came.
     const std::vector<TextEdit>& textEdits() const { return edits_; }
     float wheel() const { return wheel_; }  // wheel steps this frame, up positive
+    // A right click or a two-finger tap this frame: the "other" press. It is never a pointer
+    // press (no widget sees it, it is no tap).
+    bool GetSecondaryDown() const { return secondaryDown_; }
     const std::vector<PointerInput>& pointerEvents() const { return events_; }
 
     // A key press a widget acted on (Escape that closed a panel, Enter on a focused button):
     // later readers this frame no longer see it go down.
     void UseKey(Key key) { down_.erase(key); }
+    // The wheel turn of this frame was acted on: later readers see none.
+    void UseWheel() { wheel_ = 0; }
+    // Whether any key went down this frame.
+    bool AnyKeyDown() const { return !down_.empty(); }
+    // Everything this frame pressed or turned is used up (the press that brings a hidden
+    // interface back does nothing else): no key goes down, the pointer press is taken, the
+    // wheel and the other press are spent. Held keys and the pointer position stay.
+    void UseFrameInput() {
+        down_.clear();
+        if (pointerDown_) pointerTaken_ = true;
+        pointerDown_ = false;
+        events_.clear();
+        wheel_ = 0;
+        secondaryDown_ = false;
+    }
     // Whether this frame's pointer press landed on a widget that takes the pointer (told by the
     // event system as it hit-tests, before any click changes the screen).
     bool pointerTaken() const { return pointerTaken_; }
@@ -56,6 +74,7 @@ public:
     // itself goes through PressKey like any other.
     void EraseBack() { edits_.push_back({true, {}}); }
     void Wheel(float steps) { wheel_ += steps; }
+    void SecondaryPress() { secondaryDown_ = true; }
     // A frame of platform events: key presses (not their repeats), mouse and touch as one
     // pointer stream (window pixels), the typing in order, the wheel.
     void Feed(const FrameEvents& ev) {
@@ -65,6 +84,21 @@ public:
         }
         for (const PointerEvent& p : ev.pointers) {
             const glm::vec2 pos(p.x, p.y);
+            // The right mouse button is the other press, not a pointer at all.
+            if (p.pointerId == 0 && p.button == 3) {
+                if (p.phase == PointerPhase::Down) SecondaryPress();
+                continue;
+            }
+            // A finger landing while another is down makes a two-finger tap: the other press.
+            if (p.pointerId > 0) {
+                if (p.phase == PointerPhase::Down) {
+                    if (!fingers_.empty()) SecondaryPress();
+                    fingers_.insert(p.pointerId);
+                } else if (p.phase == PointerPhase::Up) {
+                    fingers_.erase(p.pointerId);
+                }
+                if (fingers_.size() > 1 || (secondaryDown_ && p.phase != PointerPhase::Up)) continue;
+            }
             switch (p.phase) {
                 case PointerPhase::Down: PointerDown(pos); break;
                 case PointerPhase::Up: PointerUp(pos); break;
@@ -81,7 +115,7 @@ public:
     void EndFrame() {
         down_.clear();
         up_.clear();
-        pointerDown_ = pointerUp_ = pointerTaken_ = false;
+        pointerDown_ = pointerUp_ = pointerTaken_ = secondaryDown_ = false;
         text_.clear();
         edits_.clear();
         events_.clear();
@@ -95,6 +129,8 @@ private:
     std::string text_;
     std::vector<TextEdit> edits_;
     float wheel_ = 0;
+    bool secondaryDown_ = false;
+    std::set<int> fingers_;  // touches down now
     std::vector<PointerInput> events_;
 };
 

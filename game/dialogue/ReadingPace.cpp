@@ -12,7 +12,9 @@
 #include "game/dialogue/ReadingSettings.h"
 #include "game/dialogue/SeenLines.h"
 #include "game/dialogue/TextEffct.h"
+#include "game/progress/ResumePoint.h"
 #include "game/story/GameManager.h"
+#include "game/story/MemoryRun.h"
 #include "game/story/ShowEnding.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
@@ -36,6 +38,50 @@ int Girl() {
 int Level() {
     GameManager* gm = GameManager::instance.get();
     return gm ? gm->indexTimeLinelevel : 0;
+}
+
+// Markers a rollback may play through again: they only dress the scene for its time. Every
+// other operation (the question, the runner, a jump, the level's end) is a wall.
+bool Replayable(const std::string& op) { return op == "Fade" || op == "CameraSake" || op == "StopIkall"; }
+
+// The latest wall at or before `t` (-1: none).
+double LastWall(const PlayableDirector& d, double t, std::string* op = nullptr) {
+    double wall = -1;
+    for (const TimelineMarker& m : d.LiveMarkers())
+        if (m.time <= t && !Replayable(m.operation) && m.time > wall) {
+            wall = m.time;
+            if (op) *op = m.operation;
+        }
+    return wall;
+}
+
+// The first wall after 0 (none: +inf).
+double FirstWall(const PlayableDirector& d) {
+    double wall = 1e300;
+    for (const TimelineMarker& m : d.LiveMarkers())
+        if (m.time > 0 && !Replayable(m.operation)) wall = std::min(wall, m.time);
+    return wall;
+}
+
+// The level's line clips: the activation spans whose object is the nearest driven object above
+// a line bubble (an actor shown by a clip holds its bubbles too, but it is no line).
+struct LineSpan {
+    double start, end;
+    TextEffct* fx;
+};
+std::vector<LineSpan> LineSpans(const PlayableDirector& d) {
+    const auto spans = d.LiveActivations();
+    std::vector<const GameObject*> driven;
+    for (const auto& s : spans) driven.push_back(s.object);
+    std::vector<LineSpan> out;
+    for (const auto& s : spans) {
+        TextEffct* fx = s.object->GetComponentInChildren<TextEffct>(true);
+        if (!fx) continue;
+        const Transform* t = &fx->gameObject().transform();
+        while (t && std::find(driven.begin(), driven.end(), &t->gameObject()) == driven.end()) t = t->parent();
+        if (t && &t->gameObject() == s.object) out.push_back({s.start, s.end, fx});
+    }
+    return out;
 }
 
 std::string Seconds(double s) {
@@ -115,12 +161,12 @@ void ReadingPace::StopSkipping(const std::string& why) {
 double ReadingPace::Limit(PlayableDirector& d, double from, double to) {
     double limit = to;
     std::string line;
-    if (backlogOpen_) {
+    if (backlogOpen_ || hidden_) {
         limit = from;
-        line = "the backlog";
+        line = backlogOpen_ ? "the backlog" : "the hidden interface";
     }
     const ReadingMode mode = ReadingSettings::Mode();
-    if (mode == ReadingMode::Fast && !skipping_ && !backlogOpen_) return to;  // nothing can hold
+    if (mode == ReadingMode::Fast && !skipping_ && !backlogOpen_ && !hidden_) return to;  // nothing can hold
     const int girl = Girl();
     for (const auto& span : d.LiveActivations()) {
         if (skipping_ && span.start > from && span.start <= limit && span.object->GetComponent<ShowEnding>()) {
@@ -163,6 +209,11 @@ void ReadingPace::Record() {
     const int level = Level();
     if (level != lastLevel_) {
         lastLevel_ = level;
+        replayUntil_ = 0;
+        rolledTo_ = -1;
+        showWhole_ = -1;
+        resumeLine_ = -1;
+        resumeFrom_ = resume::Current();
         log_.erase(std::remove_if(log_.begin(), log_.end(),
                                   [&](const LogEntry& e) { return e.level <= level - kBacklogLevels; }),
                    log_.end());
@@ -171,11 +222,13 @@ void ReadingPace::Record() {
                                  [](const Ref<TextEffct>& r) { return !r || !r->showing(); }),
                   logged_.end());
     const int girl = Girl();
+    PlayableDirector* d = Current();
+    const bool replaying = d && d->time() < replayUntil_;
     for (TextEffct* fx : ShowingLines()) {
         if (!fx->term.empty()) SeenLines::Mark(girl, fx->term);
         if (std::any_of(logged_.begin(), logged_.end(), [&](const Ref<TextEffct>& r) { return r.get() == fx; })) continue;
         logged_.emplace_back(fx);
-        if (fx->getTextOnUi) continue;  // the spoken answer is logged with the question
+        if (fx->getTextOnUi || replaying) continue;  // the spoken answer is logged with the question
         log_.push_back({level, fx->speakerName, fx->lineText(), false});
     }
     if (UImanager* ui = UImanager::instance.get()) {
@@ -185,6 +238,68 @@ void ReadingPace::Record() {
         }
         if (ui->questionUp()) SeenLines::Save();
     }
+    if (d) KeepResumeLine(*d);
+}
+
+void ReadingPace::KeepResumeLine(PlayableDirector& d) {
+    // Only lines before the level's first wall: from the start up to there nothing is stored,
+    // so the level can be taken up at such a line from the state it started in.
+    if (ReadingSettings::KeepsSeedScene()) return;  // the headless runs keep the store as it was
+    if (MemoryRun::active()) return;                // a replayed memory is no place in the story
+    const double wall = FirstWall(d);
+    double best = resumeLine_;
+    for (const LineSpan& span : LineSpans(d)) {
+        if (span.start <= best || span.start >= wall || span.start > d.time()) continue;
+        TextEffct* fx = span.fx;
+        if (!fx->showing() || fx->typing() || fx->partIndex() + 1 < fx->partCount()) continue;
+        best = span.start;
+    }
+    if (best <= resumeLine_) return;
+    resumeLine_ = best;
+    resume::Keep(resumeFrom_, best);
+    Log::Info("READING: resume point " + Seconds(best) + " s of level " + std::to_string(resumeFrom_.level));
+}
+
+ReadingPace::Rollback ReadingPace::RollBack() {
+    PlayableDirector* d = Current();
+    if (!d || !d->hasGraph()) return Rollback::NotNow;
+    TimelineEvent* te = TimelineEvent::instance.get();
+    if (te && te->miniGameShowing()) return Rollback::NotNow;
+    if (UImanager* ui = UImanager::instance.get(); ui && ui->questionUp()) {
+        Log::Info("READING: rollback refused, the question waits for an answer");
+        return Rollback::QuestionOpen;
+    }
+    const double now = d->time();
+    // The line showing now (the latest one on), else the last one that was on.
+    double showing = -1, last = -1;
+    std::vector<double> starts;
+    for (const LineSpan& span : LineSpans(*d)) {
+        starts.push_back(span.start);
+        if (span.start <= now && span.end > now) showing = std::max(showing, span.start);
+        if (span.start <= now) last = std::max(last, span.start);
+    }
+    double target = -1;
+    if (showing >= 0) {
+        for (double s : starts)
+            if (s < showing) target = std::max(target, s);
+    } else {
+        target = last;
+    }
+    std::string wallOp;
+    const double wall = LastWall(*d, now, &wallOp);
+    if (target < 0 || target <= wall) {
+        const bool answered = wall >= 0 && wallOp == "StopAndShowMenu";
+        Log::Info(std::string("READING: rollback refused at ") + Seconds(now) + " s, " +
+                  (answered ? "the answer is given" : "the start of the level"));
+        return answered ? Rollback::Answered : Rollback::LevelStart;
+    }
+    if (skipping_ || skipToggle) StopSkipping("a rollback");
+    replayUntil_ = std::max(replayUntil_, now);
+    rolledTo_ = target;
+    showWhole_ = target;
+    d->SetTime(target);
+    Log::Info("READING: rollback from " + Seconds(now) + " s to " + Seconds(target) + " s of " + d->gameObject().name);
+    return Rollback::Done;
 }
 
 void ReadingPace::Update() {
@@ -201,7 +316,18 @@ void ReadingPace::Update() {
     // closes the pause panel, and what lies under it is no button).
     bool tap = in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::Return);
     if (in.GetPointerDown() && !in.pointerTaken() && !EventSystem::HandlerAt(w, in.pointerPosition())) tap = true;
-    if (tap && !backlogOpen_ && Time::timeScale() > 0) Tap();
+    if (tap && !backlogOpen_ && !hidden_ && !in.GetSecondaryDown() && Time::timeScale() > 0) Tap();
+    // A line a rollback went back to shows whole as it comes on.
+    if (showWhole_ >= 0)
+        if (PlayableDirector* d = Current()) {
+            for (const LineSpan& span : LineSpans(*d))
+                if (span.start == showWhole_)
+                    if (TextEffct* fx = span.fx; fx->showing()) {
+                        fx->Hurry();
+                        if (!fx->typing()) showWhole_ = -1;
+                    }
+            if (d->time() < showWhole_ || d->time() > showWhole_ + 1.0) showWhole_ = -1;
+        }
 
     // Skipping: Ctrl held or the HUD toggle; what has been seen hurries and counts as read.
     bool ctrl = in.GetKey(Key::Ctrl);

@@ -3,7 +3,10 @@
 // timeline would switch off before it was read holds the level's director (its clock stops,
 // timeline times stay as written); skipping runs the director fast over lines seen before and
 // stops at the first unseen one, at a question, at a fall point and at the reveal; the backlog
-// remembers the lines of the current level and the two before it.
+// remembers the lines of the current level and the two before it. Hiding the interface holds
+// the story like the open backlog; a rollback seeks the director back to the start of the line
+// before, within the level and never back past an answered question; the start of the last line
+// shown whole before the question is kept as the level's resume point.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <memory>
 
 #include "engine/core/Ref.h"
+#include "game/progress/ResumePoint.h"
 
 namespace kemora {
 
@@ -52,6 +56,21 @@ public:
     void SetBacklogOpen(bool open) { backlogOpen_ = open; }
     bool backlogOpen() const { return backlogOpen_; }
     const std::vector<LogEntry>& backlog() const { return log_; }
+    // The hidden interface (nothing but the scene on screen) holds the director too.
+    void SetHidden(bool hidden) { hidden_ = hidden; }
+    bool hidden() const { return hidden_; }
+
+    // One step back: the director seeks to the start of the line before the one showing (or of
+    // the last one shown, between lines), which shows again whole; the scene is worked out
+    // from the time. Playing on from there replays: the lines are not logged again, and the
+    // question, the runner and the level's end lie past every place a rollback may reach.
+    enum class Rollback { Done, LevelStart, Answered, QuestionOpen, NotNow };
+    Rollback RollBack();
+    // The timeline time the last rollback went to (the start of the line shown again).
+    double rolledBackTo() const { return rolledTo_; }
+    // The start of the furthest line of this level shown whole before its question (-1: none
+    // yet); it is the level's resume point.
+    double resumeLine() const { return resumeLine_; }
     // Every line bubble of the playing level that shows now.
     std::vector<TextEffct*> ShowingLines() const;
 
@@ -76,6 +95,13 @@ private:
     bool skipping_ = false;
     bool ctrlBlocked_ = false;
     bool backlogOpen_ = false;
+    bool hidden_ = false;
+    double replayUntil_ = 0;   // after a rollback: the furthest time the level had reached
+    double rolledTo_ = -1;
+    double showWhole_ = -1;    // a line starting here is shown whole as it comes on
+    double resumeLine_ = -1;
+    resume::StartState resumeFrom_;  // the store as this level started
+    void KeepResumeLine(PlayableDirector& d);
     std::vector<LogEntry> log_;
     std::vector<Ref<TextEffct>> logged_;  // bubbles already in the backlog this showing
     std::string lastAnswer_;

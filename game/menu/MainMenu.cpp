@@ -17,6 +17,7 @@
 #include "game/menu/AvataSetup.h"
 #include "game/menu/GirObject.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/ResumePoint.h"
 #include "game/progress/StoryChoices.h"
 #include "game/progress/Screenshots.h"
 #include "game/sound/SoundManager.h"
@@ -98,6 +99,7 @@ void MainMenu::ShowEnding() { LoadPlay(1); }
 void MainMenu::RePlayAGame() {
     KemoraData::SetLevel(0);
     KemoraData::SetHeadSum(0);
+    resume::Forget();  // a new story starts at its beginning
     StoryChoices::Reset(KemoraData::GetGirType());
     LoadPlay(1);
 }

@@ -27,6 +27,7 @@
 #include "game/personal/SelfVoice.h"
 #include "game/dialogue/TextLook.h"
 #include "game/progress/AvatarSlots.h"
+#include "game/progress/ResumePoint.h"
 #include "game/progress/GirlKeys.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/OwnedSprite.h"
@@ -302,6 +303,7 @@ void Setting::Load() {
         return;
     }
     KemoraData::SetLevel(value);
+    resume::Forget();  // the level loaded starts at its beginning
     world().LoadScene(0);
 }
 

@@ -22,6 +22,7 @@
 #include "game/story/UImanager.h"
 #include "game/story/UiStateAnimator.h"
 #include "scenes/level/LevelUiArt.h"
+#include "scenes/level/ReaderControls.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -431,13 +432,14 @@ void BuildSkipButtons(World& w, GameObject* root, UImanager& ui) {
     ui.skipBtnADS = &skipAds->gameObject();
 }
 
-// The pause button and panel.
-void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui, HeadEffctUi& heads) {
+// The pause button and panel; returns the pause card and the HUD's back button.
+GameObject* BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui, HeadEffctUi& heads, Button*& back) {
     Ref<UImanager> uiRef(&ui);
     // Pause button, pause panel (a centred card on a scrim), and the black fade on top of everything.
     Button* pause = RoundButton(root, "PauseButton", art->Get(HudIcon::Pause),
                                 {.anchor = {0, 1}, .position = {60 + kHudSize + 16, kHudTop}, .size = {kHudSize, kHudSize}});
     BuildReadingHud(w, *root, -(184 + 210 / 2 + 16), kHudTop, kHudSize);  // backlog, skip: left of the hearts
+    back = BuildRollbackButton(*root, -(184 + 210 / 2 + 16), kHudTop, kHudSize);     // and left of them, back a line
     // The open backlog takes Escape (it closes) before the pause panel does.
     ui.escapeTaken = [] {
         ReadingPace* pace = ReadingPace::current();
@@ -487,6 +489,7 @@ void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui,
     avatars->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->OnChangeAvt();
     });
+    return &pauseCard->gameObject();
 }
 
 // The black fade on top of everything.
@@ -516,7 +519,10 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
     BuildInfoPanel(w, root, art, heads);
     BuildAdvertButton(root, ui);
     BuildSkipButtons(w, root, ui);
-    BuildPausePanel(w, root, art, ui, heads);
+    Button* back = nullptr;
+    GameObject* pauseCard = BuildPausePanel(w, root, art, ui, heads, back);
+    // Back a line, hide the interface, the keys list, the resume point.
+    BuildReaderControls(w, *root, pauseCard, back);
     BuildFade(w, root, ui, heads);
 }
 

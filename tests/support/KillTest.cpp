@@ -10,7 +10,7 @@
 namespace kemora {
 
 void ExpectSavesSurviveKills(int rounds, const std::function<void()>& saveForever,
-                             const std::function<int()>& loadGeneration, unsigned seed) {
+                             const std::function<int()>& loadGeneration, unsigned seed, KillWindow window) {
     std::mt19937 rng(seed);
     int lastSeen = -1;
     for (int round = 0; round < rounds; ++round) {
@@ -20,7 +20,7 @@ void ExpectSavesSurviveKills(int rounds, const std::function<void()>& saveForeve
             saveForever();
             _exit(0);
         }
-        usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(2000, 30000)(rng)));
+        usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(window.minMicros, window.maxMicros)(rng)));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         SCOPED_TRACE("round " + std::to_string(round));
