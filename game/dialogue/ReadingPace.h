@@ -6,6 +6,7 @@
 // remembers the lines of the current level and the two before it.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <memory>
@@ -14,6 +15,7 @@
 
 namespace kemora {
 
+class GameObject;
 class PlayableDirector;
 class TextEffct;
 class TimelineEvent;
@@ -81,6 +83,15 @@ private:
     std::string lastAnswer_;
     int lastLevel_ = -1;
     std::vector<Ref<PlayableDirector>> hooked_;
+    // The typing component under each live activation, looked up once and kept: a found one
+    // until it dies, a missing one until a component is made somewhere in the world.
+    struct TypingOf {
+        Ref<GameObject> object;
+        Ref<TextEffct> fx;
+        int newestId = 0;  // the world's newest component id when it was looked up
+    };
+    std::unordered_map<const GameObject*, TypingOf> typing_;
+    TextEffct* TypingUnder(GameObject& activation);
 };
 
 }  // namespace kemora
