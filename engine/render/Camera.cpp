@@ -1,61 +1,26 @@
 // Camera maths. The camera looks down its forward axis (+z of its transform).
 #include "engine/render/Camera.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/Ref.h"
+#include "engine/core/KeptComponents.h"
 #include "engine/core/World.h"
 #include "engine/render/Screen.h"
 
 namespace kemora {
 
-namespace {
-// The current world's cameras, in the order of their objects. Kept across calls so the main
-// camera is not searched for among every object several times a frame: only components made
-// since the last call are looked at, and a camera that dies drops out through its Ref.
-struct CameraList {
-    uint64_t world = 0;
-    int seenId = 0;  // newest component id already looked at
-    std::vector<Ref<Camera>> cameras;
-};
-CameraList& Cameras() {
-    static CameraList list;
-    return list;
-}
-}  // namespace
-
 Camera* Camera::main() {
-    World& w = World::Current();
-    CameraList& list = Cameras();
-    if (list.world != w.serial()) list = CameraList{w.serial(), 0, {}};
-    if (auto fresh = w.ComponentsCreatedAfter(list.seenId); !fresh.empty()) {
-        for (Component* c : fresh)
-            if (auto* cam = dynamic_cast<Camera*>(c)) list.cameras.emplace_back(cam);
-        list.seenId = fresh.back()->GetInstanceID();
-        std::erase_if(list.cameras, [](const Ref<Camera>& c) { return !c; });
-        // The first camera is the one whose object came first, as a walk over the objects finds it.
-        std::stable_sort(list.cameras.begin(), list.cameras.end(), [](const Ref<Camera>& a, const Ref<Camera>& b) {
-            return a->gameObject().GetInstanceID() < b->gameObject().GetInstanceID();
-        });
-    }
+    // From the kept list of the world's cameras: a dozen callers a frame scan no objects.
     Camera* first = nullptr;
-    bool dead = false;
-    for (const Ref<Camera>& ref : list.cameras) {
+    for (const Ref<Camera>& ref : KeptComponents<Camera>::All(World::Current())) {
         Camera* c = ref.get();
-        if (!c) {
-            dead = true;
-            continue;
-        }
         const GameObject& o = c->gameObject();
         if (!o.activeInHierarchy() || !c->enabled()) continue;
         if (o.CompareTag("MainCamera")) return c;
         if (!first) first = c;
     }
-    if (dead) std::erase_if(list.cameras, [](const Ref<Camera>& c) { return !c; });
     return first;
 }
 
