@@ -16,11 +16,13 @@
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
 #include "game/progress/Screenshots.h"
+#include "game/progress/StoryChoices.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Memories.h"
 #include "game/story/EndGame.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
+#include "game/story/MemoryRun.h"
 #include "game/story/Services.h"
 #include "game/story/StoryConstants.h"
 #include "game/story/TimeScaleOwner.h"
@@ -179,6 +181,10 @@ Routine UImanager::DelayEndQuestion(Ref<AnswerLevel> answer, Ref<Text> conten, b
     Log::Info("ktt " + type);
     if (verdict && e && best && GameManager::instance)
         Memories::MarkBestAnswer(static_cast<int>(g), GameManager::instance->indexTimeLinelevel);
+    // The story remembers the answer (outside a memory run, which replays what was lived).
+    if (e && e->answerIndex >= 0 && GameManager::instance && !MemoryRun::active())
+        StoryChoices::Chosen(static_cast<int>(g), GameManager::instance->indexTimeLinelevel, e->answerIndex,
+                             !verdict ? Verdict::wrong : best ? Verdict::best : Verdict::right);
     if (TimelineEvent* te = TimelineEvent::instance.get()) te->PlayChosen(answer.get(), set, type, {verdict, best});
     co_await Wait(1.5);
     if (AMIN) AMIN->Play("Close");

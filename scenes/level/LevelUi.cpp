@@ -192,6 +192,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
             if (t->wrap) t->fontSize = theme::kMinTextSize;
             auto* e = t->gameObject().AddComponent<Ending>();
             e->EndingName = ad.EndingName;
+            e->answerIndex = static_cast<int>(a);
             EnDingForTextAnser* recs[3] = {&e->endingMộngMơ, &e->endingHàiHước, &e->endingNghiêmTúc};
             for (int g = 0; g < 3; ++g) *recs[g] = {ad.girls[g].ending, ad.girls[g].best};
             auto* answer = t->gameObject().AddComponent<Answer>();
