@@ -29,6 +29,7 @@
 #include "app/StoryRunModes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneSearches.h"
 #include "engine/platform/GLRenderer.h"
 #include "engine/render/ScreenCapture.h"
 #include "game/minigame/MiniGameManager.h"
@@ -62,6 +63,9 @@ const Scene kScenes[] = {
 struct Result {
     double median = 0, p99 = 0, cpu = 0, mainCpu = 0, fragments = -1;
     int frames = 0, runnerFrames = 0;
+    // Counts, the same on any host: per measured frame, what the renderer sent to the GPU and
+    // how often the frame searched the scene.
+    double triangles = 0, vertices = 0, drawCalls = 0, walks = 0, lookups = 0;
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -102,6 +106,8 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
     bool stats = false;
     GLuint query = 0;
     double fragments = 0;
+    double triangles = 0, vertices = 0, drawCalls = 0;
+    uint64_t walks0 = 0, lookups0 = 0;
     bool inRunner = !scene.runner;
     int runnerFrames = 0;  // measured frames the runner was playing in
     auto runnerPlaying = [] { return MiniGameManager::instance && MiniGameManager::instance->playing; };
@@ -120,6 +126,8 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
             app.UseFixedStep(1.0 / 60.0);
             cpu0 = CpuSeconds();
             mainCpu0 = CpuSeconds(RUSAGE_THREAD);
+            walks0 = SceneSearches::walks.load();
+            lookups0 = SceneSearches::lookups.load();
             stats = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
             if (stats) {
                 glGenQueries(1, &query);
@@ -127,10 +135,19 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
             }
         } else if (frame > scene.skipFrames) {
             ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            const RenderStats& drawn = GLRenderer::LastFrameStats();
+            triangles += double(drawn.triangles);
+            vertices += double(drawn.vertices);
+            drawCalls += drawn.drawCalls;
             if (frame == scene.skipFrames + scene.frames) {
                 Result r;
                 r.cpu = (CpuSeconds() - cpu0) * 1000.0 / scene.frames;
                 r.mainCpu = (CpuSeconds(RUSAGE_THREAD) - mainCpu0) * 1000.0 / scene.frames;
+                r.triangles = triangles / scene.frames;
+                r.vertices = vertices / scene.frames;
+                r.drawCalls = drawCalls / scene.frames;
+                r.walks = double(SceneSearches::walks.load() - walks0) / scene.frames;
+                r.lookups = double(SceneSearches::lookups.load() - lookups0) / scene.frames;
                 if (stats) {
                     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
                     GLuint64 n = 0;
@@ -198,6 +215,12 @@ void BM_SceneFrames(benchmark::State& state) {
         state.counters["fragments_x_screen"] = r.fragments / (1280.0 * 720.0);
     }
     state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
+    // Counts, not timings: the load of the host does not move them.
+    state.counters["triangles"] = r.triangles;
+    state.counters["vertices"] = r.vertices;
+    state.counters["draw_calls"] = r.drawCalls;
+    state.counters["searches"] = r.walks;
+    state.counters["lookups"] = r.lookups;
     state.counters["frames"] = r.frames;
     if (scene.runner) state.counters["runner_frames"] = r.runnerFrames;  // should equal frames
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/SceneSearches.h"
 #include "engine/core/Transform.h"
 
 namespace kemora {
@@ -45,28 +46,26 @@ public:
     }
     template <class T>
     T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+        SceneSearches::NoteLookup();
+        return FindOwn<T>();
     }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
-        for (Transform* child : transform_.children())
-            if (T* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
-        return nullptr;
+        SceneSearches::NoteWalk();
+        return FindInChildren<T>(includeInactive);
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        SceneSearches::NoteWalk();
         std::vector<T*> out;
         CollectInChildren(out, includeInactive);
         return out;
     }
     template <class T>
     T* GetComponentInParent() const {
+        SceneSearches::NoteWalk();
         for (const Transform* t = &transform_; t; t = t->parent())
-            if (T* c = t->gameObject().GetComponent<T>()) return c;
+            if (T* c = t->gameObject().FindOwn<T>()) return c;
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -75,6 +74,20 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    template <class T>
+    T* FindOwn() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* FindInChildren(bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = FindOwn<T>()) return t;
+        for (Transform* child : transform_.children())
+            if (T* t = child->gameObject().FindInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;

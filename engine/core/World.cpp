@@ -11,7 +11,11 @@ namespace {
 World* g_current = nullptr;
 }
 
-World::World() : scheduler_(time_) { g_current = this; }
+World::World() : scheduler_(time_) {
+    static uint64_t worlds = 0;
+    serial_ = ++worlds;
+    g_current = this;
+}
 
 World::~World() {
     // Tear down without lifecycle calls: the process or the test is ending.
@@ -197,12 +201,14 @@ void World::DontDestroyOnLoad(GameObject* object) {
 }
 
 GameObject* World::Find(std::string_view name) const {
+    SceneSearches::NoteWalk();
     for (auto& o : objects_)
         if (o && o->activeInHierarchy_ && !o->destroyPending_ && o->name == name) return o.get();
     return nullptr;
 }
 
 std::vector<GameObject*> World::FindWithTag(std::string_view tag) const {
+    SceneSearches::NoteWalk();
     std::vector<GameObject*> out;
     for (auto& o : objects_)
         if (o && o->activeInHierarchy_ && !o->destroyPending_ && o->tag == tag) out.push_back(o.get());

@@ -61,13 +61,15 @@ public:
     std::vector<GameObject*> FindWithTag(std::string_view tag) const;
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
+        SceneSearches::NoteWalk();
         for (auto& o : objects_)
             if (o && !o->destroyPending_ && (includeInactive || o->activeInHierarchy_))
-                if (T* t = o->GetComponent<T>()) return t;
+                if (T* t = o->FindOwn<T>()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        SceneSearches::NoteWalk();
         std::vector<T*> out;
         for (auto& o : objects_)
             if (o && !o->destroyPending_ && (includeInactive || o->activeInHierarchy_))
@@ -113,6 +115,9 @@ public:
     int sceneCount() const { return static_cast<int>(scenes_.size()); }
 
     int NextInstanceId() { return nextInstanceId_++; }
+    // Unique for each world made in this process: a cache keyed on it never mistakes a new
+    // world for an old one that lived at the same address.
+    uint64_t serial() const { return serial_; }
 
 private:
     friend class GameObject;
@@ -186,6 +191,7 @@ private:
     int activeSceneIndex_ = -1;
     int scenesBuilt_ = 0;
     int nextInstanceId_ = 1;
+    uint64_t serial_;
     bool quit_ = false;
 };
 

@@ -554,6 +554,7 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     }
 
     m.indexCount = int(indexCount);
+    m.vertexCount = int(n);
     m.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     glm::vec3 lo(data.positions[0]), hi(data.positions[0]);
     for (const glm::vec3& p : data.positions) {
@@ -638,6 +639,7 @@ void GLRenderer::Submit(const DrawList& list, RenderStats& stats) {
     glBindVertexArray(0);
     EndProbe();
     ReleaseCompilerIfUsed();
+    lastStats_ = stats;
 }
 
 // KEMORA_DRAW_FRAGMENTS=N: frame N (counted from the first submitted) is drawn with a fragment
@@ -815,6 +817,8 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         glDrawElements(GL_TRIANGLES, mesh.indexCount, mesh.indexType, nullptr);
         Probe(false, nullptr);
         ++stats.drawCalls;
+        stats.triangles += mesh.indexCount / 3;
+        stats.vertices += mesh.vertexCount;
     };
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
@@ -853,6 +857,8 @@ void GLRenderer::DrawSprites(const DrawList& list, const View& view, RenderStats
         glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         Probe(false, nullptr);
         ++stats.drawCalls;
+        stats.triangles += 2;
+        stats.vertices += 4;
     }
     glDepthMask(GL_TRUE);
 }
@@ -946,6 +952,8 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
                        reinterpret_cast<const void*>(start * 6 * sizeof(std::uint32_t)));
         Probe(false, nullptr);
         ++stats.drawCalls;
+        stats.triangles += 2LL * static_cast<long long>(end - start);
+        stats.vertices += 4LL * static_cast<long long>(end - start);
         start = end;
     }
     glDisable(GL_SCISSOR_TEST);

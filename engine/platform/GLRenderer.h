@@ -30,6 +30,9 @@ public:
     // The next submitted frame is drawn with a fragment count per draw call, written to stderr
     // (as KEMORA_DRAW_FRAGMENTS=N does for frame N): a profiling aid.
     static void ProbeNextFrame() { probeNext_ = true; }
+    // What the last frame submitted by any GL renderer of the process sent to the GPU (the
+    // frame benches read it; the game has one renderer).
+    static const RenderStats& LastFrameStats() { return lastStats_; }
 
     // Reads the back buffer as RGBA8, rows top to bottom (what CaptureToPng writes).
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
@@ -57,6 +60,7 @@ private:
     struct GLMesh {
         unsigned vao = 0, vbo = 0, ebo = 0;
         int indexCount = 0;
+        int vertexCount = 0;
         unsigned indexType = 0x1403;  // GL_UNSIGNED_SHORT, or GL_UNSIGNED_INT from 65,537 vertices
         bool opaque = true;        // every vertex colour's alpha is 1
         bool rigid = true;         // every vertex follows one bone alone (weights 1, 0, 0, 0)
@@ -126,6 +130,7 @@ private:
     long submitted_ = 0, probeFrame_ = 0;
     bool probing_ = false;
     static inline bool probeNext_ = false;
+    static inline RenderStats lastStats_;
 };
 
 }  // namespace kemora

@@ -180,6 +180,10 @@ struct RenderStats {
     int spriteDraws = 0;
     int uiQuads = 0;
     int drawCalls = 0;  // backend calls (batches)
+    // What the backend sent to the GPU this frame (meshes outside the view are not sent):
+    // triangles, and vertices the vertex stage runs on (a mesh's vertex count, 4 per quad).
+    long long triangles = 0;
+    long long vertices = 0;
 };
 
 class Renderer {

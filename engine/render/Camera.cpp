@@ -5,20 +5,22 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/KeptComponents.h"
 #include "engine/core/World.h"
 #include "engine/render/Screen.h"
 
 namespace kemora {
 
 Camera* Camera::main() {
-    World& w = World::Current();
+    // From the kept list of the world's cameras: a dozen callers a frame scan no objects.
     Camera* first = nullptr;
-    for (auto& o : w.objects())
-        if (o && o->activeInHierarchy())
-            if (Camera* c = o->GetComponent<Camera>(); c && c->enabled()) {
-                if (o->CompareTag("MainCamera")) return c;
-                if (!first) first = c;
-            }
+    for (const Ref<Camera>& ref : KeptComponents<Camera>::All(World::Current())) {
+        Camera* c = ref.get();
+        const GameObject& o = c->gameObject();
+        if (!o.activeInHierarchy() || !c->enabled()) continue;
+        if (o.CompareTag("MainCamera")) return c;
+        if (!first) first = c;
+    }
     return first;
 }
 

@@ -178,7 +178,9 @@ bool PieceMesh(MeshBuilder& mb, const StagePiece& p, glm::vec4 c, std::uint32_t 
         for (int i = 0; i <= n; ++i) {
             float t = static_cast<float>(i) / static_cast<float>(n);
             glm::vec3 q{-w / 2 + w * t, -h * (1 - (2 * t - 1) * (2 * t - 1)), 0};
-            if (i > 0) mb.Capsule(prev, q, 0.01f, 0.01f, glm::vec4(0.25f, 0.2f, 0.2f, 1), 1, 4);
+            // The wire is about a pixel wide where it is seen: a plain four-sided tube per link
+            // (12 triangles) instead of a capsule with rounded ends (72), which drew the same.
+            if (i > 0) mb.Cone(prev, 0.01f, q, 0.01f, glm::vec4(0.25f, 0.2f, 0.2f, 1), 1, 4);
             prev = q;
             if (i == 0 || i == n) continue;
             if (k == "lanterns")

@@ -158,6 +158,25 @@ void ReadingPace::StopSkipping(const std::string& why) {
     Log::Info("READING: skipping stops at " + why);
 }
 
+TextEffct* ReadingPace::TypingUnder(GameObject& activation) {
+    World& w = world();
+    auto newest = [&w] {
+        auto all = w.ComponentsCreatedAfter(0);
+        return all.empty() ? 0 : all.back()->GetInstanceID();
+    };
+    auto it = typing_.find(&activation);
+    if (it != typing_.end() && it->second.object.get() == &activation) {
+        if (TextEffct* fx = it->second.fx.get()) return fx;
+        // None was there, and nothing has been made since that could be one.
+        if (!it->second.fx.expired() && w.ComponentsCreatedAfter(it->second.newestId).empty()) return nullptr;
+    }
+    if (typing_.size() > 256)  // activations come and go with the levels: forget the dead ones
+        std::erase_if(typing_, [](const auto& kv) { return !kv.second.object; });
+    TextEffct* fx = activation.GetComponentInChildren<TextEffct>(true);
+    typing_[&activation] = TypingOf{&activation, fx, newest()};
+    return fx;
+}
+
 double ReadingPace::Limit(PlayableDirector& d, double from, double to) {
     double limit = to;
     std::string line;
@@ -173,7 +192,7 @@ double ReadingPace::Limit(PlayableDirector& d, double from, double to) {
             limit = span.start;
             StopSkipping("the reveal");
         }
-        TextEffct* fx = span.object->GetComponentInChildren<TextEffct>(true);
+        TextEffct* fx = TypingUnder(*span.object);
         if (!fx) continue;
         if (skipping_ && span.start > from && span.start <= limit && !fx->term.empty() && !SeenLines::Seen(girl, fx->term)) {
             limit = span.start;

@@ -9,6 +9,7 @@
 // shown whole before the question is kept as the level's resume point.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <memory>
@@ -18,6 +19,7 @@
 
 namespace kemora {
 
+class GameObject;
 class PlayableDirector;
 class TextEffct;
 class TimelineEvent;
@@ -107,6 +109,15 @@ private:
     std::string lastAnswer_;
     int lastLevel_ = -1;
     std::vector<Ref<PlayableDirector>> hooked_;
+    // The typing component under each live activation, looked up once and kept: a found one
+    // until it dies, a missing one until a component is made somewhere in the world.
+    struct TypingOf {
+        Ref<GameObject> object;
+        Ref<TextEffct> fx;
+        int newestId = 0;  // the world's newest component id when it was looked up
+    };
+    std::unordered_map<const GameObject*, TypingOf> typing_;
+    TextEffct* TypingUnder(GameObject& activation);
 };
 
 }  // namespace kemora

@@ -1,6 +1,8 @@
 // Bubble and ending-screen layouts over TextEffct, ShowEnding and EndGame.
 #include "scenes/level/Bubbles.h"
 
+#include "engine/core/KeptComponents.h"
+
 #include "game/dialogue/NameTokens.h"
 #include "game/dialogue/TextLook.h"
 
@@ -167,8 +169,8 @@ Transform* FaceOf(Animator& a) {
 // Every character face on the stage that shows now, world positions.
 std::vector<std::pair<Transform*, glm::vec3>> Faces(World& w) {
     std::vector<std::pair<Transform*, glm::vec3>> out;
-    for (Animator* a : w.FindObjectsOfType<Animator>(false))
-        if (a && a->gameObject().activeInHierarchy())
+    for (const Ref<Animator>& ref : KeptComponents<Animator>::All(w))
+        if (Animator* a = ref.get(); a && a->gameObject().activeInHierarchy() && !a->gameObject().destroyed())
             if (Transform* f = FaceOf(*a)) out.emplace_back(&a->transform(), f->position());
     return out;
 }
