@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "app/StartAnywhere.h"
 #include "app/StoryRunModes.h"
+#include "engine/core/ContentFile.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -165,6 +166,9 @@ int Autoplay::Watch(World& world) {
         case Strategy::Wrong: pick = first([](const Option& o) { return !o.right; }); break;
         case Strategy::Random: pick = Random::Range(0, static_cast<int>(options.size())); break;
     }
+    if (auto chosen = answers_.find(gm->indexTimeLinelevel); chosen != answers_.end() && chosen->second >= 1 &&
+                                                               chosen->second <= static_cast<int>(options.size()))
+        pick = chosen->second - 1;
     if (pick < 0) pick = 0;
     const Option& o = options[static_cast<size_t>(pick)];
     // The button is the text's parent; its image is what the pointer hits.
@@ -333,6 +337,24 @@ static int ApplyReadingFlag(const Options& o) {
     return -1;
 }
 
+std::optional<std::map<int, int>> Autoplay::ParseAnswers(const std::string& text) {
+    std::map<int, int> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string pair = text.substr(start, end - start);
+        const size_t colon = pair.find(':');
+        if (colon == std::string::npos) return std::nullopt;
+        std::optional<int> level = ParseIntInRange(pair.substr(0, colon), 0, 999);
+        std::optional<int> answer = ParseIntInRange(pair.substr(colon + 1), 1, 64);
+        if (!level || !answer) return std::nullopt;
+        out[*level] = *answer;
+        start = end + 1;
+    }
+    return out;
+}
+
 int StartStoryRunModes(App& app) {
     const Options& o = app.options();
     if (int status = ApplyReadingFlag(o); status >= 0) return status;
@@ -365,6 +387,14 @@ int StartStoryRunModes(App& app) {
     Prefs::SetInt("GIRL_TYPE", girl);
     Prefs::Save();
     auto player = std::make_shared<Autoplay>(*strategy, girl, until);
+    if (auto a = o.Text("autoplay-answers")) {
+        auto answers = Autoplay::ParseAnswers(*a);
+        if (!answers) {
+            std::cerr << "kemora: --autoplay-answers takes level:answer pairs, e.g. 1:3,13:2\n";
+            return 2;
+        }
+        player->SetAnswers(*answers);
+    }
     player->SetUntilEnding(o.Has("until-ending"));
     // The parser has checked every choice against the flag table.
     if (auto a = o.Text("autoplay-ads")) player->SetWatchRewarded(*a == "watch");

@@ -8,6 +8,7 @@
 // ended short of it, nothing progressed for kStallSeconds, or --seconds ran out) it logs one
 // line of where it stood and ends with status 1.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,11 @@ public:
     void SetWatchRewarded(bool on) { watchRewarded_ = on; }
     // --autoplay-ending home: at the closing panel press Home and stop in the menu.
     void SetHomeAfterEnding(bool on) { homeAfterEnding_ = on; }
+    // --autoplay-answers: at the listed levels, the answer with this number (from 1) is taken
+    // whatever the strategy says.
+    void SetAnswers(std::map<int, int> answers) { answers_ = std::move(answers); }
+    // Reads "1:3,13:2" (level:answer pairs); none when it is not such a list.
+    static std::optional<std::map<int, int>> ParseAnswers(const std::string& text);
     // --autoplay-ending wait: at the closing panel touch nothing until --seconds runs out.
     void SetWaitAtEnding(bool on) { waitAtEnding_ = on; }
     // The run ended by --seconds: status 1 and one line when a goal was set and not reached.
@@ -52,6 +58,7 @@ private:
     bool ReadStep(World& world);
     bool spaceDown_ = false;
     Strategy strategy_;
+    std::map<int, int> answers_;
     int girl_;
     std::optional<int> untilLevel_;
     bool untilEnding_ = false;

@@ -18,7 +18,8 @@
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/platform/Window.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/services/ImageCodec.h"
+#include "engine/draw/SceneRenderer.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Selectable.h"
@@ -134,6 +135,7 @@ int App::RunWindowed() {
         Log::Error("APP: no window could be opened; run with --headless on machines without a display");
         return 1;
     }
+    ImageCodec::SetDriverMaxTextureSize(window->maxTextureSize());  // photos fit one texture
     auto renderer = GLRenderer::Create(window->isGles());
     if (!renderer) {
         Log::Error("APP: the OpenGL renderer could not start; run with --headless");

@@ -25,7 +25,7 @@
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/platform/Window.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "scenes/ShowcaseScene.h"

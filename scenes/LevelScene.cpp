@@ -15,7 +15,9 @@
 #include "game/dialogue/ReadingPace.h"
 #include "game/effects/CameraManager.h"
 #include "game/minigame/MiniGameManager.h"
+#include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
+#include "game/progress/StoryChoices.h"
 #include "game/story/AnswerKeys.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"
@@ -40,6 +42,7 @@
 #include "scenes/level/MemoryRunBadge.h"
 
 #include <memory>
+#include <set>
 
 namespace kemora {
 
@@ -94,6 +97,7 @@ void BuildLevelScene(World& world, const Options& options) {
         records.push_back(child->gameObject().GetComponent<AnswerLevel>());
 
     GameObject* levelsRoot = world.CreateObject("Levels");
+    std::vector<Ref<LevelStage>> stages;  // by level index
     for (int i = 0; i < count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "Level_%02d", i);
@@ -138,10 +142,33 @@ void BuildLevelScene(World& world, const Options& options) {
         stage->level = std::make_shared<const LevelData>(*level);
         if (static_cast<size_t>(i) < records.size()) stage->record = records[static_cast<size_t>(i)];
         Ref<LevelStage> stageRef(stage);
+        if (stages.size() <= static_cast<size_t>(i)) stages.resize(static_cast<size_t>(i) + 1);
+        stages[static_cast<size_t>(i)] = stageRef;
         director->onBeforeBuild = [stageRef](PlayableDirector&) {
             if (stageRef) stageRef->Build();
         };
     }
+    // The question flow hands the chosen answer here: it is recorded with its id and the flags
+    // it sets, and a level that reads its own answer chooses again what plays after it.
+    const std::set<int> remembered = RememberedLevels(byIndex);
+    StoryChoices::onAnswer = [stages, remembered](int girl, int level, int answer, Verdict verdict) {
+        LevelStage* st = level >= 0 && static_cast<size_t>(level) < stages.size() ? stages[static_cast<size_t>(level)].get() : nullptr;
+        const LevelData* data = st && st->level ? st->level.get() : nullptr;
+        StoryChoices c = StoryChoices::Load(girl);
+        c.answers[level] = data ? ChoiceOf(*data, answer, verdict) : ChosenAnswer{answer, "", verdict, "", false};
+        c.answers[level].remembered = remembered.count(level) != 0;
+        if (data) {
+            PlayFor who{girl, KemoraData::GetHeadSum(), &c};
+            AddFlagsOf(*data, answer, girl, who, c.flags);
+        }
+        StoryChoices::Save(girl, c);
+        std::string flags;
+        for (const std::string& f : c.flags) flags += " " + f;
+        Log::Info("CHOICES: girl " + std::to_string(girl + 1) + " level " + std::to_string(level) + " answer " +
+                  std::to_string(answer + 1) + " (" + c.answers[level].id + ") " + VerdictName(verdict) + "; flags:" +
+                  (flags.empty() ? " none" : flags));
+        if (data && ReadsOwnAnswer(*data)) st->Rebuild();
+    };
     // Face billboards for the story characters as their stages appear; the settings panel's
     // avatar page and reload on continue.
     world.CreateObject("FaceBillboards")->AddComponent<FaceBillboardSpawner>();

@@ -15,7 +15,7 @@ namespace kemora {
 void BuildMenuScene(World& world, const Options& options) {
     GameObject* setup = world.CreateObject("MainSetup");
     setup->AddComponent<MainSetup>()->isMobile = options.isMobile();
-    AddStartupObjects(world, options);
+    AddStartupObjects(world);
     AddSoundManager(world);
     AddMenuContent(world);
     // The persistent settings panel (a reloaded menu's copy removes itself) and its button.

@@ -2,7 +2,7 @@
 #include "scenes/Scenes.h"
 
 #include "engine/core/World.h"
-#include "game/personal/TextLook.h"
+#include "game/dialogue/TextLook.h"
 #include "game/story/MemoryRun.h"
 #include "scenes/LevelScene.h"
 #include "scenes/MenuScene.h"

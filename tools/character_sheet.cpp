@@ -19,7 +19,7 @@
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "engine/render/Screen.h"
 #include "game/characters/CharacterFactory.h"
 #include "scenes/Options.h"

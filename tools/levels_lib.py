@@ -118,7 +118,52 @@ def pick(q, girl, strategy):
     return 0
 
 
-def plays(beat, girl, hearts=None):
+def verdict(q, i, girl):
+    """"best", "right" or "wrong": exclusive, as the conditions read them."""
+    return "best" if is_best(q, i, girl) else "right" if is_right(q, i, girl) else "wrong"
+
+
+def answer_id(q, i):
+    a = q["answers"][i]
+    return a.get("id", a["text"])
+
+
+def answer_sets(q, i):
+    s = q["answers"][i].get("sets", [])
+    return [s] if isinstance(s, str) else list(s)
+
+
+def record_choice(choices, level, i, girl):
+    """Adds the answer i of level's question to choices ({"answers": {level: (id, verdict)},
+    "flags": set()}), with the flags the answer sets."""
+    q = level["question"]
+    choices["answers"][level["index"]] = (answer_id(q, i), verdict(q, i, girl))
+    choices["flags"].update(answer_sets(q, i))
+
+
+def holds(cond, choices):
+    """Whether a beat's "if" holds for the choices made (None: every choice)."""
+    if cond is None or choices is None:
+        return True
+    if isinstance(cond, str):
+        want = not cond.startswith("!")
+        return (cond.lstrip("!") in choices["flags"]) == want
+    for key, value in cond.items():
+        if key.startswith("L") and key[1:].isdigit():
+            got = choices["answers"].get(int(key[1:]))
+            values = [value] if isinstance(value, str) else value
+            negated = all(v.startswith("!") for v in values)
+            taken = got is not None and any(v.lstrip("!") in got for v in values)
+            if taken == negated:
+                return False
+        elif (key in choices["flags"]) != bool(value):
+            return False
+    return True
+
+
+def plays(beat, girl, hearts=None, choices=None):
+    if not holds(beat.get("if"), choices):
+        return False
     f = beat.get("for")
     if f is not None:
         names = [f] if isinstance(f, str) else f

@@ -58,7 +58,7 @@ Path Judge(const LevelData& l, int a, int g) {
     return {a, v, group};
 }
 
-// A line of a path: its term and the score condition it plays under ("" for always).
+// A line of a path: its term and the score and choice conditions it plays under ("" for always).
 struct Line {
     std::string term, condition;
 };
@@ -66,6 +66,17 @@ std::string Condition(const Beat& b) {
     std::string c;
     if (b.heartsAtLeast) c = "hearts >= " + std::to_string(*b.heartsAtLeast);
     if (b.heartsBelow) c += (c.empty() ? "" : " and ") + std::string("hearts < ") + std::to_string(*b.heartsBelow);
+    // What the player chose: "L13 wrong", "L33 poem|home", "ordered_peach_tea", "not ordered_x".
+    for (const kemora::Condition& w : b.when) {
+        std::string one;
+        if (w.kind == kemora::Condition::Kind::level) {
+            one = "L" + std::to_string(w.level) + (w.set ? " " : " not ");
+            for (size_t i = 0; i < w.values.size(); ++i) one += (i ? "|" : "") + w.values[i];
+        } else {
+            one = (w.set ? "" : "not ") + w.flag;
+        }
+        c += (c.empty() ? "" : " and ") + one;
+    }
     return c;
 }
 std::vector<Line> LinesFor(const std::vector<Beat>& beats, int g) {

@@ -32,19 +32,22 @@ def level_end(beats):
     return max(ends) if ends else None
 
 
-def path(level, girl, strategy, hearts):
-    """Lines shown, seconds and the chosen answer on one play of the level."""
-    script = [b for b in level.get("script", []) if L.plays(b, girl, hearts)]
+def path(level, girl, strategy, hearts, choices=None):
+    """Lines shown, seconds and the chosen answer on one play of the level, for the choices made
+    before it (the answer taken here is added to them)."""
+    script = [b for b in level.get("script", []) if L.plays(b, girl, hearts, choices)]
     q = level.get("question")
     if not q:
         return sum(1 for b in script if "say" in b), level["duration"], None, []
     i = L.pick(q, girl, strategy)
+    if choices is not None:
+        L.record_choice(choices, level, i, girl)
     group = level.get("groups", {}).get(L.branch(q, i, girl), [])
     if level["index"] == 33:
         name = {"alone": "false1", "bad": "false2"}.get(ending(hearts), "ending")
         suffix = str(L.GIRLS.index(girl) + 1)
         group = level["groups"].get(name + ("." if name != "ending" else "") + suffix, [])
-    group = [b for b in group if L.plays(b, girl, hearts)]
+    group = [b for b in group if L.plays(b, girl, hearts, choices)]
     opening = [b for b in script if b["at"] < q["at"]]
     lines = sum(1 for b in opening if "say" in b) + sum(1 for b in group if "say" in b)
     end = level_end(group)
@@ -82,11 +85,12 @@ def table(content):
     out.append("|---" * (1 + 4 * len(L.GIRLS)) + "|")
     starts = {g: play(levels, g, "best")[5] for g in L.GIRLS}
     totals = {g: [0, 0.0, 0] for g in L.GIRLS}
+    choices = {g: {"answers": {}, "flags": set()} for g in L.GIRLS}
     for lv in levels:
         cells = [str(lv["index"])]
         for g in L.GIRLS:
             hearts = int(starts[g].get(lv["index"], 0))
-            lines, seconds, _, _ = path(lv, g, "best", hearts)
+            lines, seconds, _, _ = path(lv, g, "best", hearts, choices[g])
             q = lv.get("question")
             best = next((i for i in range(len(q["answers"])) if L.is_best(q, i, g)), None) if q else None
             tone = q["answers"][best].get("tone", "") if q and best is not None else ""

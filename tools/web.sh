@@ -26,6 +26,8 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v npm >/dev/null || need+=(npm)
 command -v dpkg-source >/dev/null || need+=(dpkg-dev)
+command -v sox >/dev/null || need+=(sox)
+command -v ccache >/dev/null || need+=(ccache)
 for p in libglm-dev nlohmann-json3-dev libtinygltf-dev libspdlog-dev libfmt-dev fonts-dejavu-core \
          fonts-noto-core fonts-symbola fonts-droid-fallback; do
     dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
@@ -200,16 +202,39 @@ done
 ln -sfn /usr/include/tiny_gltf.h "$P/include/tiny_gltf.h"
 OUT=${KEMORA_WEB_OUT:-$ROOT/build-web}
 BUILD=${KEMORA_WEB_BUILD:-$ROOT/build-emscripten}
+# The game's objects go through ccache beside the libraries, with paths taken relative to the
+# clone, so another clone (or a fresh build folder) compiles nothing that did not change.
+export CCACHE_DIR=${KEMORA_WEB_CACHE:-$HOME/.cache/kemora-web}/ccache CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
+export CCACHE_COMPILERCHECK=content CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+# The content as shipped: the sounds as Ogg Vorbis (the game reads .wav or .ogg by name), a
+# fraction of the WAVs' size.
+STAGE=$BUILD/content
+rm -rf "$STAGE"; mkdir -p "$BUILD"; cp -r "$ROOT/content" "$STAGE"
+for w in "$STAGE"/sounds/*.wav; do
+    sox "$w" -C 4 "${w%.wav}.ogg" && rm "$w" &
+done
+wait
+ls "$STAGE"/sounds/*.wav >/dev/null 2>&1 && { echo "web.sh: a sound did not convert to Ogg" >&2; exit 1; }
 emcmake cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKEMORA_WEB_PREFIX="$P" -DKEMORA_TESTS=OFF -DKEMORA_BENCH=OFF >/dev/null
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DKEMORA_WEB_PREFIX="$P" -DKEMORA_WEB_CONTENT="$STAGE" -DKEMORA_TESTS=OFF -DKEMORA_BENCH=OFF >/dev/null
+rm -f "$BUILD/app/kemora.js"  # the data package is made at link time: always from this content
 cmake --build "$BUILD" -j"$JOBS" --target kemora
+ccache -s 2>/dev/null | grep -iE "^ *(hits|misses)" | sed 's/^ */web.sh: ccache /' || true
+# Every file the page loads carries the build's version (a hash of what it ships), so a cached
+# kemora.js never meets a new kemora.wasm; the service worker (sw.js, the one fixed name)
+# caches this version for offline starts and lets the last one go.
+VERSION=$(cat "$BUILD/app/kemora.js" "$BUILD/app/kemora.wasm" "$BUILD/app/kemora.data" \
+          "$ROOT/web/kemora-web.js" "$ROOT/web/index.html" "$ROOT/web/sw.js" | md5sum | cut -c1-10)
 rm -rf "$OUT"
 mkdir -p "$OUT"
-cp "$BUILD/app/kemora.js" "$BUILD/app/kemora.wasm" "$BUILD/app/kemora.data" "$OUT/"
-cp "$ROOT/web/index.html" "$ROOT/web/kemora-web.js" "$OUT/"
+for f in kemora.js kemora.wasm kemora.data; do cp "$BUILD/app/$f" "$OUT/${f/kemora./kemora.$VERSION.}"; done
+cp "$ROOT/web/kemora-web.js" "$OUT/kemora-web.$VERSION.js"
+sed "s/@KEMORA_VERSION@/$VERSION/g" "$ROOT/web/index.html" >"$OUT/index.html"
+sed "s/@KEMORA_VERSION@/$VERSION/g" "$ROOT/web/sw.js" >"$OUT/sw.js"
 # The site's service endpoints (remote configuration, analytics, webhooks): KEMORA_WEB_SERVICES
 # names a services.json to ship beside the page; without one the game runs with none.
 if [ -n "${KEMORA_WEB_SERVICES:-}" ]; then cp "$KEMORA_WEB_SERVICES" "$OUT/services.json"
 else echo '{}' >"$OUT/services.json"; fi
 du -b "$OUT"/* | sed 's/^/web.sh: /'
-echo "web.sh: serve with: python3 -m http.server -d $OUT"
+echo "web.sh: version $VERSION; serve with: python3 -m http.server -d $OUT"

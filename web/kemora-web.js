@@ -1,8 +1,11 @@
-// The page side of Kemora's browser build: turns the URL query into the game's options, mounts
-// the data folder on IndexedDB before the game starts and copies it back after every save,
-// pauses while the page is hidden, unlocks sound on the first touch or click, asks phones held
-// upright to turn sideways, raises the on-screen keyboard for text fields and offers the photo
-// picker as a file input. Loaded before kemora.js (which reads `Module`).
+// The page side of Kemora's browser build: checks that the browser can run the game (else says
+// why, in Vietnamese and English), turns the URL query into the game's options, mounts the data
+// folder on IndexedDB before the game starts and copies it back after every save (one tab at a
+// time: a second tab reads the saves but cannot write them, and says so), pauses while the page is
+// hidden, tells the game whether the network answers, keeps the game for offline starts (a
+// service worker), unlocks sound on the first touch or click, serves the Fullscreen setting, asks
+// phones held upright to turn sideways, raises the on-screen keyboard for text fields and offers
+// the photo picker as a file input. It loads the game (kemora.<version>.js) itself.
 'use strict';
 (function () {
   const DATA = '/data';
@@ -11,6 +14,31 @@
                  'autoplay-ads', 'autoplay-ending', 'reading', 'until-ending', 'showcase'];
   const touchFirst = () => window.matchMedia('(pointer: coarse)').matches ||
                            navigator.maxTouchPoints > 0;
+  // Set by tools/web.sh: the build's version, part of every file name it ships, so a cached
+  // script never meets another build's WebAssembly or data.
+  const VERSION = document.documentElement.dataset.version || '';
+  const versioned = (name) => (VERSION ? name.replace(/^kemora\./, 'kemora.' + VERSION + '.') : name);
+  const query = new URLSearchParams(location.search);
+
+  // --- a browser that cannot run the game says so -------------------------------------------
+  function showProblem(vi, en) {
+    const box = document.getElementById('problem');
+    document.getElementById('problem-vi').textContent = vi;
+    document.getElementById('problem-en').textContent = en;
+    box.style.display = 'flex';
+    document.getElementById('loading').style.display = 'none';
+    window.kemoraProblem = en;
+  }
+  function noWebGL() {
+    showProblem('Trình duyệt này không hỗ trợ WebGL 2 nên không thể hiển thị trò chơi. Hãy dùng ' +
+                'Chrome, Edge, Firefox hoặc Safari bản mới, và bật tăng tốc phần cứng.',
+                'This browser offers no WebGL 2, so the game cannot be drawn. Please use a recent ' +
+                'Chrome, Edge, Firefox or Safari, with hardware acceleration turned on.');
+    console.warn('PAGE: no WebGL 2 in this browser; the game is not started');
+  }
+  function hasWebGL2() {
+    try { return !!document.createElement('canvas').getContext('webgl2'); } catch (e) { return false; }
+  }
 
   function argsFromQuery(search) {
     const q = new URLSearchParams(search);
@@ -33,11 +61,71 @@
     else console.log(text);
   }
 
+  // One tab at a time owns the saves: it holds the "kemora-data" Web Lock for its whole life.
+  // Another tab opened meanwhile reads them but never copies its own folder back (that copy
+  // would delete what the owner saved since); it says so on screen, and once the owner closes
+  // it offers a reload to take over. Without Web Locks (a page served insecurely) the tabs ask
+  // each other over a BroadcastChannel.
+  let readOnly = false;
+  function claimSaves(then) {
+    if (navigator.locks && navigator.locks.request) {
+      navigator.locks.request('kemora-data', { ifAvailable: true }, (lock) => {
+        if (!lock) {
+          then(false);
+          // Granted once the owner has gone; let go at once, so the tab the player opens or
+          // reloads next takes over the saves (this one still cannot: its folder is stale).
+          navigator.locks.request('kemora-data', () => { ownerGone(); });
+          return undefined;
+        }
+        then(true);
+        return new Promise(() => {});  // held until the page goes away
+      }).catch(() => then(true));
+      return;
+    }
+    if (!window.BroadcastChannel) { then(true); return; }
+    const channel = new BroadcastChannel('kemora-data');
+    let state = 'asking';
+    channel.onmessage = (e) => {
+      if (e.data === 'who-saves' && state === 'owner') channel.postMessage('i-save');
+      else if (e.data === 'i-save' && state === 'asking') { state = 'reader'; then(false); }
+      else if (e.data === 'owner-gone' && state === 'reader') ownerGone();
+    };
+    window.addEventListener('pagehide', () => { if (state === 'owner') channel.postMessage('owner-gone'); });
+    channel.postMessage('who-saves');
+    setTimeout(() => { if (state === 'asking') { state = 'owner'; then(true); } }, 300);
+  }
+  // The notice is a strip above the game, which draws below it: it covers none of the game's
+  // title, buttons or lines.
+  function fitNotice() {
+    const h = readOnly ? document.getElementById('readonly').offsetHeight : 0;
+    document.getElementById('stage').style.top = h ? h + 'px' : '';  // its height holds the safe area
+  }
+  function placeNotice() {
+    fitNotice();
+    window.dispatchEvent(new Event('resize'));  // the game follows the canvas's new size
+  }
+  window.addEventListener('resize', fitNotice);  // before the game's own handler reads the size
+  function becomeReader() {
+    readOnly = true;
+    window.kemoraReadOnly = true;
+    document.getElementById('readonly').style.display = 'block';
+    placeNotice();
+    console.warn('STORAGE: Kemora is open in another tab, which keeps the saves; nothing is saved from this tab');
+  }
+  function ownerGone() {
+    document.getElementById('readonly-vi').textContent =
+      'Thẻ kia đã đóng. Tải lại trang này để tiếp tục và lưu tiến trình.';
+    document.getElementById('readonly-en').textContent =
+      'The other tab has closed. Reload this page to go on with saving.';
+    document.getElementById('readonly-reload').style.display = 'inline-block';
+    placeNotice();
+  }
+
   // IndexedDB copies are asynchronous; a save during a copy queues one more, so the last save
   // always reaches the disk.
   let syncing = false, again = false;
   function flush() {
-    if (!window.Module.FS || !window.Module.FS.syncfs) return;
+    if (readOnly || !window.Module.FS || !window.Module.FS.syncfs) return;
     if (syncing) { again = true; return; }
     syncing = true;
     Module.FS.syncfs(false, (err) => {
@@ -48,29 +136,68 @@
     });
   }
 
+  function loadSaves() {
+    Module.FS.syncfs(true, (err) => {
+      if (err) console.warn('STORAGE: IndexedDB unavailable, progress lasts this visit only: ' + err);
+      // The site's services settings (endpoints) sit beside the page; they replace the copy
+      // in the data folder (the copy stays when the page is offline).
+      fetch('services.json', { cache: 'no-store' })
+        .then((r) => (r.ok ? r.text() : null), () => { checkServer(); return null; })
+        .then((text) => {
+          if (text && text.trim() !== '{}') Module.FS.writeFile(DATA + '/services.json', text);
+          Module.removeRunDependency('kemora-data');
+        });
+    });
+  }
+
+  // --- reachability: the browser's online state, and the page's own server after a failure --
+  // A failed fetch may be the endpoint's fault (down, or no CORS) rather than the network's, so
+  // the page then asks its own server (past the offline cache); until that answers the game
+  // counts as offline, and it asks again every few seconds.
+  let unreachable = false, checking = false;
+  function checkServer() {
+    if (checking) return;
+    checking = true;
+    fetch('services.json?kemora-probe=' + Date.now(), { cache: 'no-store', method: 'HEAD' })
+      .then(() => { unreachable = false; }, () => { unreachable = true; })
+      .then(() => {
+        checking = false;
+        if (unreachable) setTimeout(checkServer, 5000);
+      });
+  }
+  window.addEventListener('online', checkServer);
+
+  // The canvas's backing scale: the device's, but no more pixels than the desktop's 1280x720
+  // at scale 1.5 (a phone at device scale 3 would otherwise draw three times the desktop's
+  // pixels each frame and answer taps late); never below one pixel per CSS pixel.
+  const deviceScale = window.devicePixelRatio || 1;
+  const PIXEL_BUDGET = 1280 * 720 * 1.5 * 1.5;
+  function backingScale() {
+    const css = Math.max(1, window.innerWidth * window.innerHeight);
+    return Math.max(1, Math.min(deviceScale, Math.sqrt(PIXEL_BUDGET / css)));
+  }
+  try {
+    Object.defineProperty(window, 'devicePixelRatio', { get: backingScale, configurable: true });
+  } catch (e) { /* the browser's own scale stays */ }
+
   const frameMs = [];
   const Module = window.Module = {
     canvas: document.getElementById('canvas'),
     arguments: argsFromQuery(location.search),
     print: logLine,
     printErr: logLine,
+    locateFile: (name, dir) => dir + versioned(name),
     preRun: [function () {
       Module.FS.mkdir(DATA);
       Module.FS.mount(Module.IDBFS, {}, DATA);
       Module.addRunDependency('kemora-data');
-      Module.FS.syncfs(true, (err) => {
-        if (err) console.warn('STORAGE: IndexedDB unavailable, progress lasts this visit only: ' + err);
-        // The site's services settings (endpoints) sit beside the page; they replace the copy
-        // in the data folder.
-        fetch('services.json', { cache: 'no-store' })
-          .then((r) => (r.ok ? r.text() : null), () => null)
-          .then((text) => {
-            if (text && text.trim() !== '{}') Module.FS.writeFile(DATA + '/services.json', text);
-            Module.removeRunDependency('kemora-data');
-          });
-      });
+      claimSaves((owner) => { if (!owner) becomeReader(); loadSaves(); });
     }],
     kemoraFlush: flush,
+    kemoraNoWebGL: noWebGL,
+    kemoraSetFullscreen: setFullscreen,
+    kemoraReachable: () => navigator.onLine && !unreachable,
+    kemoraFetchFailed: checkServer,
     kemoraFirstFrame() {
       window.kemoraFirstFrameMs = performance.now();
       document.getElementById('loading').style.display = 'none';
@@ -80,6 +207,12 @@
       if (frameMs.length > 600) frameMs.shift();
     },
     kemoraRunEnded(status) { window.kemoraRunStatus = status; },
+    // ?shot-step=S&shot-frames=N[&shot-from=runner|ending]: fixed steps of S seconds and a
+    // capture of the frame N steps in (counted from the runner's start or from the ending's
+    // score reveal), to compare with the desktop build.
+    kemoraShotPlan: query.has('shot-step') ? { step: Number(query.get('shot-step')) || 0,
+                                               frames: Number(query.get('shot-frames')) || 0,
+                                               from: query.get('shot-from') || '' } : null,
     kemoraKeyboard: showKeyboard,
     kemoraPickFile: pickFile,
   };
@@ -101,14 +234,22 @@
     return el.requestFullscreen({ navigationUI: 'hide' })
       .then(() => screen.orientation && screen.orientation.lock
                   ? screen.orientation.lock('landscape') : null)
-      .catch(() => {});
+      .catch((e) => console.log('PAGE: full screen refused: ' + (e && e.message || e)));
   }
+  // The Fullscreen setting (the game follows document.fullscreenElement back into the setting).
+  function setFullscreen(on) {
+    if (on) enterFullscreen();
+    else if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+  }
+  // The first touch or click enters full screen when the stored setting asks for it, or, with no
+  // setting yet, on touch-first devices (phones play full screen).
   function onGesture(e) {
     const sdl = Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();
-    if (!triedFullscreen && e.type === 'touchend' && touchFirst()) {
+    const wanted = Module.kemoraFullscreenWanted;
+    if (!triedFullscreen && wanted !== undefined && (e.type === 'touchend' || e.type === 'mousedown')) {
       triedFullscreen = true;
-      enterFullscreen();
+      if (wanted === 1 || (wanted === -1 && e.type === 'touchend' && touchFirst())) enterFullscreen();
     }
   }
   for (const type of ['touchend', 'mousedown', 'keydown'])
@@ -191,4 +332,20 @@
     input.click();
     return 1;
   }
+
+  // --- the offline cache, and the game itself -------------------------------------------------
+  if ('serviceWorker' in navigator && window.isSecureContext && !query.has('no-offline-cache')) {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.log('PAGE: no offline cache: ' + e));
+  }
+  document.getElementById('readonly-reload').addEventListener('click', () => location.reload());
+  if (!hasWebGL2()) {
+    noWebGL();
+    return;
+  }
+  const script = document.createElement('script');
+  script.src = versioned('kemora.js');
+  script.async = true;
+  script.onerror = () => showProblem('Không tải được trò chơi. Hãy kiểm tra kết nối mạng rồi tải lại trang.',
+                                     'The game could not be loaded. Check the connection and reload the page.');
+  document.body.appendChild(script);
 })();

@@ -1,9 +1,12 @@
 // The browser's frame loop: the browser calls Frame() on every animation frame
 // (requestAnimationFrame through emscripten_set_main_loop), so nothing blocks. Each frame feeds
 // the SDL events (mouse and touch as one pointer stream) to the world, steps it by real time,
-// lets its render hook draw into the WebGL 2 canvas, and mixes sound. While the page is hidden
-// the frame skips stepping and the sound is paused. Text typed on a phone's on-screen keyboard
-// arrives through the page (kemora_web_text) and joins SDL's event queue in its place.
+// lets its render hook draw into the WebGL 2 canvas, and mixes sound. While the page is hidden the
+// browser calls no frames: the page tells the game at once (kemora_web_set_hidden), which pauses
+// its sound device and, back in view, goes on from where it was (the hidden time is not stepped).
+// Text typed on a phone's on-screen keyboard arrives through the page (kemora_web_text) and joins
+// SDL's event queue in its place. The Fullscreen setting asks the page for full screen, and the
+// setting follows the page's state.
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -12,22 +15,28 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/web/ShotPlan.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/platform/Window.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/services/ImageCodec.h"
+#include "engine/draw/SceneRenderer.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Selectable.h"
+#include "game/personal/Setting.h"
+
+namespace kemora {
+void BrowserVisibility(bool hidden);
+}
 
 namespace {
-bool g_hidden = false;
-
 // Text from the page joins SDL's own queue as text events, so it keeps its place among the key
 // presses (a Backspace after it erases it, one before it does not). An event holds up to 31
 // bytes: the text goes in pieces of whole UTF-8 characters.
@@ -56,7 +65,7 @@ void QueueTypedText(const char* text) {
 
 extern "C" {
 void kemora_web_audio_deps();  // web/kemora-lib.js
-EMSCRIPTEN_KEEPALIVE void kemora_web_set_hidden(int hidden) { g_hidden = hidden != 0; }
+EMSCRIPTEN_KEEPALIVE void kemora_web_set_hidden(int hidden) { kemora::BrowserVisibility(hidden != 0); }
 EMSCRIPTEN_KEEPALIVE void kemora_web_text(const char* text) {
     if (text) QueueTypedText(text);
 }
@@ -113,11 +122,61 @@ struct BrowserLoop {
     std::unique_ptr<SceneRenderer> scene;
     std::chrono::steady_clock::time_point last;
     bool firstFrame = true;
-    bool wasHidden = false;
+    bool hidden = false;
     bool ended = false;
+    int fullscreen = 0;  // the page's state as last seen
 };
 
+BrowserLoop* g_loop = nullptr;
+
+// The page's capture request (web/kemora-web.js, from the URL query), if any.
+bool ShotPlanFromPage(ShotPlan& plan) {
+    const double step = EM_ASM_DOUBLE({ return Module.kemoraShotPlan ? Module.kemoraShotPlan.step : 0; });
+    if (step <= 0) return false;
+    plan.step = step;
+    plan.frames = EM_ASM_INT({ return Module.kemoraShotPlan.frames | 0; });
+    // 0: from the start, 1: from the runner's start, 2: from the ending's score reveal.
+    const int from = EM_ASM_INT({
+        const f = Module.kemoraShotPlan.from;
+        return f === 'runner' ? 1 : f === 'ending' ? 2 : f ? -1 : 0;
+    });
+    if (from < 0) {
+        Log::Warning("APP: the capture plan starts from an unknown moment; no capture");
+        return false;
+    }
+    plan.from = from == 1 ? ShotPlan::From::Runner : from == 2 ? ShotPlan::From::Ending : ShotPlan::From::Start;
+    plan.file = "/tmp/kemora-shot.png";
+    return true;
+}
+
+// The Fullscreen setting's request goes to the page (which may refuse it: full screen needs a
+// recent touch or click); the stored choice and the switch follow what the page really is.
+void FollowFullscreen(BrowserLoop& l) {
+    if (Setting::fullscreenRequest >= 0) {
+        EM_ASM({ if (Module.kemoraSetFullscreen) Module.kemoraSetFullscreen($0); }, Setting::fullscreenRequest);
+        Setting::fullscreenRequest = -1;
+    }
+    const int now = EM_ASM_INT({ return document.fullscreenElement ? 1 : 0; });
+    if (now == l.fullscreen) return;
+    l.fullscreen = now;
+    Log::Info(now ? "APP: the page is full screen" : "APP: the page left full screen");
+    Prefs::SetInt(Setting::kFullscreenKey, now);
+    Prefs::Save();
+    if (Setting::instance && Setting::instance->toggleFullscreen)
+        Setting::instance->toggleFullscreen->SetIsOnWithoutNotify(now != 0);
+}
+
 }  // namespace
+
+void BrowserVisibility(bool hidden) {
+    BrowserLoop* l = g_loop;
+    if (!l || hidden == l->hidden) return;
+    l->hidden = hidden;
+    if (l->audio && !l->audio->IsNull()) static_cast<SdlAudioDevice*>(l->audio)->SetPaused(hidden);
+    // The time spent hidden is not game time: the next frame steps from now.
+    if (!hidden) l->last = std::chrono::steady_clock::now();
+    Log::Info(hidden ? "APP: page hidden, game paused" : "APP: page visible, game resumed");
+}
 
 void App::OpenAudio() {
     if (!audio_) audio_ = std::make_unique<NullAudioDevice>(options_.headless ? 8000 : 44100);
@@ -131,6 +190,10 @@ void App::OpenSoundCard() {
     if (auto card = SdlAudioDevice::OpenTakingOver(*audio_)) {
         audio_ = std::move(card);
         AudioSystem::SetDevice(audio_.get());
+        if (g_loop) {
+            g_loop->audio = audio_.get();
+            if (g_loop->hidden) static_cast<SdlAudioDevice*>(audio_.get())->SetPaused(true);
+        }
     }
 }
 
@@ -138,14 +201,19 @@ int App::RunWindowed() {
     auto* loop = new BrowserLoop();  // lives as long as the page
     loop->app = this;
     loop->world = world_.get();
+    loop->audio = audio_.get();
     loop->window = Window::Create({});
     if (!loop->window) {
-        Log::Error("APP: the page has no WebGL 2 canvas");
+        // The page shows the player why (in both languages) and what browsers work.
+        Log::Error("APP: this browser offers no WebGL 2; the game cannot draw here");
+        EM_ASM({ if (Module.kemoraNoWebGL) Module.kemoraNoWebGL(); });
         return 1;
     }
+    ImageCodec::SetDriverMaxTextureSize(loop->window->maxTextureSize());  // photos fit one texture
     loop->renderer = GLRenderer::Create(loop->window->isGles());
     if (!loop->renderer) {
         Log::Error("APP: the WebGL 2 renderer could not start");
+        EM_ASM({ if (Module.kemoraNoWebGL) Module.kemoraNoWebGL(); });
         return 1;
     }
     loop->text = TextRenderer::Create(*loop->renderer);
@@ -153,6 +221,19 @@ int App::RunWindowed() {
     ScreenCapture::SetWriter([r = loop->renderer.get()](const std::string& path) { return r->CaptureToPng(path); });
     loop->last = std::chrono::steady_clock::now();
     Screen::SetSize(loop->window->windowWidth(), loop->window->windowHeight());
+    // The page enters full screen on the first touch or click when the stored choice says so
+    // (no choice yet: on touch-first devices).
+    EM_ASM({ Module.kemoraFullscreenWanted = $0; },
+           Prefs::HasKey(Setting::kFullscreenKey) ? Prefs::GetInt(Setting::kFullscreenKey) : -1);
+    ShotPlan plan;
+    if (ShotPlanFromPage(plan)) {
+        FollowShotPlan(*this, plan);
+        Log::Info("APP: fixed steps of " + std::to_string(plan.step) + " s, a capture after " +
+                  std::to_string(plan.frames) + " frames" +
+                  (plan.from == ShotPlan::From::Runner ? " of the runner"
+                   : plan.from == ShotPlan::From::Ending ? " of the ending" : ""));
+    }
+    g_loop = loop;
 
     emscripten_set_main_loop_arg(
         [](void* arg) {
@@ -166,14 +247,9 @@ int App::RunWindowed() {
 void App::BrowserFrame(void* state) {
     auto* l = static_cast<BrowserLoop*>(state);
     auto now = std::chrono::steady_clock::now();
-    double dt = std::chrono::duration<double>(now - l->last).count();
+    double dt = fixedStep_ > 0 ? fixedStep_ : std::chrono::duration<double>(now - l->last).count();
     l->last = now;
-    if (g_hidden != l->wasHidden) {
-        l->wasHidden = g_hidden;
-        if (!audio_->IsNull()) SDL_PauseAudio(g_hidden ? 1 : 0);
-        Log::Info(g_hidden ? "APP: page hidden, game paused" : "APP: page visible, game resumed");
-    }
-    if (g_hidden) return;
+    if (l->hidden) return;  // a frame the browser still ran as the page went hidden
     Window& window = *l->window;
     window.PumpEvents();
     const FrameEvents& ev = window.events();
@@ -181,6 +257,7 @@ void App::BrowserFrame(void* state) {
     l->scene->SetDrawable(window.drawableWidth(), window.drawableHeight(), window.pixelScale());
     l->scene->SetComposition(ev.composition);
     FeedInput(ev, world_->input());
+    FollowFullscreen(*l);
     world_->Step(dt);
     audio_->Update(dt);
     FollowTextFocus(window, *l->scene);

@@ -44,6 +44,10 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::OpenWith(int sampleRate, int buf
     return device;
 }
 
+void SdlAudioDevice::SetPaused(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 SdlAudioDevice::~SdlAudioDevice() {
     if (device_) {
         SDL_CloseAudioDevice(device_);  // waits for the callback to return

@@ -18,6 +18,8 @@ public:
 
     void Update(double dt) override;
     bool IsNull() const override { return false; }
+    // Pauses or resumes this device's output (silence while paused; the mixer keeps its state).
+    void SetPaused(bool paused);
 
 private:
     explicit SdlAudioDevice(int sampleRate) : AudioDevice(sampleRate) {}

@@ -1,4 +1,4 @@
-// Input gathered for one frame (keys as the platform's Key enum): keys and pointer buttons that went down or up this frame,
+// Input gathered for one frame (keys as the Key enum of Key.h): keys and pointer buttons that went down or up this frame,
 // what is held, the pointer position (screen pixels, origin top-left) and typed text.
 #pragma once
 #include <glm/glm.hpp>
@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/FrameEvents.h"
+#include "engine/core/FrameEvents.h"
+#include "engine/core/Key.h"
 
 namespace kemora {
 

@@ -300,7 +300,7 @@ void World::FinishDestroys() {
 
 int World::AddHook(FramePhase phase, std::function<void()> fn) {
     int id = nextHook_++;
-    hooks_.push_back({id, phase, std::move(fn)});
+    hooks_.push_back({id, phase, std::make_shared<std::function<void()>>(std::move(fn))});
     return id;
 }
 
@@ -312,8 +312,8 @@ void World::RemoveHook(int id) {
 void World::RunHooks(FramePhase phase) {
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].phase == phase && hooks_[i].fn) {
-            auto fn = hooks_[i].fn;  // the hook may add hooks
-            fn();
+            std::shared_ptr<std::function<void()>> fn = hooks_[i].fn;  // lives while it runs
+            if (*fn) (*fn)();
         }
 }
 

@@ -170,7 +170,9 @@ private:
     struct Hook {
         int id;
         FramePhase phase;
-        std::function<void()> fn;
+        // Shared, so a frame holds a running hook by a count, not a copy of the function (a
+        // copy allocates): the hook may add hooks or remove itself while it runs.
+        std::shared_ptr<std::function<void()>> fn;
     };
     std::vector<Hook> hooks_;
     int nextHook_ = 1;

@@ -16,6 +16,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/StableSort.h"
 #include "engine/platform/PngWriter.h"
 
 namespace kemora {
@@ -32,7 +33,7 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-layout(location = 4) in ivec4 aBones;
+layout(location = 4) in uvec4 aBones;
 layout(location = 5) in vec4 aWeights;
 uniform mat4 uModel;
 uniform mat4 uView;
@@ -214,6 +215,38 @@ unsigned Compile(GLenum type, const char* prefix, const char* source) {
     return shader;
 }
 
+// The bone indices reach the mesh shader as unsigned bytes through an integer attribute, so the
+// shader's input must be unsigned too (uvec4). Desktop drivers accept a signed input there; WebGL 2
+// refuses every draw of such a program, which would leave characters without their bodies.
+constexpr unsigned kBoneLocation = 4;
+constexpr GLenum kBoneIndexType = GL_UNSIGNED_BYTE;
+constexpr GLenum kBoneInputType = GL_UNSIGNED_INT_VEC4;
+
+// The type each vertex input must have for what the mesh buffers feed it; a mismatch is refused
+// here on every platform, as WebGL 2 refuses it, so the desktop shows the fault as well.
+bool MeshInputsMatchFeeds(unsigned program) {
+    int count = 0;
+    glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+    for (int i = 0; i < count; ++i) {
+        char name[64] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveAttrib(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
+        const int location = glGetAttribLocation(program, name);
+        if (location < 0) continue;  // built-ins such as gl_VertexID
+        const bool integerFed = unsigned(location) == kBoneLocation;
+        const bool ok = integerFed ? type == kBoneInputType
+                                   : type == GL_FLOAT || type == GL_FLOAT_VEC2 || type == GL_FLOAT_VEC3 ||
+                                         type == GL_FLOAT_VEC4;
+        if (!ok) {
+            Log::Error(std::string("RENDER: mesh shader input ") + name + " (location " + std::to_string(location) +
+                       ") does not match the type its vertex buffer feeds; the mesh would not draw in WebGL 2");
+            return false;
+        }
+    }
+    return true;
+}
+
 unsigned Link(const char* prefix, const char* vs, const char* fs) {
     unsigned v = Compile(GL_VERTEX_SHADER, prefix, vs);
     unsigned f = Compile(GL_FRAGMENT_SHADER, prefix, fs);
@@ -296,7 +329,11 @@ const GLRenderer::MeshProgram* GLRenderer::MeshVariant(int k) {
                                 ((k & kMeshBones) ? "#define MESH_BONES\n" : "") +
                                 ((k & kMeshBlend) ? "#define MESH_BLEND\n" : "") +
                                 ((k & kMeshUnlit) ? "#define MESH_UNLIT\n" : "");
-    const unsigned m = LinkProgram(defines.c_str(), kMeshVs, kMeshFs);
+    unsigned m = LinkProgram(defines.c_str(), kMeshVs, kMeshFs);
+    if (m && !MeshInputsMatchFeeds(m)) {
+        glDeleteProgram(m);
+        m = 0;
+    }
     if (!m) {
         meshLinkFailed_[k] = true;  // logged by Link; its draws are skipped from now on
         return nullptr;
@@ -349,7 +386,7 @@ bool GLRenderer::Init(bool gles) {
     // What the vertices of a mesh without a uv stream read for the uv, (0, 0), and one without bone
     // streams for bone indices and weights: bone 0 at weight 1.
     glVertexAttrib2f(2, 0.0f, 0.0f);
-    glVertexAttribI4i(4, 0, 0, 0, 0);
+    glVertexAttribI4ui(kBoneLocation, 0u, 0u, 0u, 0u);
     glVertexAttrib4f(5, 1.0f, 0.0f, 0.0f, 0.0f);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -544,8 +581,8 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     if (layout.uv) attrib(2, 2, layout.uvAt);  // else attribute 2 reads its constant (0, 0)
     attrib(3, 4, layout.color);
     if (skinned) {
-        glEnableVertexAttribArray(4);
-        glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, gstride, reinterpret_cast<const void*>(layout.bones));
+        glEnableVertexAttribArray(kBoneLocation);
+        glVertexAttribIPointer(kBoneLocation, 4, kBoneIndexType, gstride, reinterpret_cast<const void*>(layout.bones));
         attrib(5, 4, layout.weights);
     }  // else attributes 4 and 5 read their constant values (set in Init)
     glBindVertexArray(0);
@@ -739,10 +776,8 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         }
         (opaque ? opaqueOrder_ : blendOrder_).push_back({depth, i});
     }
-    std::stable_sort(opaqueOrder_.begin(), opaqueOrder_.end(),
-                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth < b.depth; });
-    std::stable_sort(blendOrder_.begin(), blendOrder_.end(),
-                     [](const MeshOrder& a, const MeshOrder& b) { return a.depth > b.depth; });
+    StableSort(opaqueOrder_, orderScratch_, [](const MeshOrder& a, const MeshOrder& b) { return a.depth < b.depth; });
+    StableSort(blendOrder_, orderScratch_, [](const MeshOrder& a, const MeshOrder& b) { return a.depth > b.depth; });
     auto draw = [&](const MeshOrder& o) {
         const MeshDraw& d = list.meshes[view.firstMesh + o.index];
         const GLMesh& mesh = meshes_.find(d.mesh)->second;

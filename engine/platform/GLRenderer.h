@@ -70,6 +70,7 @@ private:
         std::uint32_t index;
     };
     std::vector<MeshOrder> opaqueOrder_, blendOrder_;
+    std::vector<MeshOrder> orderScratch_;  // their sorts' working storage, kept between frames
     struct MeshProgram {
         unsigned program = 0;
         int model, view, proj, normalMat, bones, base, tex, lightDir, lightColor, ambient, rim;

@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include "engine/core/Log.h"
-#include "engine/services/ImageCodec.h"
 
 #include <epoxy/gl.h>
 
@@ -115,10 +114,10 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(sdlWindow, ctx);
-    // Photos are uploaded no larger than the driver can hold as one texture.
+    // Photos are uploaded no larger than the driver can hold as one texture (the app hands
+    // this to the image codec).
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    ImageCodec::SetDriverMaxTextureSize(maxTexture);
     if (config.vsync && SDL_GL_SetSwapInterval(1) != 0)
         Log::Info(std::string("WINDOW: vsync unavailable: ") + SDL_GetError());
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
@@ -127,6 +126,7 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
     window->window_ = sdlWindow;
     window->context_ = ctx;
     window->gles_ = gles;
+    window->maxTexture_ = maxTexture;
     window->events_.pointers.reserve(64);
     window->events_.keys.reserve(32);
     window->events_.text.reserve(64);

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/FrameEvents.h"
+#include "engine/core/FrameEvents.h"
 
 struct SDL_Window;
 
@@ -58,6 +58,8 @@ public:
     bool isFullscreen() const;
     // True when the context is OpenGL ES (phones); shaders then use the "#version 300 es" prefix.
     bool isGles() const { return gles_; }
+    // The driver's largest texture side (GL_MAX_TEXTURE_SIZE); whoever uploads photos caps them by it.
+    int maxTextureSize() const { return maxTexture_; }
 
     // The key a game-controller button stands for (Key::Other: none).
     static Key PadKey(int button);
@@ -73,6 +75,7 @@ private:
     int windowW_ = 0, windowH_ = 0, drawableW_ = 0, drawableH_ = 0;
     int settleFrames_ = 0;  // frames after a fullscreen change in which the size is read again
     bool gles_ = false;
+    int maxTexture_ = 0;
 };
 
 }  // namespace kemora

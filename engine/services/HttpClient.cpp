@@ -251,11 +251,13 @@ void HttpClient::WorkerLoop() {
 }
 
 int HttpClient::Poll() {
+    // The callbacks run outside the lock (they may start requests). An idle frame finds nothing
+    // and returns before the list is made: even an empty std::deque allocates.
+    std::unique_lock lock(mutex_);
+    if (done_.empty()) return 0;
     std::deque<Done> ready;
-    {
-        std::lock_guard lock(mutex_);
-        ready.swap(done_);
-    }
+    ready.swap(done_);
+    lock.unlock();
     int ran = 0;
     for (auto& done : ready) {
         if (done.callback) done.callback(done.result);

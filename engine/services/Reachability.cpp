@@ -1,11 +1,17 @@
-// Reachability from the interface list (getifaddrs); cached briefly because the game asks every frame.
+// Reachability from the interface list (getifaddrs), or in the browser from the page's own view
+// (the browser's online state and whether the page's last fetches got through); cached briefly
+// because the game asks every frame.
 #include "engine/services/Reachability.h"
 
 #include <chrono>
 #include <cstring>
 #include <string_view>
 
-#if defined(__linux__) || defined(__APPLE__)
+#include "engine/core/Log.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#elif defined(__linux__) || defined(__APPLE__)
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -27,15 +33,22 @@ State& GetState() {
     return state;
 }
 
+#if !defined(__EMSCRIPTEN__)
 bool IsCarrierInterface(std::string_view name) {
     return name.starts_with("rmnet") || name.starts_with("wwan") || name.starts_with("ccmni") ||
            name.starts_with("pdp_ip");
 }
+#endif
 
 }  // namespace
 
 NetworkReachability Reachability::Probe() {
-#if defined(__linux__) || defined(__APPLE__)
+#if defined(__EMSCRIPTEN__)
+    // web/kemora-web.js: navigator.onLine, and false while a failed fetch's check of the page's
+    // own server fails too. A page without that hook counts as reachable.
+    const int online = EM_ASM_INT({ return Module.kemoraReachable ? (Module.kemoraReachable() ? 1 : 0) : 1; });
+    return online ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+#elif defined(__linux__) || defined(__APPLE__)
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
     bool local = false, carrier = false;
@@ -70,7 +83,18 @@ NetworkReachability Reachability::Current() {
     }
     const auto now = std::chrono::steady_clock::now();
     if (!s.cached || now - s.checkedAt >= std::chrono::seconds(1)) {
+        const NetworkReachability was = s.value;
         s.value = Probe();
+#if defined(__EMSCRIPTEN__)
+        // The page's view changes rarely; each change is one line (the browser test waits for
+        // it), and so is a start without a connection.
+        const bool off = s.value == NetworkReachability::NotReachable;
+        if (s.cached ? (was == NetworkReachability::NotReachable) != off : off)
+            Log::Info(s.value == NetworkReachability::NotReachable ? "NET: the browser reports no connection"
+                                                                   : "NET: the connection is back");
+#else
+        (void)was;
+#endif
         s.cached = true;
         s.checkedAt = now;
     }

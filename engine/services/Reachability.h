@@ -11,7 +11,10 @@ class Reachability {
 public:
     // The current state. On Linux an interface that is up, running, not loopback and carries an
     // IPv4 address or a non-link-local IPv6 address counts as reachable; mobile-data interfaces
-    // (rmnet*, wwan*, ccmni*) report the carrier state. The system is asked at most once a second.
+    // (rmnet*, wwan*, ccmni*) report the carrier state. In the browser the page answers: the
+    // browser's online state, and not reachable while a failed fetch's check of the page's own
+    // server fails (HttpClient tells the page of every network failure). The system is asked at
+    // most once a second.
     static NetworkReachability Current();
     static bool IsReachable() { return Current() != NetworkReachability::NotReachable; }
 

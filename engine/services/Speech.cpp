@@ -1,5 +1,7 @@
 #include "engine/services/Speech.h"
 
+#include "engine/ui/EventSystem.h"
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/Localization.h"
@@ -28,7 +30,14 @@ void RecordingSpeech::Speak(const std::string& text, const std::string& language
     if (log_) Log::Info("SPEECH: " + language + ": " + text);
 }
 
+namespace {
+// The widget the keys moved to says what it is (at once, over what was said); the UI calls this
+// without knowing the service.
+void SayFocused(const std::string& label) { Speech::Say(label, Speech::kInterrupt); }
+}  // namespace
+
 void Speech::SetBackend(std::unique_ptr<SpeechBackend> backend) {
+    EventSystem::onFocusLabel = SayFocused;
     if (Slot()) Slot()->Cancel();
     Slot() = backend ? std::move(backend) : std::make_unique<RecordingSpeech>();
 }
@@ -48,6 +57,7 @@ std::unique_ptr<SpeechBackend> Speech::MakeDefault(bool headless) {
 
 void Speech::Attach(World& world) {
     world.AddHook(FramePhase::Input, [] { Slot()->Poll(); });
+    EventSystem::onFocusLabel = SayFocused;
 }
 
 bool Speech::enabled() { return Enabled(); }

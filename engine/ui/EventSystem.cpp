@@ -6,7 +6,6 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
-#include "engine/services/Speech.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -121,10 +120,29 @@ std::vector<Selectable*> EventSystem::Reachable() const {
     return out;
 }
 
+namespace {
+// The words of a plain text as they are said: runs of spaces, tabs and line breaks as one space,
+// none at either end.
+std::string SpokenWords(const std::string& plain) {
+    std::string out;
+    bool space = false;
+    for (char c : plain) {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+}  // namespace
+
 std::string EventSystem::SpokenLabel(const Selectable& s) {
     std::string out;
     for (Text* t : s.gameObject().GetComponentsInChildren<Text>(false)) {
-        std::string words = Speech::Spoken(t->text);
+        std::string words = SpokenWords(t->PlainText());
         if (words.empty()) continue;
         if (!out.empty()) out += ", ";
         out += words;
@@ -138,7 +156,7 @@ void EventSystem::Focus(Selectable* s) {
     focused_ = s;
     if (s) s->SetFocusRing(true);
     // Reading aloud: the widget the keys moved to says what it is (at once, over what was said).
-    if (s && s != was) Speech::Say(SpokenLabel(*s), Speech::kInterrupt);
+    if (s && s != was && onFocusLabel) onFocusLabel(SpokenLabel(*s));
 }
 
 void EventSystem::Navigate() {

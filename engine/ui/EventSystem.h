@@ -3,6 +3,7 @@
 // later siblings above earlier ones. Enter and exit fire when the pointer crosses a rectangle.
 #pragma once
 #include <glm/glm.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     std::vector<Selectable*> Reachable() const;
     // What reading aloud says for a widget: the texts shown on it, in order.
     static std::string SpokenLabel(const Selectable& s);
+    // Reading aloud: called with the label of each widget the keys move the focus to. The speech
+    // service installs it when it attaches to the world (the UI does not know the service).
+    static inline std::function<void(const std::string& label)> onFocusLabel;
 
 private:
     void Process();

@@ -2,7 +2,7 @@
 // text under the bubble's "EFCT" key and the typing routine with its sounds and talking flags.
 #include "game/dialogue/TextEffct.h"
 
-#include "game/personal/TextLook.h"
+#include "game/dialogue/TextLook.h"
 
 #include <algorithm>
 

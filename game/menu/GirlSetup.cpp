@@ -1,7 +1,9 @@
 // The girl model's body and hair follow the level's girl, else the stored choice.
 #include "game/menu/GirlSetup.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "engine/core/DataDir.h"
 #include "engine/core/Prefs.h"
@@ -29,9 +31,16 @@ int GirlSetup::CurrentGirl() {
 bool GirlSetup::PhotoShows(int girl) {
     if (!KemoraData::IsAvatarShow() || girl < 0 || girl > 2) return false;
     // Without a photo nothing would take the head's place: she keeps her own head and hair.
-    std::error_code ec;
-    return std::filesystem::is_regular_file(
-        DataDir::File(AvatarSlots::GirlFileByType(static_cast<GirlType>(girl))), ec);
+    // The menu asks four times a second, so the three paths are made once per data folder and
+    // the check itself allocates nothing.
+    static std::string folder;
+    static std::string files[3];
+    if (folder != DataDir::Path() || files[0].empty()) {
+        folder = DataDir::Path();
+        for (int g = 0; g < 3; ++g) files[g] = DataDir::File(AvatarSlots::GirlFileByType(static_cast<GirlType>(g)));
+    }
+    struct stat st {};
+    return ::stat(files[girl].c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void GirlSetup::Start() {

@@ -17,6 +17,7 @@
 #include "game/menu/AvataSetup.h"
 #include "game/menu/GirObject.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/StoryChoices.h"
 #include "game/progress/Screenshots.h"
 #include "game/sound/SoundManager.h"
 #include "game/story/StoryConstants.h"
@@ -97,6 +98,7 @@ void MainMenu::ShowEnding() { LoadPlay(1); }
 void MainMenu::RePlayAGame() {
     KemoraData::SetLevel(0);
     KemoraData::SetHeadSum(0);
+    StoryChoices::Reset(KemoraData::GetGirType());
     LoadPlay(1);
 }
 

@@ -1,5 +1,5 @@
-// The one table of the per-girl preference keys: each girl's level, heart score, mini-game flag
-// and name, with the name shown until the player renames her. Every reader and writer of these
+// The one table of the per-girl preference keys: each girl's level, heart score, mini-game flag,
+// name and choices, with the name shown until the player renames her. Every reader and writer of these
 // keys (the progress store, the menu cards, the settings' reset) goes through it.
 #pragma once
 
@@ -13,12 +13,13 @@ struct GirlKeys {
     const char* miniGame;     // "GAME_PLAY_N": 1 while the level's runner is being played
     const char* name;         // "GN_NAME": the name the player gave her ("" = default)
     const char* defaultName;  // the localisation key of her default name
+    const char* choices;      // "CHOICES_N": what the player chose in her story (StoryChoices)
 };
 
 inline constexpr GirlKeys kGirlPrefKeys[3] = {
-    {"LEVEL_1", "HEAD_SUM_1", "GAME_PLAY_1", "G1_NAME", "An Nhiên"},
-    {"LEVEL_2", "HEAD_SUM_2", "GAME_PLAY_2", "G2_NAME", "Diễm My"},
-    {"LEVEL_3", "HEAD_SUM_3", "GAME_PLAY_3", "G3_NAME", "Tuyết Nhi"},
+    {"LEVEL_1", "HEAD_SUM_1", "GAME_PLAY_1", "G1_NAME", "An Nhiên", "CHOICES_1"},
+    {"LEVEL_2", "HEAD_SUM_2", "GAME_PLAY_2", "G2_NAME", "Diễm My", "CHOICES_2"},
+    {"LEVEL_3", "HEAD_SUM_3", "GAME_PLAY_3", "G3_NAME", "Tuyết Nhi", "CHOICES_3"},
 };
 
 // The keys of a girl; nullptr for a value outside the three personalities.

@@ -19,6 +19,7 @@ public:
     EnDingForTextAnser endingMộngMơ;
     EnDingForTextAnser endingHàiHước;
     EnDingForTextAnser endingNghiêmTúc;
+    int answerIndex = -1;  // the answer's position in its question (-1: not from a level file)
 
     // The girl's record; null for a girl type outside the three.
     const EnDingForTextAnser* ForGirl(GirlType g) const;

@@ -119,9 +119,6 @@ Routine HeadEffctUi::DelayEffct(int n) {
     if (headImage && headPostion) MoveTo(headImage.get(), PositionOf(headPostion.get()));
     if (headBigObject && headTarget) MoveTo(headBigObject.get(), PositionOf(headTarget.get()));
     if (headImage) headImage->SetActive(true);
-    particle.maxParticles = n;
-    particle.rateOverTime = static_cast<float>(n);
-    particle.Play();
     PaceClock clock;
     if (double w = clock.After(kOpening); w > 0) co_await Wait(w);
     Services::PlaySFXUI("SHOW_HEAD");

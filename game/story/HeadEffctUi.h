@@ -11,16 +11,6 @@ class GameObject;
 class Slider;
 class Text;
 
-// The heart-gain presentation's particle settings (count and rate follow the hearts gained).
-// Only the settings are kept: nothing draws particles; the gain shows as the moving heart and
-// its count.
-struct HeartParticles {
-    int maxParticles = 0;
-    float rateOverTime = 0;
-    bool playing = false;
-    void Play() { playing = true; }
-};
-
 class HeadEffctUi : public Component {
 public:
     Ref<GameObject> panelShowHeadEffct;
@@ -29,7 +19,6 @@ public:
     Ref<Text> textHeadSumShow;
     Ref<Text> textHeadADS;
     Ref<GameObject> headImage;
-    HeartParticles particle;
     bool moveHead = false;
     Ref<GameObject> headPostion;
     Ref<GameObject> headTarget;

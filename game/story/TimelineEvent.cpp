@@ -395,20 +395,11 @@ void TimelineEvent::SetGroupActives(const std::string& groupName, bool active) {
     Log::Info(std::string("Đã ") + (active ? "BẬT" : "TẮT") + " group: " + groupName);
 }
 
-void TimelineEvent::SetMute(const std::vector<TrackAsset*>& list, bool mute) {
-    for (TrackAsset* t : list)
-        if (t) t->muted = mute;
-}
-
 void TimelineEvent::OnCorrect() {
-    SetMute(tracksCorrect, false);
-    SetMute(tracksWrong, true);
     if (director) director->Resume();
 }
 
 void TimelineEvent::OnWrong() {
-    SetMute(tracksCorrect, true);
-    SetMute(tracksWrong, false);
     if (director) director->Resume();
 }
 

@@ -27,14 +27,9 @@ public:
     Ref<PlayableDirector> director;
     Ref<PlayableDirector> directorStart;
     static Ref<TimelineEvent> instance;
-    // Track data lives in the directors' assets for the whole scene.
-    std::vector<TrackAsset*> tracksCorrect;
-    std::vector<TrackAsset*> tracksWrong;
     std::vector<Ref<PlayableDirector>> allTimeLine;
     Ref<Component> manIk;      // the player's PlayerIk (a PlayerIkControl)
     Ref<GameObject> miniGame;  // carries the MiniGameManager (a MiniGameHandOver)
-    int x = 3;
-
     // The level's flow (question, verdict, branch, runner, level end) and the live director's
     // (none while no level scene is up). The names below read it.
     LevelPhase& phase() { return phase_; }
@@ -74,8 +69,8 @@ public:
     void TetMainTimeLine(int index);
     void SetOnlyGroupActive(const std::string& groupName);
     void SetGroupActives(const std::string& groupName, bool active);
-    static void SetMute(const std::vector<TrackAsset*>& list, bool mute);
-    static void MuteList(const std::vector<TrackAsset*>& list, bool mute) { SetMute(list, mute); }
+    // Marker operations: the branch is already chosen by muting groups (SetOnlyGroupActive);
+    // these only let the held director go on.
     void OnCorrect();
     void OnWrong();
 

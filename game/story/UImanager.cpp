@@ -1,7 +1,6 @@
 // Level UI: question open, reveal, closing, fade, pause and leave.
 #include "game/story/UImanager.h"
 
-#include "game/dialogue/ReadingPace.h"
 
 #include <algorithm>
 
@@ -16,11 +15,13 @@
 #include "game/progress/KemoraData.h"
 #include "game/progress/MainSetup.h"
 #include "game/progress/Screenshots.h"
+#include "game/progress/StoryChoices.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Memories.h"
 #include "game/story/EndGame.h"
 #include "game/story/Ending.h"
 #include "game/story/GameManager.h"
+#include "game/story/MemoryRun.h"
 #include "game/story/Services.h"
 #include "game/story/StoryConstants.h"
 #include "game/story/TimeScaleOwner.h"
@@ -74,10 +75,9 @@ void UImanager::Start() {
 }
 
 void UImanager::Update() {
-    // Escape closes the backlog first when it is open; on the pause panel it continues (a panel
-    // opened over the pause panel takes its own Escape first).
-    ReadingPace* pace = ReadingPace::current();
-    if (world().input().GetKeyDown(Key::Escape) && !(pace && pace->backlogOpen())) {
+    // Escape pauses unless a panel over the level (the backlog) takes it first; on the pause
+    // panel it continues (a panel opened over the pause panel takes its own Escape first).
+    if (world().input().GetKeyDown(Key::Escape) && !(escapeTaken && escapeTaken())) {
         world().input().UseKey(Key::Escape);
         // At the closing panel the story is over: Escape takes its one way out, home.
         if (ShownEnding()) {
@@ -179,6 +179,10 @@ Routine UImanager::DelayEndQuestion(Ref<AnswerLevel> answer, Ref<Text> conten, b
     Log::Info("ktt " + type);
     if (verdict && e && best && GameManager::instance)
         Memories::MarkBestAnswer(static_cast<int>(g), GameManager::instance->indexTimeLinelevel);
+    // The story remembers the answer (outside a memory run, which replays what was lived).
+    if (e && e->answerIndex >= 0 && GameManager::instance && !MemoryRun::active())
+        StoryChoices::Chosen(static_cast<int>(g), GameManager::instance->indexTimeLinelevel, e->answerIndex,
+                             !verdict ? Verdict::wrong : best ? Verdict::best : Verdict::right);
     if (TimelineEvent* te = TimelineEvent::instance.get()) te->PlayChosen(answer.get(), set, type, {verdict, best});
     co_await Wait(1.5);
     if (AMIN) AMIN->Play("Close");

@@ -53,6 +53,9 @@ public:
     // Lays a question record out (at the player's text size) just before it opens; set by the
     // level UI's builder.
     static std::function<void(GameObject& record)> layoutQuestion;
+    // True while a panel over the level takes Escape before the pause does (the open backlog;
+    // set by the level UI's builder, which knows the reading pace).
+    std::function<bool()> escapeTaken;
 
     void PlayGAME();
     void ShowMenu();

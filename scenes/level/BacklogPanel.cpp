@@ -16,6 +16,8 @@
 #include "game/dialogue/ReadingPace.h"
 #include "game/dialogue/ReadingSettings.h"
 #include "game/minigame/MiniGameManager.h"
+#include "game/progress/KemoraData.h"
+#include "game/progress/StoryChoices.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -24,7 +26,7 @@ namespace {
 
 constexpr int kRows = 8;
 constexpr float kRowHeight = 56.0f;
-const glm::vec2 kCard{1000.0f, 600.0f};
+const glm::vec2 kCard{1000.0f, 660.0f};  // the rows, the remembered answers and the close button
 
 std::string Caption(const std::string& term, const std::string& vi) {
     return Localization::Has(term, Localization::currentLanguage()) ? Localization::Get(term) : vi;
@@ -123,7 +125,20 @@ private:
             lines[static_cast<size_t>(i)]->color = has && log[at].answer ? theme::kPrimaryDark : theme::kText;
         }
         empty->gameObject().SetActive(log.empty());
+        remembered->text = RememberedLine();
     }
+    // "The story remembers: <answers>", the remembered answers of her story in level order.
+    static std::string RememberedLine() {
+        const StoryChoices c = StoryChoices::Load(KemoraData::GetGirType());
+        std::string list;
+        for (const auto& [level, a] : c.answers)
+            if (a.remembered && !a.text.empty() && Localization::Has(a.text, Localization::currentLanguage()))
+                list += (list.empty() ? "" : " · ") + Localization::Get(a.text);
+        return list.empty() ? "" : Caption("UI_Remembered", "Câu chuyện nhớ") + ": " + list;
+    }
+public:
+    Text* remembered = nullptr;
+private:
     int scroll_ = 0;
     float dragFrom_ = 0;
     int dragScroll_ = 0;
@@ -191,6 +206,14 @@ void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, f
         ui::Portrait(l, {.anchor = {0, 1}, .position = {220, y}, .size = {450, kRowHeight}, .pivot = {0, 0.5f}});
         keeper->names.push_back(n);
         keeper->lines.push_back(l);
+    }
+    {
+        // Under the rows: what the story remembers of her story (empty until it remembers something).
+        const float y = -110.0f - kRowHeight * static_cast<float>(kRows);
+        keeper->remembered = ui::MakeLabel(card->transform(), "", {.anchor = {0.5f, 1}, .position = {0, y}, .size = {920, kRowHeight}},
+                                           theme::kMinTextSize, theme::kPrimaryDark, TextAlign::Left);
+        ui::Portrait(keeper->remembered, {.anchor = {0.5f, 1}, .position = {0, y}, .size = {640, kRowHeight}});
+        keeper->remembered->gameObject().name = "BacklogRemembered";
     }
     keeper->empty = ui::MakeLabel(card->transform(), Caption("UI_BacklogEmpty", "Chưa có lời thoại nào."), {.size = {600, 60}},
                                   theme::kBodySize, theme::kTextMuted);

@@ -2,7 +2,7 @@
 #include "scenes/level/Bubbles.h"
 
 #include "game/dialogue/NameTokens.h"
-#include "game/personal/TextLook.h"
+#include "game/dialogue/TextLook.h"
 
 #include <algorithm>
 #include <cmath>

@@ -69,7 +69,7 @@ void LevelStartCards::OnLevelStart(const LevelData& level, PlayableDirector* dir
         const float dur = static_cast<float>(level.chapter.dur);
         const float seconds = ReadableSeconds(title, ResolveNameTokens(recap), dur);
         Log::Info("CHAPTER CARD: level " + std::to_string(level.index) + (resume ? " (resumed)" : " (advanced)") +
-                  " for " + std::to_string(seconds) + " s");
+                  " for " + std::to_string(seconds) + " s, recap " + level.chapter.recap);
         ChapterCard* card = ChapterCard::Show(world(), title, recap, seconds, false);
         // The opening's lines start `dur` into the level: the story waits until the card has
         // been read and then gives the opening its `dur` under the fading card.

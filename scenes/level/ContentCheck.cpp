@@ -90,6 +90,7 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
     if (l.chapter.present) {
         terms.insert(l.chapter.title);
         terms.insert(l.chapter.recap);
+        for (const auto& [when, recap] : l.chapter.recaps) terms.insert(recap);
         for (const Beat& b : l.script)
             if (b.kind == BeatKind::say && BeatPlays(b, {}) && b.at < l.chapter.dur)
                 out.push_back({l.file, b.place, "a line under the chapter card: start it at " +
@@ -101,7 +102,7 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
     } else if (l.index > 0) {
         out.push_back({l.file, "previously", "a level a player can resume at needs its one-line recap"});
     }
-    auto conditional = [](const Beat& b) { return b.girls != 7 || b.heartsAtLeast || b.heartsBelow; };
+    auto conditional = [](const Beat& b) { return b.girls != 7 || b.heartsAtLeast || b.heartsBelow || !b.when.empty(); };
     auto checkSection = [&](const std::vector<Beat>& beats) {
         for (const Beat& b : beats) {
             if (b.kind == BeatKind::call && b.target == "NeckTimeLine" && conditional(b))
@@ -306,6 +307,7 @@ ContentReport CheckContent(const std::string& contentDir) {
         }
     }
     CheckLineLengths(levels, r.issues);
+    CheckChoices(levels, r.issues);
     if (Localization::languages().empty()) r.issues.push_back({"loc", "", "no language table found"});
     if (levels.empty()) r.issues.push_back({"levels", "", "no level files found"});
     r.terms = static_cast<int>(allTerms.size());

@@ -20,6 +20,11 @@ struct ContentReport {
 // two bubbles in some language, with its file, place and language.
 void CheckLineLengths(const std::vector<LevelData>& levels, std::vector<ContentIssue>& out);
 
+// The conditions on what the player chose: each names a level with a question, a verdict or an
+// answer id of it, or a flag set before it is read on a path that can play; each beat's
+// conditions can hold for some girl it plays for; answer ids are unique in their question.
+void CheckChoices(const std::vector<LevelData>& levels, std::vector<ContentIssue>& out);
+
 // Reads contentDir/levels and contentDir/loc (the tables are loaded into Localization).
 ContentReport CheckContent(const std::string& contentDir);
 

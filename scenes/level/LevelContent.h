@@ -5,12 +5,14 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/ContentFile.h"
 #include "engine/timeline/TimelineAsset.h"
+#include "game/progress/StoryChoices.h"
 
 namespace kemora {
 
@@ -25,6 +27,21 @@ inline constexpr int kMaxAnswers = 64;
 enum class BeatKind { camera, say, anim, move, sound, call, show, emoji, think };
 // The key word as written in the level files ("camera" ... "think").
 const char* BeatKindName(BeatKind kind);
+
+// One condition on what the player chose ("if" in the file). A level condition holds when the
+// answer taken at `level` is one of `values` (verdict words "best", "right", "wrong", or answer
+// ids) — or, with `set` false ("!wrong"), when no answer of `level` taken is one of them (also
+// when none is recorded: a story begun before the record existed); a flag condition holds when
+// `flag` is set (or, with `set` false, when it is not).
+struct Condition {
+    enum class Kind { level, flag } kind = Kind::flag;
+    int level = -1;
+    std::vector<std::string> values;
+    std::string flag;
+    bool set = true;
+};
+// Whether every condition holds for the choices made so far.
+bool ConditionsHold(const std::vector<Condition>& when, const StoryChoices& choices);
 
 // One scripted beat. `kind` is the beat's key word; `target` is the word's value (an actor,
 // prop, sound or operation).
@@ -44,6 +61,9 @@ struct Beat {
     // "heartsBelow").
     unsigned girls = 7;
     std::optional<int> heartsAtLeast, heartsBelow;
+    // And the choices made ("if"), and the flags the beat sets when it plays ("sets").
+    std::vector<Condition> when;
+    std::vector<std::string> sets;
 };
 
 struct AnswerGirl {
@@ -57,6 +77,8 @@ struct AnswerData {
     std::string EndingName;
     AnswerGirl girls[3];  // dreamy, humorous, mature
     std::string tone;     // whose surface flavour the wording has ("dreamy", "humorous", "mature"; may be empty)
+    std::string id;       // what conditions call it: its "id", else its text term
+    std::vector<std::string> sets;  // the flags choosing it sets ("sets")
     std::string place;
 };
 
@@ -94,6 +116,9 @@ struct ChapterData {
     std::string title;  // term
     std::string recap;  // term
     double dur = 5.0;   // seconds the card stays (the opening's lines start after it)
+    // Recaps that replace `recap` when their conditions hold (the first that holds wins), so
+    // the card follows what happened: "recaps": [{"if": {"L13": "wrong"}, "recap": term}].
+    std::vector<std::pair<std::vector<Condition>, std::string>> recaps;
 };
 
 struct LevelData {
@@ -114,14 +139,33 @@ struct LevelData {
 
 extern const char* const kGirlKeys[3];  // "dreamy", "humorous", "mature"
 
-// Who a level is played for: the girl (0 to 2, or -1 for every girl) and the stored heart
-// score at the level's start (none: every score).
+// Who a level is played for: the girl (0 to 2, or -1 for every girl), the stored heart score at
+// the level's start (none: every score) and the choices made so far (none: every choice).
 struct PlayFor {
     int girl = -1;
     std::optional<int> hearts;
+    const StoryChoices* choices = nullptr;
 };
-// Whether a beat plays for that girl and score.
+// Whether a beat plays for that girl, score and choices.
 bool BeatPlays(const Beat& b, const PlayFor& who);
+// The chapter card's recap for those choices.
+const std::string& ChapterRecap(const ChapterData& chapter, const PlayFor& who);
+// The group a right or wrong answer plays at a level other than the last (the branch rule).
+std::string BranchOf(const LevelData& level, int answer, int girl);
+// The verdict of an answer for a girl: right by its own word or her liked list, best when
+// right and marked best.
+Verdict VerdictOf(const LevelData& level, int answer, int girl);
+// The record of a choice: the answer's id and verdict, and the flags it sets with the beats of
+// the opening and of its branch that play for those choices (the last level's score-chosen
+// ending groups set none: nothing follows them).
+ChosenAnswer ChoiceOf(const LevelData& level, int answer, Verdict verdict);
+void AddFlagsOf(const LevelData& level, int answer, int girl, const PlayFor& who, std::set<std::string>& flags);
+// The levels whose answers later content reads: named by a level condition, or setting a
+// flag some condition reads.
+std::set<int> RememberedLevels(const std::vector<const LevelData*>& levels);  // nulls are skipped
+// Whether a level's beats or card read its own answer: then what plays is chosen again once
+// the answer is known.
+bool ReadsOwnAnswer(const LevelData& level);
 
 // The members beyond the core format, each read by its own small function
 // (LevelContentExtras.cpp); problems go to `issues` with the file and place.

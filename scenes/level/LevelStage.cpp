@@ -17,6 +17,7 @@
 #include "scenes/level/ChapterCard.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/StoryChoices.h"
 #include "engine/render/Camera.h"
 #include "game/characters/CharacterFactory.h"
 #include "game/characters/Props.h"
@@ -113,11 +114,14 @@ void LevelStage::Build() {
     if (stage_) return;
     if (level) {
         PlayFor who;
-        if (reloading_ && startedFor_) {
+        if ((reloading_ || rebuilding_) && startedFor_) {
             who = *startedFor_;  // a reload keeps the level's start: its girl and stored score
+            if (rebuilding_) choices_ = StoryChoices::Load(who.girl);  // with the answer just given
         } else {
             who.girl = static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy);
             who.hearts = KemoraData::GetHeadSum();
+            choices_ = StoryChoices::Load(who.girl);
+            who.choices = &choices_;
             startedFor_ = who;
         }
         CompiledLevel compiled = CompileLevel(*level, who);
@@ -129,10 +133,15 @@ void LevelStage::Build() {
         std::string lines;
         for (const StageObject& o : spec)
             if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
-        Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl) + " at " +
+        Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl + 1) + " at " +
                   std::to_string(*who.hearts) + " hearts plays" + lines);
-        if (!reloading_ && LevelStartCards::instance)
-            LevelStartCards::instance->OnLevelStart(*level, director.get(), director ? director->time() : 0.0);
+        if (!reloading_ && !rebuilding_ && LevelStartCards::instance) {
+            // The card's recap follows the choices made.
+            LevelData shown = *level;
+            shown.chapter.recap = ChapterRecap(level->chapter, who);
+            LevelStartCards::instance->OnLevelStart(shown, director.get(), director ? director->time() : 0.0);
+        }
+        rebuilding_ = false;
     }
     World& w = world();
     w.BeginBuild();
@@ -194,19 +203,30 @@ void LevelStage::Build() {
     }
 }
 
+void LevelStage::DropStage() {
+    // The old stage leaves the level's tree at once, so the new tracks bind the new objects of
+    // the same names; its objects are destroyed at the end of the frame.
+    GameObject* old = stage_.get();
+    if (!old) return;
+    old->SetActive(false);
+    old->transform().SetParent(nullptr);
+    world().Destroy(old);
+    stage_ = nullptr;
+}
+
+void LevelStage::Rebuild() {
+    if (!stage_) return;
+    DropStage();
+    rebuilding_ = true;  // the question flow's Play builds the graph, and with it the stage
+}
+
 void LevelStage::Reload(std::shared_ptr<const LevelData> fresh) {
     level = std::move(fresh);
     PlayableDirector* d = director.get();
     if (!stage_ || !d || !level) return;  // not playing: its next start compiles the new content
     const double t = d->time();
     const PlayState state = d->state();
-    // The old stage leaves the level's tree at once, so the new tracks bind the new objects of
-    // the same names; its objects are destroyed at the end of the frame.
-    GameObject* old = stage_.get();
-    old->SetActive(false);
-    old->transform().SetParent(nullptr);
-    world().Destroy(old);
-    stage_ = nullptr;
+    DropStage();
     reloading_ = true;
     d->Stop();  // Play builds the graph again, and its build builds the stage (onBeforeBuild)
     d->SetTime(t);

@@ -33,6 +33,10 @@ public:
     std::shared_ptr<const LevelData> level;
     bool built() const { return static_cast<bool>(stage_); }
     void Build();
+    // Drops the stage so the director's next build compiles the level again for the choices
+    // stored now (the answer just given), for the girl and score it started with, without
+    // showing the level's start cards again.
+    void Rebuild();
     // New content for this level (a writer's edit). A playing stage is rebuilt at once from it,
     // compiled for the girl and heart score the level started with, the group selection kept
     // and no start card shown again; the director goes on from the same timeline time in the
@@ -48,7 +52,12 @@ protected:
 private:
     Ref<GameObject> stage_;
     std::optional<PlayFor> startedFor_;  // who the level was compiled for at its start
+    StoryChoices choices_;               // the choices it was compiled for (startedFor_ points here)
     bool reloading_ = false;
+    bool rebuilding_ = false;  // an answer it reads was given: compile again, no start cards
+    // Takes the stage out of the level's tree at once (so new tracks bind new objects of the
+    // same names) and destroys it at the end of the frame.
+    void DropStage();
 };
 
 }  // namespace kemora

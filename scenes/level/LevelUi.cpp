@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
+#include "game/dialogue/ReadingPace.h"
 #include "game/story/Answer.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Ending.h"
@@ -192,6 +193,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
             if (t->wrap) t->fontSize = theme::kMinTextSize;
             auto* e = t->gameObject().AddComponent<Ending>();
             e->EndingName = ad.EndingName;
+            e->answerIndex = static_cast<int>(a);
             EnDingForTextAnser* recs[3] = {&e->endingMộngMơ, &e->endingHàiHước, &e->endingNghiêmTúc};
             for (int g = 0; g < 3; ++g) *recs[g] = {ad.girls[g].ending, ad.girls[g].best};
             auto* answer = t->gameObject().AddComponent<Answer>();
@@ -436,6 +438,11 @@ void BuildPausePanel(World& w, GameObject* root, LevelUiArt* art, UImanager& ui,
     Button* pause = RoundButton(root, "PauseButton", art->Get(HudIcon::Pause),
                                 {.anchor = {0, 1}, .position = {60 + kHudSize + 16, kHudTop}, .size = {kHudSize, kHudSize}});
     BuildReadingHud(w, *root, -(184 + 210 / 2 + 16), kHudTop, kHudSize);  // backlog, skip: left of the hearts
+    // The open backlog takes Escape (it closes) before the pause panel does.
+    ui.escapeTaken = [] {
+        ReadingPace* pace = ReadingPace::current();
+        return pace && pace->backlogOpen();
+    };
     GameObject* exitPanel = Full(w, root, "ExitPanel", false);
     exitPanel->AddComponent<Image>()->color = theme::kScrim;
     Image* pauseCard = Named(ui::MakePanel(exitPanel->transform(), {.position = {0, -36}, .size = {560, 580}}), "Card");

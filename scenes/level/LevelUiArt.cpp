@@ -9,7 +9,7 @@
 
 #include <glm/glm.hpp>
 
-#include "scenes/menu/MenuArt.h"
+#include "scenes/ui/MenuArt.h"
 
 namespace kemora {
 

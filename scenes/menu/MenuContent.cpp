@@ -15,7 +15,7 @@
 #include "game/menu/MainMenu.h"
 #include "game/progress/KemoraData.h"
 #include "scenes/menu/CardButton.h"
-#include "scenes/menu/MenuArt.h"
+#include "scenes/ui/MenuArt.h"
 #include "game/personal/Setting.h"
 #include "scenes/menu/MemoriesPanel.h"
 #include "scenes/menu/MenuGirl.h"

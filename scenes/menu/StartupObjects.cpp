@@ -10,7 +10,6 @@
 #include "game/ads/AdmobManager.h"
 #include "game/ads/FirebaseInit.h"
 #include "game/telemetry/DiscordEvent.h"
-#include "scenes/Options.h"
 
 namespace kemora {
 
@@ -47,8 +46,7 @@ AD_ID AdIds(const ServicesConfig& c, const std::string& kind, const std::string&
 
 }  // namespace
 
-void AddStartupObjects(World& world, const Options& options) {
-    (void)options;  // the platform reaches the components through the build settings
+void AddStartupObjects(World& world) {
     AddSaveFailedNotice(world);
     const ServicesConfig& c = ServicesConfig::Get();
     if (!c.productionInterstitialId.empty()) AD_ID::productionInterstitialId = c.productionInterstitialId;

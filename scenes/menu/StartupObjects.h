@@ -4,9 +4,9 @@
 
 namespace kemora {
 class World;
-struct Options;
 // Creates them once per run, configured from services.json, on objects that outlive scene
 // loads (the level scene reaches them through their instances). Later calls do nothing while
-// they are alive, so any scene may call it.
-void AddStartupObjects(World& world, const Options& options);
+// they are alive, so any scene may call it. The platform reaches them through the build
+// settings, not the run options.
+void AddStartupObjects(World& world);
 }  // namespace kemora

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/render/Sprite.h"
-#include "scenes/menu/MenuArt.h"
+#include "scenes/ui/MenuArt.h"
 
 namespace kemora {
 

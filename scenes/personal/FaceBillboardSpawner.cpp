@@ -81,8 +81,10 @@ int FaceBillboardSpawner::AttachAll() {
     std::erase_if(players_, [](const Ref<Player>& p) { return !p; });
     std::erase_if(billboards_, [](const Ref<AvatarBillboard>& b) { return !b; });
     int added = 0;
-    const std::vector<Ref<Player>> players = players_;  // attaching adds components
-    for (const Ref<Player>& ref : players) {
+    // Attaching adds components (and CollectNew may insert players): walk a copy, kept in a
+    // member so a look that attaches nothing allocates nothing.
+    attaching_.assign(players_.begin(), players_.end());
+    for (const Ref<Player>& ref : attaching_) {
         Player* p = ref.get();
         if (!Live(p)) continue;
         GameObject& character = p->gameObject();

@@ -41,6 +41,7 @@ private:
     float wait_ = 0;
     int seenId_ = 0;                      // instance id of the newest component looked at
     std::vector<Ref<Player>> players_;    // in the scene's object order
+    std::vector<Ref<Player>> attaching_;  // AttachAll's copy of players_ (its storage kept)
     std::vector<Ref<AvatarBillboard>> billboards_;
 };
 

@@ -32,9 +32,9 @@ TEST(StartAnywhereTest, PlaysTheLevelFromTheTimeForTheGirlAndScoreAndNeverWrites
     };
     // Level 14 gates lines on 150 hearts: L14_S01 plays from 150 on, L14_H01 below.
     const Case cases[] = {
-        {"--level 14 --at 25.5 --girl 3 --hearts 200", "STAGE: level 14 for girl 2 at 200 hearts plays", " L14_S01", true},
-        {"--level 14 --at 25.5 --girl 3 --hearts 100", "STAGE: level 14 for girl 2 at 100 hearts plays", " L14_S01", false},
-        {"--level 14 --at 25.5 --girl 1 --hearts 100", "STAGE: level 14 for girl 0 at 100 hearts plays", " L14_H01", true},
+        {"--level 14 --at 25.5 --girl 3 --hearts 200", "STAGE: level 14 for girl 3 at 200 hearts plays", " L14_S01", true},
+        {"--level 14 --at 25.5 --girl 3 --hearts 100", "STAGE: level 14 for girl 3 at 100 hearts plays", " L14_S01", false},
+        {"--level 14 --at 25.5 --girl 1 --hearts 100", "STAGE: level 14 for girl 1 at 100 hearts plays", " L14_H01", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -78,6 +78,18 @@ std::string StageLines(const std::string& out, int level) {
     return plays == std::string::npos || plays > end ? "" : out.substr(plays, end - plays);
 }
 
+// The log counts girls as the command line does (1 to 3), at every stage it names.
+TEST(StoryLog, StageLinesNameTheGirlAsTheCommandLineCountsHer) {
+    for (int girl = 1; girl <= 3; ++girl) {
+        SCOPED_TRACE(girl);
+        std::string out = Play(girl, 11, 300, 13);
+        for (int level : {11, 12})
+            EXPECT_NE(out.find("STAGE: level " + std::to_string(level) + " for girl " + std::to_string(girl) + " at "),
+                      std::string::npos)
+                << out;
+    }
+}
+
 TEST(StoryConsequences, TheStoredHeartScoreChangesWhatIsSaidAt27_30_32) {
     for (int level : {27, 30, 32}) {
         for (int girl = 1; girl <= 3; ++girl) {

@@ -17,7 +17,7 @@
 #include "engine/platform/GLRenderer.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "game/characters/StageSets.h"
 #include "tests/support/TestWorld.h"
 

@@ -2,6 +2,7 @@
 // hood), run by the browser, and their completions wait in the same done-queue the desktop client
 // uses until the main loop's Poll() runs the callbacks. Same interface, same in-flight bound,
 // same timeouts (the browser has one total timeout), body caps and credential-free error texts.
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -121,6 +122,9 @@ void HttpClient::Send(HttpRequest request, HttpCallback callback) {
             result.error = limit.Describe() + where;
         } else if (fetch->status == 0) {
             result.error = "request failed or timed out" + where;
+            // The network may be gone while the browser still says online: the page checks its
+            // own server and reports unreachable until that answers (engine/services/Reachability).
+            EM_ASM({ if (Module.kemoraFetchFailed) Module.kemoraFetchFailed(); });
         } else if (fetch->status >= 400) {
             std::string text = fetch->statusText[0] ? "HTTP " + std::to_string(fetch->status) + " " +
                                                           fetch->statusText
@@ -170,6 +174,7 @@ void HttpClient::Finish(std::unique_ptr<Job> job, HttpResult result) {
 }
 
 int HttpClient::Poll() {
+    if (done_.empty()) return 0;  // an idle frame allocates nothing (an empty std::deque does)
     std::deque<Done> ready;
     ready.swap(done_);
     int ran = 0;

@@ -2,6 +2,9 @@
 // scale, dead references, scene replacement and held background loads.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "engine/core/World.h"
 #include "tests/support/TestWorld.h"
 
@@ -107,6 +110,76 @@ TEST_F(LifecycleTest, InactiveObjectAwakesWhenFirstActivatedAndDestroyIsDeferred
     tw.Frames(1);
     EXPECT_FALSE(ref);
     EXPECT_EQ(trace.back(), "c.OnDestroy");
+}
+
+// Destroy only marks: the object (or component) keeps taking part in the frame it was destroyed
+// in, and OnDisable then OnDestroy run at the frame's end, children before their parent.
+TEST_F(LifecycleTest, DestroyWaitsForTheFramesEndThenDisablesAndDestroysChildrenFirst) {
+    struct LateTracer : Tracer {
+        using Tracer::Tracer;
+        void LateUpdate() override { Note("LateUpdate"); }
+    };
+    // Destroys its target during its Update (it is made first, so it updates first).
+    struct Killer : Component {
+        std::function<void()> kill;
+        void Update() override {
+            if (kill) std::exchange(kill, nullptr)();
+        }
+    };
+    enum class From { OutsideAFrame, AnEarlierUpdate };
+    struct Case {
+        const char* what;
+        From from;
+        bool componentOnly;  // World::Destroy(Component*) on the parent's tracer
+        std::vector<std::string> frame;  // the trace of the frame the destroy belongs to
+    };
+    const std::vector<std::string> wholeTree{"p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate",
+                                             "c.OnDisable", "c.OnDestroy", "p.OnDisable", "p.OnDestroy"};
+    const std::vector<Case> cases{
+        {"object, between frames", From::OutsideAFrame, false, wholeTree},
+        {"object, from an earlier component's Update", From::AnEarlierUpdate, false, wholeTree},
+        {"component, between frames", From::OutsideAFrame, true,
+         {"p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate", "p.OnDisable", "p.OnDestroy"}},
+        {"component, from an earlier component's Update", From::AnEarlierUpdate, true,
+         {"p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate", "p.OnDisable", "p.OnDestroy"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TestWorld fresh;
+        World& w = fresh.world();
+        auto* killer = w.CreateObject("killer")->AddComponent<Killer>();
+        GameObject* parent = w.CreateObject("p");
+        auto* parentTracer = parent->AddComponent<LateTracer>("p");
+        GameObject* child = w.CreateObject("c", &parent->transform());
+        child->AddComponent<LateTracer>("c");
+        fresh.Frames(1);  // Start is behind them
+        trace.clear();
+        Ref<GameObject> parentRef(parent), childRef(child);
+        Ref<Component> tracerRef(parentTracer);
+        auto destroy = [&w, k, parent, parentTracer] {
+            if (k.componentOnly)
+                w.Destroy(parentTracer);
+            else
+                w.Destroy(parent);
+        };
+        if (k.from == From::OutsideAFrame) {
+            destroy();
+            EXPECT_TRUE(trace.empty()) << "nothing runs at the call";
+            EXPECT_TRUE(parentRef && childRef && tracerRef) << "still there until the frame ends";
+        } else {
+            killer->kill = destroy;
+        }
+        fresh.Frames(1);
+        EXPECT_EQ(trace, k.frame);
+        EXPECT_EQ(bool(tracerRef), false);
+        EXPECT_EQ(bool(parentRef), k.componentOnly);
+        EXPECT_EQ(bool(childRef), k.componentOnly);
+        trace.clear();
+        fresh.Frames(1);
+        const std::vector<std::string> after = k.componentOnly ? std::vector<std::string>{"c.Update", "c.LateUpdate"}
+                                                               : std::vector<std::string>{};
+        EXPECT_EQ(trace, after) << "what was destroyed takes no further part";
+    }
 }
 
 TEST(RoutineTest, StopsWhenItsObjectIsDeactivatedButNotWhenTheComponentIsDisabled) {

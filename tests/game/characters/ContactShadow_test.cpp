@@ -13,7 +13,7 @@
 #include "engine/render/ContactShadow.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SceneLighting.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "game/characters/CharacterFactory.h"
 #include "game/characters/Props.h"
 #include "game/characters/StageSets.h"

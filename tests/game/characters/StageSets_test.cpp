@@ -12,7 +12,7 @@
 #include "engine/platform/NullRenderer.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/render/Camera.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/characters/StageSets.h"
 #include "tests/support/TestWorld.h"

@@ -13,7 +13,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Theme.h"
 #include "game/dialogue/Utf16Typing.h"
-#include "game/personal/TextLook.h"
+#include "game/dialogue/TextLook.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
 #include "tests/support/SoundRig.h"

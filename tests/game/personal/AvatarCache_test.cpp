@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "engine/platform/NullRenderer.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "tests/game/personal/PersonalFixture.h"
 
 namespace kemora {

@@ -9,7 +9,6 @@
 #include "engine/core/Prefs.h"
 #include "engine/services/BuildPlatform.h"
 #include "game/progress/MainSetup.h"
-#include "scenes/Options.h"
 #include "scenes/menu/StartupObjects.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -61,8 +60,8 @@ protected:
 
 TEST_F(DiscordEventTest, FirstRunReportsANewPlayerOnceAndStoresTheNumber) {
     UseServer();
-    Options options;  // desktop: the menu's start-up objects, as the menu scene adds them
-    AddStartupObjects(w.world(), options);
+    // Desktop: the menu's start-up objects, as the menu scene adds them.
+    AddStartupObjects(w.world());
     w.Step(0.9);
     EXPECT_FALSE(Prefs::HasKey("New_Play")) << "the first-run report waits one second";
     ASSERT_TRUE(StepUntil(w, [&] { return server.webhooks().size() == 1; }));

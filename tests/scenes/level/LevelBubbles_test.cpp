@@ -25,7 +25,7 @@
 #include "game/minigame/MiniGameManager.h"
 #include "game/personal/BtnLanguage.h"
 #include "game/personal/Setting.h"
-#include "game/personal/TextLook.h"
+#include "game/dialogue/TextLook.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"

@@ -17,7 +17,9 @@
 #include "game/dialogue/ReadingSettings.h"
 #include "game/dialogue/TextEffct.h"
 #include "game/personal/Setting.h"
+#include "engine/core/Localization.h"
 #include "game/progress/KemoraData.h"
+#include "game/progress/StoryChoices.h"
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/Options.h"
@@ -148,6 +150,31 @@ TEST(LevelHud, TheLogButtonOpensTheBacklogByMouse) {
         r.tw.Frames(2);
         EXPECT_TRUE(ReadingPace::current()->backlogOpen()) << "after a tap beside the card";
     }
+}
+
+// The backlog names what the story remembers of her story: the remembered answers (here the
+// drink ordered at level 1), not the ones nothing reads, in the language played.
+TEST(LevelHud, TheBacklogShowsTheAnswersTheStoryRemembers) {
+    ModeScope autoMode(ReadingMode::Auto);
+    StoryChoices c;
+    c.answers[1] = {1, "peach_tea", Verdict::best, "L01_A2", true};
+    c.answers[2] = {0, "L02_A1", Verdict::right, "L02_A1", false};
+    HudRig r(1, 3);
+    StoryChoices::Save(0, c);
+    r.StepUntil([&] { return ReadingPace::current()->backlog().size() >= 1; });
+    Button* log = r.Find("BacklogButton");
+    ASSERT_TRUE(log);
+    r.Click(*log, false);
+    r.tw.Frames(2);
+    ASSERT_TRUE(ReadingPace::current()->backlogOpen());
+    Transform* remembered = nullptr;
+    for (Text* t : r.w().FindObjectsOfType<Text>(false))
+        if (t->gameObject().name == "BacklogRemembered") remembered = &t->transform();
+    ASSERT_TRUE(remembered);
+    const std::string shown = remembered->gameObject().GetComponent<Text>()->text;
+    EXPECT_NE(shown.find(Localization::Get("UI_Remembered")), std::string::npos) << shown;
+    EXPECT_NE(shown.find(Localization::Get("L01_A2")), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(Localization::Get("L02_A1")), std::string::npos) << shown;
 }
 
 TEST(LevelHud, EscapeOpensAndClosesPauseOneStepAtATime) {

@@ -1,5 +1,5 @@
 // The per-frame scene walk: 3D through the main camera, then canvases by sorting order.
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "engine/render/TextFit.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/StableSort.h"
 #include "engine/core/World.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/render/Camera.h"
@@ -204,8 +205,11 @@ void SceneRenderer::RenderFrame() {
     for (Selectable* sel : RenderRegistry<Selectable>::InSceneOrder()) {
         if (!shown(sel)) continue;
         Graphic* target = sel->targetGraphic ? sel->targetGraphic.get() : sel->gameObject().GetComponent<Graphic>();
-        if (target) tints_[target] = sel->CurrentTint();
+        if (target) tints_.push_back({target, sel->CurrentTint()});
     }
+    // Sorted by graphic for the canvas pass's lookups; the storage stays between frames, so
+    // refilling it allocates nothing. Stable: of two selectables on one graphic the later wins.
+    StableSort(tints_, tintScratch_, [](const Tint& a, const Tint& b) { return a.graphic < b.graphic; });
 
     if (cam) {
         renderer_.SetCamera({cam->View(), cam->Projection(), cam->transform().position()});
@@ -264,7 +268,7 @@ void SceneRenderer::RenderFrame() {
                 renderer_.DrawMesh(id, model, Material{Color{tint.r, tint.g, tint.b, opacity * darkness}, 0, 0.0f, true});
             }
         }
-        std::stable_sort(sprites.begin(), sprites.end(), [](SpriteRenderer* a, SpriteRenderer* b) {
+        StableSort(sprites, spriteScratch_, [](SpriteRenderer* a, SpriteRenderer* b) {
             return a->sortingOrder < b->sortingOrder;
         });
         for (SpriteRenderer* s : sprites) {
@@ -281,12 +285,18 @@ void SceneRenderer::RenderFrame() {
         }
     }
 
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    StableSort(canvases, canvasScratch_, [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* cv : canvases) DrawCanvas(*cv);
 
     renderer_.EndFrame();
     if (++frames_ % kPurgeEveryFrames == 0) Purge();
+}
+
+glm::vec4 SceneRenderer::TintOf(const Graphic* g) const {
+    // The last entry of g's run (the selectable latest in scene order), else none.
+    auto after = std::upper_bound(tints_.begin(), tints_.end(), g, [](const Graphic* x, const Tint& t) { return x < t.graphic; });
+    if (after == tints_.begin() || std::prev(after)->graphic != g) return glm::vec4(1.0f);
+    return std::prev(after)->tint;
 }
 
 void SceneRenderer::DrawCanvas(Canvas& canvas) {
@@ -297,8 +307,7 @@ void SceneRenderer::DrawCanvas(Canvas& canvas) {
         float unit = 1;
         if (!PixelRect(*g, r, &unit) || r.w <= 0 || r.h <= 0) continue;
         if (auto* img = dynamic_cast<Image*>(g)) {
-            auto it = tints_.find(g);
-            DrawImage(*img, r, unit, it == tints_.end() ? glm::vec4(1.0f) : it->second);
+            DrawImage(*img, r, unit, TintOf(g));
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
             DrawText(*txt, r, unit);
         }

@@ -1,4 +1,4 @@
-#include "game/personal/TextLook.h"
+#include "game/dialogue/TextLook.h"
 
 #include "engine/core/Prefs.h"
 #include "engine/ui/Graphic.h"

@@ -1,6 +1,6 @@
 // Paints the menu artwork with anti-aliased distance shapes: soft gradients, the girls'
 // faces and hair, hearts and glows. Everything is in unit coordinates (x right, y down).
-#include "scenes/menu/MenuArt.h"
+#include "scenes/ui/MenuArt.h"
 
 #include <algorithm>
 #include <array>

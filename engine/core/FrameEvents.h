@@ -1,22 +1,15 @@
 // This frame's input as plain data: pointer (mouse and touch unified), keys, text input, resize, quit.
-// The window fills it once per frame; the engine core and UI read it without knowing SDL.
+// The platform's window fills it once per frame and the core's input state reads it
+// (InputState::Feed): the data lives in the core, so the core knows no window and nothing
+// below the window knows SDL.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace kemora {
+#include "engine/core/Key.h"
 
-// Keys the engine and game name; anything else arrives as Key::Other with its SDL scancode.
-enum class Key : std::uint8_t {
-    Other,
-    Escape, Return, Space, Backspace, Tab, Delete, Insert,
-    Left, Right, Up, Down, Home, End, PageUp, PageDown,
-    Shift, Ctrl, Alt,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-};
+namespace kemora {
 
 enum class PointerPhase : std::uint8_t { Down, Up, Move };
 

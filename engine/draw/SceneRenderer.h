@@ -104,7 +104,14 @@ private:
     };
     std::unordered_map<const Texture2D*, TextureEntry> textures_;
     std::unordered_map<const MeshData*, MeshEntry> meshes_;
-    std::unordered_map<const Graphic*, glm::vec4> tints_;  // this frame's widget tints
+    // This frame's widget tints, sorted by graphic (a vector: refilled every frame without
+    // allocating once it has grown).
+    struct Tint {
+        const Graphic* graphic;
+        glm::vec4 tint;
+    };
+    std::vector<Tint> tints_;
+    glm::vec4 TintOf(const Graphic* g) const;
     std::vector<glm::mat4> bones_;
     std::shared_ptr<const MeshData> shadowMesh_;  // kept: a released mesh could not be uploaded again
     std::vector<Graphic*> graphics_;
@@ -113,6 +120,10 @@ private:
     std::vector<SkinnedMeshRenderer*> skinned_;
     std::vector<SpriteRenderer*> sprites_;
     std::vector<Canvas*> canvases_;
+    // Working storage of this frame's sorts (StableSort), kept so sorting allocates nothing.
+    std::vector<Tint> tintScratch_;
+    std::vector<SpriteRenderer*> spriteScratch_;
+    std::vector<Canvas*> canvasScratch_;
 };
 
 }  // namespace kemora
