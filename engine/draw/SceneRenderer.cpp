@@ -12,6 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ContactShadow.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderRegistry.h"
 #include "engine/render/SceneLighting.h"
@@ -245,6 +246,27 @@ void SceneRenderer::RenderFrame() {
             // Skin matrices already carry mesh space to the world.
             s->SkinMatrices(bones_);
             renderer_.DrawMesh(id, glm::mat4(1.0f), material(s->material), bones_);
+        }
+        // Contact shadows, after the meshes (blended): as dark as the key light is strong (a
+        // day's sun, then a sunset's, a rainy sky's and a night's) and coloured by the ambient,
+        // so a night's shadows are softer and bluer.
+        {
+            const glm::vec3 k = lighting.keyColor;
+            const float key = 0.2126f * k.r + 0.7152f * k.g + 0.0722f * k.b;
+            const float darkness = std::clamp(0.15f + 0.75f * key, 0.25f, 0.85f);
+            const glm::vec3 tint = lighting.ambient * 0.18f;
+            for (ContactShadow* s : RenderRegistry<ContactShadow>::InSceneOrder()) {
+                if (!shown(s)) continue;
+                glm::vec3 at;
+                float scale = 1, opacity = 0;
+                if (!s->Placement(at, scale, opacity)) continue;
+                if (!shadowMesh_) shadowMesh_ = ContactShadowMesh();
+                MeshId id = MeshFor(shadowMesh_);
+                if (!id) continue;
+                glm::mat4 model = glm::translate(glm::mat4(1.0f), at) *
+                                  glm::scale(glm::mat4(1.0f), glm::vec3(s->halfWidth * scale, s->depth * scale, 1.0f));
+                renderer_.DrawMesh(id, model, Material{Color{tint.r, tint.g, tint.b, opacity * darkness}, 0, 0.0f, true});
+            }
         }
         StableSort(sprites, spriteScratch_, [](SpriteRenderer* a, SpriteRenderer* b) {
             return a->sortingOrder < b->sortingOrder;

@@ -51,6 +51,11 @@ public:
 
     size_t cachedTextures() const { return textures_.size(); }
     size_t cachedMeshes() const { return meshes_.size(); }
+    // The mesh every contact shadow is drawn with (none before the first shadow was drawn).
+    MeshId shadowMesh() const {
+        auto it = shadowMesh_ ? meshes_.find(shadowMesh_.get()) : meshes_.end();
+        return it == meshes_.end() ? 0 : it->second.id;
+    }
     // Where a graphic was laid out in drawable pixels this frame (origin top-left); false when it
     // has no canvas or is behind the camera.
     bool PixelRect(const Graphic& g, Rect& out, float* unit = nullptr) const;
@@ -108,6 +113,7 @@ private:
     std::vector<Tint> tints_;
     glm::vec4 TintOf(const Graphic* g) const;
     std::vector<glm::mat4> bones_;
+    std::shared_ptr<const MeshData> shadowMesh_;  // kept: a released mesh could not be uploaded again
     std::vector<Graphic*> graphics_;
     // This frame's renderables and canvases; kept between frames so a frame allocates nothing.
     std::vector<MeshRenderer*> meshList_;

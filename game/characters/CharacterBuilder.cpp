@@ -6,6 +6,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/World.h"
+#include "engine/render/ContactShadow.h"
 #include "game/characters/MeshBuilder.h"
 
 namespace kemora {
@@ -404,6 +405,9 @@ CharacterParts BuildCharacterObjects(World& world, const CharacterDesc& d, const
     for (int i = 0; i < kHumanBoneCount; ++i) anim->skeleton.bones[i] = bones[i];
     anim->skeleton.CaptureRest();
     parts.animator = anim;
+    // A soft shadow on the ground under the feet, in the space the character stands in.
+    if (parent) root->AddComponent<ContactShadow>()->ground = &parent->gameObject();
+    else root->AddComponent<ContactShadow>();
     return parts;
 }
 

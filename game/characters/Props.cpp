@@ -1,12 +1,15 @@
 // Prop shapes.
 #include "game/characters/Props.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/ContactShadow.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/core/Transform.h"
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/characters/MeshBuilder.h"
@@ -240,6 +243,17 @@ bool BuildProp(GameObject& object, const std::string& kind) {
     auto* r = object.AddComponent<MeshRenderer>();
     r->mesh = std::move(mesh);
     r->material.rim = 0.1f;
+    // Things standing on the ground cast a soft shadow as wide as they are (sky things and
+    // cards do not); one lifted onto a table is too high up for it to show.
+    if (PropStand stand = PropStandFor(kind); stand == PropStand::Behind || stand == PropStand::Held) {
+        float half = 0.0f;
+        for (const glm::vec3& p : r->mesh->positions) half = std::max(half, std::abs(p.x));
+        auto* shadow = object.AddComponent<ContactShadow>();
+        if (Transform* parent = object.transform().parent()) shadow->ground = &parent->gameObject();
+        shadow->halfWidth = std::clamp(half * 1.1f, 0.08f, 1.2f) * object.transform().localScale.x;
+        shadow->depth = std::clamp(half * 0.3f, 0.05f, 0.16f);
+        shadow->goneAt = 0.6f;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Builds the runner stage: bodies and colliders, obstacle templates (bench, puddle, bin,
 // flowers), background pieces, the score/progress/game-over panels, the per-level records,
 // the per-girl captions, the proposal level's scripted run and the reaction timeline.
+#include "engine/render/ContactShadow.h"
 #include "scenes/level/MiniGameStage.h"
 
 #include "engine/core/ContentFile.h"
@@ -140,6 +141,12 @@ DinoController* MakeRunner(World& w, Transform* parent, const std::string& name,
     GameObject* model = BuildCharacter(w, girl ? "girl" : "man", girlType, &r->transform());
     model->transform().localPosition = {0.0f, -0.52f, 0.0f};
     model->transform().SetLocalEulerAngles({0.0f, 90.0f, 0.0f});
+    // Its shadow lies on the pavement's front face (the track's space), not in the jumping body's.
+    if (auto* shadow = model->GetComponent<ContactShadow>()) {
+        shadow->ground = &parent->gameObject();
+        shadow->groundY = 0.0f;
+        shadow->frontZ = kRunnerZ - 1.23f;
+    }
     auto* amin = model->GetComponent<Animator>();
     if (amin) {
         amin->runtimeAnimatorController = RunnerController();
