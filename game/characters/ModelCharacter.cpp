@@ -9,6 +9,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/ContentFile.h"
 #include "engine/core/World.h"
+#include "engine/render/ContactShadow.h"
 #include "game/characters/CharacterFace.h"
 
 namespace kemora {
@@ -229,6 +230,10 @@ CharacterParts BuildModelCharacterObjects(World& world, const ModelFile& m, cons
         f->part = std::move(face);
         f->speaker = objectName == "girl" || objectName == "man" ? objectName : "";
     }
+    // A soft shadow on the ground under the feet, in the space the character stands in (as the
+    // built-from-proportions characters have).
+    if (parent) root->AddComponent<ContactShadow>()->ground = &parent->gameObject();
+    else root->AddComponent<ContactShadow>();
     return parts;
 }
 

@@ -69,13 +69,16 @@ struct LineSpan {
     double start, end;
     TextEffct* fx;
 };
-std::vector<LineSpan> LineSpans(const PlayableDirector& d) {
+// `typing` finds the line under an activation (ReadingPace keeps what it found, so the walk down
+// the activation's objects is not made every frame).
+template <class Typing>
+std::vector<LineSpan> LineSpans(const PlayableDirector& d, Typing typing) {
     const auto spans = d.LiveActivations();
     std::vector<const GameObject*> driven;
     for (const auto& s : spans) driven.push_back(s.object);
     std::vector<LineSpan> out;
     for (const auto& s : spans) {
-        TextEffct* fx = s.object->GetComponentInChildren<TextEffct>(true);
+        TextEffct* fx = typing(*const_cast<GameObject*>(s.object));
         if (!fx) continue;
         const Transform* t = &fx->gameObject().transform();
         while (t && std::find(driven.begin(), driven.end(), &t->gameObject()) == driven.end()) t = t->parent();
@@ -267,7 +270,7 @@ void ReadingPace::KeepResumeLine(PlayableDirector& d) {
     if (MemoryRun::active()) return;                // a replayed memory is no place in the story
     const double wall = FirstWall(d);
     double best = resumeLine_;
-    for (const LineSpan& span : LineSpans(d)) {
+    for (const LineSpan& span : LineSpans(d, [this](GameObject& o) { return TypingUnder(o); })) {
         if (span.start <= best || span.start >= wall || span.start > d.time()) continue;
         TextEffct* fx = span.fx;
         if (!fx->showing() || fx->typing() || fx->partIndex() + 1 < fx->partCount()) continue;
@@ -292,7 +295,7 @@ ReadingPace::Rollback ReadingPace::RollBack() {
     // The line showing now (the latest one on), else the last one that was on.
     double showing = -1, last = -1;
     std::vector<double> starts;
-    for (const LineSpan& span : LineSpans(*d)) {
+    for (const LineSpan& span : LineSpans(*d, [this](GameObject& o) { return TypingUnder(o); })) {
         starts.push_back(span.start);
         if (span.start <= now && span.end > now) showing = std::max(showing, span.start);
         if (span.start <= now) last = std::max(last, span.start);
@@ -339,7 +342,7 @@ void ReadingPace::Update() {
     // A line a rollback went back to shows whole as it comes on.
     if (showWhole_ >= 0)
         if (PlayableDirector* d = Current()) {
-            for (const LineSpan& span : LineSpans(*d))
+            for (const LineSpan& span : LineSpans(*d, [this](GameObject& o) { return TypingUnder(o); }))
                 if (span.start == showWhole_)
                     if (TextEffct* fx = span.fx; fx->showing()) {
                         fx->Hurry();

@@ -26,6 +26,8 @@ void NetworkWatcher::Awake() { lastReachable = true; }
 void NetworkWatcher::Start() {
     if (dinoPanel) dinoPanel->SetActive(false);
     lastReachable = Reachability::IsReachable();
+    // From here on a change is noticed; a scene that starts offline has nothing to change from.
+    Log::Info(std::string("NetworkWatcher: watching the connection (") + (lastReachable ? "online" : "offline") + ")");
 }
 
 void NetworkWatcher::Update() {

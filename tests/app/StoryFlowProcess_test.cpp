@@ -112,6 +112,7 @@ wait_for() {
   done
 }
 wait_for "STAGE: level 0" || exit 11
+wait_for "NetworkWatcher: watching the connection (online" || exit 16
 ip link set v0 down
 wait_for "NetworkWatcher: offline" || exit 12
 wait_for "APP: screenshot saved" || exit 13

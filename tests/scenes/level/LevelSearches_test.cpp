@@ -10,7 +10,7 @@
 #include "engine/platform/NullRenderer.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/render/Camera.h"
-#include "engine/render/SceneRenderer.h"
+#include "engine/draw/SceneRenderer.h"
 #include "game/dialogue/ReadingSettings.h"
 #include "game/progress/KemoraData.h"
 #include "engine/core/Prefs.h"
