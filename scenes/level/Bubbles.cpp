@@ -21,7 +21,6 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
 #include "game/dialogue/LineFit.h"
-#include "game/dialogue/ReadingSettings.h"
 #include "game/dialogue/TextEffct.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/EndGame.h"
@@ -461,10 +460,7 @@ void BubbleLayout::Apply() {
 
 void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::string& term,
                        bool screenSpace, Transform* stageRoot, double seconds, bool echo) {
-    // A run that keeps the seed scene draws no bubbles: the width estimate serves it, without
-    // opening a font.
-    const bool keepsSeed = ReadingSettings::KeepsSeedScene();
-    if (!keepsSeed) UseRealTextMeasure();
+    UseRealTextMeasure();  // the font's own widths (the estimate serves without a font)
     const float scale = textlook::Scale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
     World& w = say.world();
@@ -504,7 +500,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         layout->fx = fx;
         layout->label = fx->text;
         layout->nameLabel = nt;
-        if (!keepsSeed && speakerRoot && SpeakerAnimator(speakerRoot)) {
+        if (speakerRoot && SpeakerAnimator(speakerRoot)) {
             auto* m = say.AddComponent<MessagePlace>();
             m->holder = say.GetComponent<RectTransform>();
             m->speaker = speakerRoot;
@@ -528,16 +524,13 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         layout->bubble = bubbleRect(fx);
         layout->fx = fx;
         layout->label = fx->text;
-        if (!keepsSeed) {
-            auto* safe = say.AddComponent<BubbleSafeArea>();
-            safe->slide = bubbleRect(fx);
-            safe->holder = holder->GetComponent<RectTransform>();
-            safe->speaker = speakerRoot;
-            layout->safe = safe;
-        }
-        // The tail: two dots stepping down toward the speaker (left out with fast reading, which
-        // keeps the story's own scene objects).
-        for (int i = 0; i < 2 && !keepsSeed; ++i) {
+        auto* safe = say.AddComponent<BubbleSafeArea>();
+        safe->slide = bubbleRect(fx);
+        safe->holder = holder->GetComponent<RectTransform>();
+        safe->speaker = speakerRoot;
+        layout->safe = safe;
+        // The tail: two dots stepping down toward the speaker.
+        for (int i = 0; i < 2; ++i) {
             GameObject* dot = w.CreateObject("Tail", &holder->transform());
             Rect(*dot, {30.0f, 30.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.0f});
             auto* img = dot->AddComponent<Image>();

@@ -49,7 +49,6 @@ void Segments(Transform& page, const std::string& name, float x, float y, float 
 }  // namespace
 
 void BuildReadingSettingsRow(Transform& g) {
-    if (ReadingSettings::KeepsSeedScene()) return;
     const float y = -500;
     Text* reading = ui::MakeLabel(g, Caption("SET_Reading", "Đọc"), {.anchor = {0, 1}, .position = {65, y}, .size = {100, 50}},
                                   theme::kBodySize, theme::kText, TextAlign::Left);
