@@ -376,6 +376,11 @@ protected:
 
 private:
     void Follow() {
+        // The echo learns its text (the chosen answer) as it loads: sized for it from then on.
+        if (echo && fx && fx->lineText() != echoSizedFor_) {
+            echoSizedFor_ = fx->lineText();
+            Apply();
+        }
         const std::string key = Key();
         if (key == built_) return;
         const bool first = built_.empty();
@@ -385,6 +390,7 @@ private:
         if (!echo && fx) fx->Retext(ResolveNameTokens(Localization::Get(term)));
     }
     std::string built_;
+    std::string echoSizedFor_;
 
 public:
     void MarkBuilt() { built_ = Key(); }
@@ -395,7 +401,9 @@ public:
 void BubbleLayout::Apply() {
     const float scale = textlook::Scale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
-    const std::string line = echo ? std::string() : ResolveNameTokens(Localization::Get(term));
+    // The text it types: the line with the names put in, or the echo's answer once known.
+    const std::string line = echo ? (fx ? fx->lineText() : std::string()) : ResolveNameTokens(Localization::Get(term));
+    const bool sized = !echo || !line.empty();  // an echo not loaded yet takes the widest size
     const bool man = speaker == "man";
     if (TextEffct* e = fx.get()) {
         e->splitWidth = fit.maxWidth;
@@ -413,7 +421,7 @@ void BubbleLayout::Apply() {
     };
     if (screenSpace) {
         const glm::vec2 bubbleSize =
-            echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 104.0f * scale) : FitSize(line, fit, 16.0f);
+            sized ? FitSize(line, fit, 16.0f) : glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 104.0f * scale);
         const float nameH = 36.0f;
         set(bubble, bubbleSize, {0.0f, 0.0f});
         if (Text* t = label.get()) set(Ref<RectTransform>(t->rectTransform()), bubbleSize - glm::vec2(36.0f, 16.0f), {0.0f, 0.0f});
@@ -428,8 +436,8 @@ void BubbleLayout::Apply() {
         if (MessagePlace* m = message.get()) m->size = {bubbleSize.x, bubbleSize.y + nameH + 4.0f};
         return;
     }
-    glm::vec2 bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f)
-                                : FitSize(line, fit, 14.0f);
+    glm::vec2 bubbleSize = sized ? FitSize(line, fit, 14.0f)
+                                 : glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f);
     const float tail = 34.0f * scale;
     const bool pictured = man || speaker == "girl" || speaker == "AlonMan";
     const float pictureRoom = pictured ? 40.0f : 0.0f;
