@@ -192,13 +192,19 @@ struct Placement {
     bool beside;
 };
 Placement PlaceBubble(glm::vec2 face, float headR, float half, float height, float tail, float lo, float hi,
-                      float floor, float roof, float middle, const std::vector<glm::vec2>& others, float otherR) {
+                      float floor, float roof, float middle, const std::vector<glm::vec2>& others, float otherR,
+                      bool stepAside = false) {
     const float gap = headR * 0.15f;
     Placement p{face.x, face.y + headR + gap + tail, false};
     auto clampX = [&](float x) { return std::clamp(x, lo + half, std::max(lo + half, hi - half)); };
     auto covers = [&](const Placement& q, glm::vec2 o) {
         return o.x + otherR > q.x - half && o.x - otherR < q.x + half && o.y + otherR > q.bottom && o.y - otherR < q.bottom + height;
     };
+    if (stepAside) {
+        // Under the faces, over the speaker's body: the heads and the room above stay clear.
+        const float top = face.y - headR * 1.4f;
+        return {clampX(face.x), std::max(floor, top - height), true};
+    }
     if (p.bottom + height > roof) {
         // No room for the whole tail: under the roof, as long as the bubble clears the face
         // itself (it may sit over the top of the hair).
@@ -257,6 +263,7 @@ class BubbleSafeArea : public Component {
 public:
     Ref<RectTransform> holder, slide, name;  // moved in canvas units
     Ref<GameObject> speaker;
+    Ref<TextEffct> typing;  // the bubble's line
     float halfWidth = 0;  // the bubble's half width, canvas units
     float height = 0;     // the bubble and its name, canvas units
     float tail = 0;       // the tail under the bubble, canvas units
@@ -289,7 +296,12 @@ protected:
         for (auto& [who, at] : Faces(world()))
             if (who != own && std::abs(at.z - face.z) < 6.0f) others.emplace_back(at.x, at.y);
         const float half = halfWidth * kUnit, h = height * kUnit, t = tail * kUnit;
-        Placement place = PlaceBubble({face.x, face.y}, kHeadRadius, half, h, t, lo, hi, floor, roof, c.x, others, kHeadRadius);
+        // A line still showing when a newer one comes on (fast reading never holds it) steps
+        // down under the faces and leaves the room above the heads to the newer one.
+        const TextEffct* line = typing.get();
+        const bool stepAside = line && TextEffct::NewerWorldLineShowing(*line);
+        Placement place =
+            PlaceBubble({face.x, face.y}, kHeadRadius, half, h, t, lo, hi, floor, roof, c.x, others, kHeadRadius, stepAside);
         // The canvas turns with its speaker (who faces the camera, so its x runs against the
         // world's): a world offset becomes canvas units along the canvas's own x.
         const float along = transform().right().x;
@@ -536,6 +548,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         safe->slide = bubbleRect(fx);
         safe->holder = holder->GetComponent<RectTransform>();
         safe->speaker = speakerRoot;
+        safe->typing = fx;
         layout->safe = safe;
         // The tail: two dots stepping down toward the speaker.
         for (int i = 0; i < 2; ++i) {
