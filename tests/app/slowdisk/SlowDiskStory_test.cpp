@@ -1,0 +1,114 @@
+// A whole story played in a real window on a slow disk: every durable write takes 30 ms (the
+// atomic writer's hook sleeps), and none of them is made on the frame thread — so no frame
+// spends that time, or any, in file writes — while every save still lands: once the story is
+// over and the game has quit, the store holds the last level and the memories file is there.
+// Counted, not timed: the hook notes which thread called it.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/App.h"
+#include "app/StoryRunModes.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "game/story/Memories.h"
+#include "scenes/Options.h"
+
+namespace kemora {
+namespace {
+
+struct Outcome {
+    int status = -1;          // the app's exit status
+    int writes = 0;           // durable writes made
+    int onFrameThread = 0;    // of them, made on the frame (main) thread
+    int frames = 0;
+};
+
+Outcome PlayOnSlowDisk(const std::string& dir) {
+    Log::SetConsole(false);
+    const pthread_t frameThread = pthread_self();
+    static std::atomic<int> writes{0}, onFrame{0};
+    SetWriteHookForTests([frameThread](const std::string&) {
+        ++writes;
+        if (pthread_equal(pthread_self(), frameThread)) ++onFrame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return 0;  // then the write goes ahead
+    });
+    std::vector<std::string> args = {"--data-dir", dir, "--seed", "3", "--window", "320x180", "--girl", "1",
+                                     "--autoplay", "best", "--until-level", "34"};
+    Outcome out;
+    ParseResult parsed = ParseOptions(args);
+    if (!parsed.ok) return out;
+    {
+        App app(parsed.options);
+        app.Boot();
+        if (StartStoryRunModes(app) >= 0) return out;
+        // Whole tenths a frame: the story's game time at a tenth of the frames a 60 Hz screen
+        // would draw; the saves come at the same moments of the story.
+        app.UseFixedStep(0.1);
+        Application::vSyncCount = 0;
+        app.AddFrameWatcher([&]() -> int {
+            ++out.frames;
+            return -1;
+        });
+        out.status = app.Run();
+    }  // the app is gone: quitting waited for the writer
+    SetWriteHookForTests(nullptr);
+    out.writes = writes.load();
+    out.onFrameThread = onFrame.load();
+    return out;
+}
+
+TEST(SlowDiskStory, NoFrameWritesAFileAndEverySaveLands) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    char tmpl[] = "/tmp/kemora-slowdisk-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();  // a fresh App in a process of its own
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        const Outcome o = PlayOnSlowDisk(dir);
+        [[maybe_unused]] ssize_t w = write(fds[1], &o, sizeof o);
+        _exit(0);
+    }
+    close(fds[1]);
+    Outcome o;
+    const ssize_t got = read(fds[0], &o, sizeof o);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof o)) << "the story ended without a result (status " << status << ")";
+    EXPECT_EQ(o.status, 0);
+    EXPECT_GT(o.frames, 1000);
+    EXPECT_GT(o.writes, 30) << "a whole story saves at every answer and level end";
+    EXPECT_EQ(o.onFrameThread, 0) << o.onFrameThread << " of " << o.writes << " durable writes ran on the frame thread";
+
+    std::ifstream in(dir + "/prefs.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json stored = nlohmann::json::parse(text.str(), nullptr, false);
+    ASSERT_TRUE(stored.is_object()) << "the store is whole after the slow disk";
+    EXPECT_EQ(stored.value("LEVEL_1", -1), 34) << "the last save of the story landed";
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + Memories::kFileName));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kemora
