@@ -1,0 +1,95 @@
+// The shot sizes and placements: each shot is a rule on the framed actors' span and faces.
+#include "scenes/level/CameraShots.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kemora {
+
+namespace {
+
+constexpr float kAspect = 16.0f / 9.0f;  // the narrowest landscape screen the shots are made for
+
+struct Word {
+    const char* word;
+    ShotKind shot;
+};
+constexpr Word kWords[] = {{"wide", ShotKind::wide},         {"establishing", ShotKind::wide}, {"two", ShotKind::two},
+                           {"close", ShotKind::close},       {"over", ShotKind::over},         {"reaction", ShotKind::reaction},
+                           {"question", ShotKind::question}};
+
+float FaceOf(const FramedActor& a) { return a.sitting ? kFaceSitting : kFaceStanding; }
+
+}  // namespace
+
+const char* ShotName(ShotKind shot) {
+    for (const Word& w : kWords)
+        if (w.shot == shot) return w.word;
+    return "";
+}
+
+std::optional<ShotKind> ShotNamed(const std::string& word) {
+    for (const Word& w : kWords)
+        if (word == w.word) return w.shot;
+    return std::nullopt;
+}
+
+const char* ShotWords() { return "wide, establishing, two, close, over, reaction, question"; }
+
+FramedView FrameShot(const CameraFraming& f, const std::vector<FramedActor>& actors) {
+    FramedView v;
+    if (actors.empty()) return v;
+    float lo = actors.front().at.x, hi = lo, face = 0;
+    for (const FramedActor& a : actors) {
+        lo = std::min(lo, a.at.x);
+        hi = std::max(hi, a.at.x);
+        face = std::max(face, FaceOf(a));
+    }
+    const float span = hi - lo, mid = 0.5f * (lo + hi);
+    auto lens = [&](float own) { return std::clamp(f.lens.value_or(own), kMinLens, kMaxLens); };
+    switch (f.shot) {
+        case ShotKind::wide: {
+            // The place around everyone framed, the ground low in the view.
+            v.size = lens(std::max(2.6f, (0.5f * span + 1.8f) / kAspect));
+            v.centre = {mid, 0.62f * v.size};
+            break;
+        }
+        case ShotKind::two: {
+            // Both whole, heads in the upper third, a little room on either side.
+            v.size = lens(std::max(1.45f, (0.5f * span + 1.0f) / kAspect));
+            v.centre = {mid, face - 0.2f * v.size};
+            break;
+        }
+        case ShotKind::close:
+        case ShotKind::reaction: {
+            // Head and shoulders of the first actor; the reaction a touch wider, so the body
+            // shows how the line landed.
+            const FramedActor& a = actors.front();
+            v.size = lens(f.shot == ShotKind::close ? 0.95f : 1.15f);
+            v.centre = {a.at.x, FaceOf(a) - 0.1f * v.size};
+            break;
+        }
+        case ShotKind::over: {
+            // The subject a third in from its side, the other actor's shoulder at the far edge.
+            const FramedActor& s = actors.front();
+            const FramedActor& o = actors.size() > 1 ? actors[1] : actors.front();
+            const float d = o.at.x - s.at.x;
+            const float dir = d < 0 ? -1.0f : 1.0f;
+            const float halfW = std::max(1.0f, (std::abs(d) + 0.3f) * 0.75f);
+            v.size = lens(std::clamp(halfW / kAspect, 0.9f, 2.5f));
+            const float w = v.size * kAspect;
+            v.centre = {s.at.x + dir * w / 3.0f, FaceOf(s) - 0.15f * v.size};
+            break;
+        }
+        case ShotKind::question: {
+            // Both faces high in the view, above the question card on the lower part.
+            v.size = lens(std::max(1.5f, (0.5f * span + 1.0f) / kAspect));
+            v.centre = {mid, face - kQuestionFaceRise * v.size};
+            break;
+        }
+    }
+    v.centre += f.offset;
+    return v;
+}
+
+}  // namespace kemora
