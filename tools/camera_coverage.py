@@ -119,6 +119,25 @@ def place(beats, shots):
     return out
 
 
+def closing_shots(name, beats):
+    """The last level's endings each close on their own picture, a second before the score
+    reveal: the one left alone small in the night square, a parting seen from afar, the couple
+    close together, and the wedding's families around the couple."""
+    reveals = sorted(b["at"] for b in beats if b.get("show") == "EndingReveal")
+    out = []
+    for i, at in enumerate(reveals):
+        t = at - 1.2
+        if name.startswith("false1"):
+            out.append(cam(t, ["man"], "wide", dur=1.2, size=3.8))
+        elif name.startswith("false2"):
+            out.append(cam(t, PAIR, "wide", dur=1.2, size=2.9))
+        elif i == 0 and len(reveals) > 1 or name == "good":
+            out.append(cam(t, PAIR, "two", dur=1.2, size=1.25))
+        else:
+            out.append(cam(t, ["MaMa", "man", "girl", "PaPa"], "wide", dur=1.2, size=2.7))
+    return out
+
+
 def with_keys(shots, keys):
     times = {k["at"] for k in keys}
     return [s for s in shots if s["at"] not in times] + [dict(k) for k in keys]
@@ -141,6 +160,8 @@ def main():
         for name, beats in level.get("groups", {}).items():
             first = min((b["at"] for b in beats), default=q["at"] if q else 0.0)
             gshots = coverage(beats, on_stage, first, opening=False)
+            if idx == 33:
+                gshots += closing_shots(name, beats)
             gshots = with_keys(gshots, keys.get(name, []) + keys.get("*", []))
             level["groups"][name] = place(beats, gshots)
         levels_lib.save_level(content, level)
