@@ -158,7 +158,8 @@ def main():
         del chapter
         level["script"] = place(level.get("script", []), shots)
         for name, beats in level.get("groups", {}).items():
-            first = min((b["at"] for b in beats), default=q["at"] if q else 0.0)
+            # From the question on: the line that answers it speaks under the branch's first shot.
+            first = q["at"] if q else min((b["at"] for b in beats), default=0.0)
             gshots = coverage(beats, on_stage, first, opening=False)
             if idx == 33:
                 gshots += closing_shots(name, beats)

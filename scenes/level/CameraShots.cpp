@@ -20,6 +20,14 @@ constexpr Word kWords[] = {{"wide", ShotKind::wide},         {"establishing", Sh
 
 float FaceOf(const FramedActor& a) { return a.sitting ? kFaceSitting : kFaceStanding; }
 
+// The view's centre height for a shot that plays lines: the face low enough that a line's bubble
+// (which keeps its size on screen, about 0.38 of the view's height with its name and tail) fits
+// between the hair and the HUD band at the top.
+constexpr float kHeadTop = 0.41f;       // face to the top of the hair, with the bubble's gap
+constexpr float kBubbleShare = 0.76f;   // a bubble's height, in view half heights
+constexpr float kRoofShare = 0.74f;     // the HUD band leaves the view's top 0.26 half heights
+float Headroom(float face, float size) { return face + kHeadTop + (kBubbleShare - kRoofShare) * size; }
+
 }  // namespace
 
 const char* ShotName(ShotKind shot) {
@@ -56,8 +64,8 @@ FramedView FrameShot(const CameraFraming& f, const std::vector<FramedActor>& act
         }
         case ShotKind::two: {
             // Both whole, heads in the upper third, a little room on either side.
-            v.size = lens(std::max(1.45f, (0.5f * span + 1.0f) / kAspect));
-            v.centre = {mid, face - 0.2f * v.size};
+            v.size = lens(std::max(1.8f, (0.5f * span + 1.0f) / kAspect));
+            v.centre = {mid, Headroom(face, v.size)};
             break;
         }
         case ShotKind::close:
@@ -65,8 +73,8 @@ FramedView FrameShot(const CameraFraming& f, const std::vector<FramedActor>& act
             // Head and shoulders of the first actor; the reaction a touch wider, so the body
             // shows how the line landed.
             const FramedActor& a = actors.front();
-            v.size = lens(f.shot == ShotKind::close ? 0.95f : 1.15f);
-            v.centre = {a.at.x, FaceOf(a) - 0.1f * v.size};
+            v.size = lens(f.shot == ShotKind::close ? 1.5f : 1.65f);
+            v.centre = {a.at.x, Headroom(FaceOf(a), v.size)};
             break;
         }
         case ShotKind::over: {
@@ -76,9 +84,9 @@ FramedView FrameShot(const CameraFraming& f, const std::vector<FramedActor>& act
             const float d = o.at.x - s.at.x;
             const float dir = d < 0 ? -1.0f : 1.0f;
             const float halfW = std::max(1.0f, (std::abs(d) + 0.3f) * 0.75f);
-            v.size = lens(std::clamp(halfW / kAspect, 0.9f, 2.5f));
+            v.size = lens(std::clamp(halfW / kAspect, 1.5f, 2.6f));
             const float w = v.size * kAspect;
-            v.centre = {s.at.x + dir * w / 3.0f, FaceOf(s) - 0.15f * v.size};
+            v.centre = {s.at.x + dir * w / 3.0f, Headroom(FaceOf(s), v.size)};
             break;
         }
         case ShotKind::question: {

@@ -119,9 +119,9 @@ struct QuestionLook {
         const float g = std::max(0.0f, scale - 1.0f);  // 0, 0.25 or 0.5
         QuestionLook l{};
         l.answerW = 900 + 240 * g;
-        l.answerH = 74 + 34 * g;
+        l.answerH = 74 + 60 * g;
         l.recordW = l.answerW + 20;
-        l.recordH = 86 + 34 * g;
+        l.recordH = 86 + 40 * g;
         l.cardW = l.answerW + 80;
         l.cardH = kPadTop + l.recordH + kGap + 3 * l.answerH + 2 * kAnswerGap + kPadBottom;  // 382 at the normal size
         l.recordY = kCardBottom + l.cardH - kPadTop - l.recordH * 0.5f;  // from the screen's bottom edge
