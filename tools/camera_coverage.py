@@ -161,7 +161,7 @@ def main():
             # Just after the question (the level stands at the question's time while the card is
             # up, and the selected branch's beats at that time would already play): the line
             # that answers it speaks under the branch's first shot.
-            first = q["at"] + 0.1 if q else min((b["at"] for b in beats), default=0.0)
+            first = round(q["at"] + 0.11, 3) if q else min((b["at"] for b in beats), default=0.0)
             gshots = coverage(beats, on_stage, first, opening=False)
             if idx == 33:
                 gshots += closing_shots(name, beats)
