@@ -14,6 +14,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
 #include "game/dialogue/ReadingPace.h"
+#include "game/minigame/MiniGameManager.h"
 #include "game/story/Answer.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Ending.h"
@@ -165,6 +166,23 @@ void LayOutQuestion(GameObject& record, RectTransform* card) {
                   {0, -(160 + 20 * g) - (124 + 40 * g) * float(a)}, {660, 112 + 40 * g});
 }
 
+// The question's answers take no click while the story's runner plays or waits on its game-over
+// panel (whose buttons may sit where the low card's answers are): a clear cover over them, shown
+// only then.
+class AnswersUnderRunner : public Component {
+public:
+    Ref<GameObject> cover;
+
+protected:
+    void LateUpdate() override {
+        GameObject* c = cover.get();
+        if (!c) return;
+        MiniGameManager* m = MiniGameManager::instance.get();
+        const bool runner = m && m->inStoryRun() && m->gameObject().activeInHierarchy();
+        if (c->activeSelf() != runner) c->SetActive(runner);
+    }
+};
+
 // The question records under the menu's content, one per level index (empty for a level
 // without a question): the question text, each girl's branches, the poses and the answers.
 void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const LevelData*>& byIndex) {
@@ -264,6 +282,11 @@ void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& u
     GameObject* content = Full(w, menu, "contentAnswerLevel");
     ui.contentAnswerLevel = content;
     BuildQuestionRecords(w, content, byIndex);
+    Image* cover = Named(ui::MakePanel(menu->transform(), {}, glm::vec4(0.0f), false), "RunnerCover");
+    cover->rectTransform()->Stretch();
+    cover->raycastTarget = true;
+    cover->gameObject().SetActive(false);
+    menu->AddComponent<AnswersUnderRunner>()->cover = &cover->gameObject();
     Ref<RectTransform> cardRect(card->rectTransform());
     UImanager::layoutQuestion = [cardRect](GameObject& record) { LayOutQuestion(record, cardRect.get()); };
     GameObject* animObj = w.CreateObject("QuestionMenuAnimator", &root->transform());
