@@ -19,6 +19,14 @@ PAIR = ("man", "girl")
 KEY_SHOTS = {
     # The bus stop: she waits alone in the rain before he comes.
     0: {"script": [{"at": 0.0, "camera": {"frame": ["girl"], "shot": "wide", "size": 2.8}, "dur": 0.0}]},
+    # The cinema: the place and its screen as they pick the film.
+    6: {"script": [{"at": 15.2, "camera": {"frame": ["man", "girl"], "shot": "wide"}, "dur": 0.0}]},
+    # The confession: her face as she waits for it.
+    13: {"script": [{"at": 23.1, "camera": {"frame": ["girl"], "shot": "close"}, "dur": 0.0}]},
+    # The proposal: everyone waiting in the square as she sees it, then the two of them at the kneel.
+    33: {"script": [
+        {"at": 93.88, "camera": {"frame": ["man", "girl", "CoupleGirl", "CoupleMan", "Waitress"], "shot": "wide"}, "dur": 0.0},
+        {"at": 99.68, "camera": {"frame": ["girl", "man"], "shot": "over"}, "dur": 0.0}]},
 }
 
 

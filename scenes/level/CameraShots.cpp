@@ -78,7 +78,7 @@ FramedView FrameShot(const CameraFraming& f, const std::vector<FramedActor>& act
             break;
         }
         case ShotKind::over: {
-            // The subject toward the middle, the other actor's shoulder at the far edge.
+            // The subject a third in from its own side, the other actor toward the far side.
             const FramedActor& s = actors.front();
             const FramedActor& o = actors.size() > 1 ? actors[1] : actors.front();
             const float d = o.at.x - s.at.x;
@@ -86,10 +86,7 @@ FramedView FrameShot(const CameraFraming& f, const std::vector<FramedActor>& act
             const float halfW = std::max(1.0f, (std::abs(d) + 0.3f) * 0.75f);
             v.size = lens(std::clamp(halfW / kAspect, 1.5f, 2.6f));
             const float w = v.size * kAspect;
-            // The shoulder just inside the far edge; the subject kept well inside the view.
-            float x = o.at.x - dir * (w - 0.35f);
-            if (std::abs(s.at.x - x) > 0.6f * w) x = s.at.x + dir * w / 3.0f;
-            v.centre = {x, Headroom(FaceOf(s), v.size)};
+            v.centre = {s.at.x + dir * w / 3.0f, Headroom(FaceOf(s), v.size)};
             break;
         }
         case ShotKind::question: {

@@ -117,15 +117,20 @@ TEST(CameraShots, AShotIsPlacedFromWhereItsActorsStandAtThatTime) {
         // Any shot keeps the framed faces inside the view.
         EXPECT_LT(std::abs(clip->position->y - kFaceStanding), *clip->size) << c.beat;
     }
-    // An over-the-shoulder shot looks at the first actor with the second at the frame's edge.
-    std::vector<ContentIssue> issues;
-    LevelData level = Read(R"([{"at": 1, "camera": {"frame": ["girl", "man"], "shot": "over"}}])", issues);
-    const TimelineClip* over = CameraClip(CompileLevel(level), 1);
-    ASSERT_TRUE(over && over->position && over->size);
-    const float halfW = *over->size * 16.0f / 9.0f, x = over->position->x;
-    EXPECT_LT(std::abs(1.0f - x), halfW * 0.5f) << "the girl well inside the view";
-    EXPECT_GT(std::abs(-1.0f - x), halfW * 0.5f) << "the man toward its edge";
-    EXPECT_LT(std::abs(-1.0f - x), halfW + 0.4f) << "his shoulder still in the view";
+    // An over-the-shoulder shot looks at the first actor, a third in from its own side, with
+    // the second on the other side of the view; both ways round.
+    for (const char* frame : {R"(["girl", "man"])", R"(["man", "girl"])"}) {
+        std::vector<ContentIssue> issues;
+        LevelData level = Read(std::string(R"([{"at": 1, "camera": {"frame": )") + frame + R"(, "shot": "over"}}])", issues);
+        const TimelineClip* over = CameraClip(CompileLevel(level), 1);
+        ASSERT_TRUE(over && over->position && over->size) << frame;
+        const float halfW = *over->size * 16.0f / 9.0f, x = over->position->x;
+        const bool girlFirst = std::string(frame).find("girl") < std::string(frame).find("man");
+        const float subject = girlFirst ? 1.0f : -1.0f, shoulder = -subject;
+        EXPECT_NEAR(subject - x, subject * halfW / 3.0f, 1e-3) << frame << ": the subject a third in from its side";
+        EXPECT_LT((shoulder - x) * shoulder, halfW) << frame << ": the other one in the view";
+        EXPECT_GT((shoulder - x) * shoulder, 0.0f) << frame << ": on the other side";
+    }
 }
 
 // A level played from the menu to its question in a window of the given size.
