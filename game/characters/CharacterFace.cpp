@@ -1,7 +1,9 @@
 // The modelled face: blink, talk and expression as stepped shape key weights.
 #include "game/characters/CharacterFace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Time.h"
@@ -14,6 +16,36 @@ namespace {
 
 constexpr double kBlinkSeconds = 0.13;
 constexpr float kTalkRate = 9.0f;  // mouth openings a second, about a syllable's pace
+constexpr float kMouthRate = 18.0f;  // openings a second the mouth can move through
+
+// The base vowel of a Latin letter with diacritics, 0 for anything else.
+char BaseVowel(char32_t c) {
+    if (c < 0x80) {
+        char l = static_cast<char>(c | 0x20);
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? (std::strchr("aeiouy", l) ? l : 0) : 0;
+    }
+    // Latin-1 and Latin Extended-A vowels, by range: À-Å à-å a, È-Ë è-ë e, Ì-Ï ì-ï i, Ò-Ö Ø ò-ö ø o,
+    // Ù-Ü ù-ü u, Ý ý ÿ y, Ā-ą a, Ē-ě e, Ĩ-ı i, Ō-ő o, Ũ-ų u, Ŷ-Ÿ y, Ơ ơ o, Ư ư u.
+    static const struct {
+        char32_t lo, hi;
+        char v;
+    } ranges[] = {{0xC0, 0xC6, 'a'},   {0xE0, 0xE6, 'a'},   {0xC8, 0xCB, 'e'},   {0xE8, 0xEB, 'e'},   {0xCC, 0xCF, 'i'},
+                  {0xEC, 0xEF, 'i'},   {0xD2, 0xD6, 'o'},   {0xD8, 0xD8, 'o'},   {0xF2, 0xF6, 'o'},   {0xF8, 0xF8, 'o'},
+                  {0xD9, 0xDC, 'u'},   {0xF9, 0xFC, 'u'},   {0xDD, 0xDD, 'y'},   {0xFD, 0xFD, 'y'},   {0xFF, 0xFF, 'y'},
+                  {0x100, 0x105, 'a'}, {0x112, 0x11B, 'e'}, {0x128, 0x131, 'i'}, {0x14C, 0x151, 'o'}, {0x168, 0x173, 'u'},
+                  {0x176, 0x178, 'y'}, {0x1A0, 0x1A1, 'o'}, {0x1AF, 0x1B0, 'u'}};
+    for (auto& r : ranges)
+        if (c >= r.lo && c <= r.hi) return r.v;
+    // The Vietnamese block U+1EA0..U+1EF9 holds only vowels with tone marks, in pairs
+    // (capital, small) grouped by base: ạ..ặ a, ẹ..ệ e, ỉ ị i, ọ..ợ o, ụ..ự u, ỳ..ỹ y.
+    if (c >= 0x1EA0 && c <= 0x1EB7) return 'a';
+    if (c >= 0x1EB8 && c <= 0x1EC7) return 'e';
+    if (c >= 0x1EC8 && c <= 0x1ECB) return 'i';
+    if (c >= 0x1ECC && c <= 0x1EE3) return 'o';
+    if (c >= 0x1EE4 && c <= 0x1EF1) return 'u';
+    if (c >= 0x1EF2 && c <= 0x1EF9) return 'y';
+    return 0;
+}
 
 bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 
@@ -25,6 +57,24 @@ int FaceKey(const std::array<float, kFaceMorphCount>& w) {
 }
 
 }  // namespace
+
+float MouthOpening(char32_t c) {
+    switch (BaseVowel(c)) {
+        case 'a':
+        case 'o': return 1.0f;
+        case 'e': return 0.7f;
+        case 'i':
+        case 'u':
+        case 'y': return 0.5f;
+        default: break;
+    }
+    if (c == 'm' || c == 'M' || c == 'b' || c == 'B' || c == 'p' || c == 'P') return 0.0f;
+    // Other letters (đ, consonants of any script) part the lips a little; digits are read as words.
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == 0x110 || c == 0x111) return 0.2f;
+    if (c >= 0x80 && c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && !(c >= 0x3000 && c <= 0x303F) && c != 0xFFFD)
+        return 0.2f;
+    return 0.0f;
+}
 
 const char* FaceMorphName(FaceMorph m) {
     switch (m) {
@@ -54,8 +104,9 @@ FaceExpression CharacterFace::CurrentExpression() const {
     if (!a) return FaceExpression::Neutral;
     const std::string& s = a->currentState();
     if (Contains(s, "Sad") || Contains(s, "sad")) return FaceExpression::Sad;
-    if (s == "TucGian") return FaceExpression::Angry;
-    if (s == "laugh" || s == "celebrate") return FaceExpression::Happy;
+    if (s == "TucGian" || Contains(s, "angry")) return FaceExpression::Angry;
+    if (Contains(s, "shy") || s == "kneel") return FaceExpression::Shy;
+    if (s == "laugh" || s == "celebrate" || s == "hug" || Contains(s, "happy")) return FaceExpression::Happy;
     if (s == "fall") return FaceExpression::Surprised;
     return FaceExpression::Neutral;
 }
@@ -107,17 +158,30 @@ void CharacterFace::Update() {
     bool shut = eyesShut || (blinking && now < blinkUntil_);
     // Talk while the speaker's line types: the mouth opens and closes at a syllable's pace.
     bool talk = talking;
+    char32_t said = typed;
     if (!speaker.empty())
-        if (GameManager* gm = GameManager::instance.get())
-            talk = talk || (speaker == "girl" ? gm->girlIsTalking : speaker == "man" && gm->manIsTalking);
-    float mouth = 0.0f;
-    if (talk) {
+        if (GameManager* gm = GameManager::instance.get()) {
+            const bool girl = speaker == "girl", man = speaker == "man";
+            if ((girl && gm->girlIsTalking) || (man && gm->manIsTalking)) {
+                talk = true;
+                if (!said) said = girl ? gm->girlTyped : gm->manTyped;
+            }
+        }
+    // While the line types, the mouth eases toward the opening of the character typed last;
+    // with nothing typed to follow (the sheet's talking face) it opens at a syllable's pace.
+    float target = 0.0f;
+    if (talk && said) {
+        target = MouthOpening(said);
+    } else if (talk) {
         talkTime_ += Time::deltaTime();
         float s = std::sin(talkTime_ * kTalkRate * 3.14159265f);
-        mouth = s > 0.3f ? 1.0f : s > -0.3f ? 0.5f : 0.0f;
+        target = s > 0.3f ? 1.0f : s > -0.3f ? 0.5f : 0.0f;
     } else {
         talkTime_ = 0;
     }
+    const float step = kMouthRate * Time::deltaTime();
+    mouth_ = talk && !said ? target : mouth_ + std::clamp(target - mouth_, -step, step);
+    const float mouth = mouth_;
     std::array<float, kFaceMorphCount> w{};
     w[static_cast<int>(FaceMorph::Blink)] = shut ? 1.0f : 0.0f;
     w[static_cast<int>(FaceMorph::MouthOpen)] = mouth;

@@ -1,6 +1,7 @@
 // The face of a modelled character: sets the head mesh's shape keys from what the character is
-// doing. It blinks every few seconds, moves the mouth while the character's line is typing (the
-// girl's or the man's talking flag), and shows the expression of its animator's state (sad,
+// doing. It blinks every few seconds, shapes the mouth after each character the line types
+// while the character's line is typing (the girl's or the man's talking flag; open on vowels,
+// shut on pauses, still when typing stops), and shows the expression of its animator's state (sad,
 // angry, happy) or one set by hand. Faces change in steps (blink shut or open, the mouth at one
 // of three openings), and each face met is kept, so the GPU holds a handful of meshes per
 // character instead of receiving a new one every frame.
@@ -24,6 +25,11 @@ inline constexpr int kFaceMorphCount = 7;
 // The shape key names a character model's head holds ("Blink", "MouthOpen", "Happy", ...).
 const char* FaceMorphName(FaceMorph m);
 
+// How far a typed character opens the mouth: 1 for open vowels (a, o and their Vietnamese
+// forms with any diacritic: ă â á ờ ...), less for e, i, u, y and their forms, a little for
+// most consonants, 0 (closed) for the lip consonants m, b, p, for spaces and punctuation.
+float MouthOpening(char32_t c);
+
 enum class FaceExpression { Auto, Neutral, Happy, Sad, Surprised, Shy, Angry };
 // Parses "neutral", "happy", "sad", "surprised", "shy", "angry"; Auto for anything else.
 FaceExpression ParseFaceExpression(const std::string& name);
@@ -37,6 +43,8 @@ public:
     std::string speaker;
     FaceExpression expression = FaceExpression::Auto;
     bool talking = false;  // moves the mouth without the flag (the character sheet, tests)
+    // Shapes the mouth while talking, instead of the speaker's typed line (tests, the sheet).
+    char32_t typed = 0;
     bool blinking = true;
     bool eyesShut = false;  // holds the eyes shut (the character sheet's blink)
 
@@ -60,6 +68,7 @@ private:
     double nextBlink_ = 0;
     double blinkUntil_ = 0;
     float talkTime_ = 0;
+    float mouth_ = 0;  // the opening eased toward the typed character's
     unsigned seed_ = 1;
     bool ready_ = false;
 };
