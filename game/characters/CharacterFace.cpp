@@ -106,7 +106,7 @@ FaceExpression CharacterFace::CurrentExpression() const {
     if (Contains(s, "Sad") || Contains(s, "sad")) return FaceExpression::Sad;
     if (s == "TucGian" || Contains(s, "angry")) return FaceExpression::Angry;
     if (Contains(s, "shy") || s == "kneel") return FaceExpression::Shy;
-    if (s == "laugh" || s == "celebrate" || s == "hug" || Contains(s, "happy")) return FaceExpression::Happy;
+    if (Contains(s, "laugh") || s == "celebrate" || s == "hug" || Contains(s, "happy")) return FaceExpression::Happy;
     if (s == "fall") return FaceExpression::Surprised;
     return FaceExpression::Neutral;
 }
@@ -180,7 +180,8 @@ void CharacterFace::Update() {
         talkTime_ = 0;
     }
     const float step = kMouthRate * Time::deltaTime();
-    mouth_ = talk && !said ? target : mouth_ + std::clamp(target - mouth_, -step, step);
+    // Typing stopped: the mouth shuts at once.
+    mouth_ = !talk ? 0.0f : !said ? target : mouth_ + std::clamp(target - mouth_, -step, step);
     const float mouth = mouth_;
     std::array<float, kFaceMorphCount> w{};
     w[static_cast<int>(FaceMorph::Blink)] = shut ? 1.0f : 0.0f;

@@ -118,7 +118,7 @@ std::shared_ptr<AnimationClip> Gait(const std::string& name, float len, float le
         Leg(k.rotations, 1, legA * s, knee * std::max(0.0f, -cl) + knee * 0.1f, 0, 0);
         for (int side = 0; side < 2; ++side) {
             if (side == raisedArm) {
-                Arm(k.rotations, side, -125, 18, -70, 0);
+                Arm(k.rotations, side, -130, 35, -35, 0);
                 Hand(k.rotations, side, -20);
             } else {
                 Arm(k.rotations, side, (side == 0 ? armA : -armA) * s, 8, elbow);
@@ -212,6 +212,16 @@ std::map<std::string, std::shared_ptr<const AnimationClip>> BuildClips() {
                                         {{6, 12, 6, 14}, {8, 14, 8, 16}},
                                         {{-42, -60, -42, -62}, {-60, -50, -65, -45}},
                                         {0, 6, -2, 4}, 0, 1.6f}, true);
+    out["sit laugh"] = Talk("sit laugh", {-8, -12, 3,
+                                          {{-40, -40, -40, -40}, {-40, -40, -40, -40}},
+                                          {{10, 12, 10, 12}, {10, 12, 10, 12}},
+                                          {{-80, -85, -80, -85}, {-80, -85, -80, -85}},
+                                          {0, -5, 0, -5}, 0, 0.5f}, true);
+    out["sit sad"] = Talk("sit sad", {14, 24, 4,
+                                      {{-30, -30, -30, -30}, {-30, -30, -30, -30}},
+                                      {{-6, -6, -6, -6}, {-6, -6, -6, -6}},
+                                      {{-35, -37, -35, -37}, {-35, -37, -35, -37}},
+                                      {0, 2, 0, 2}, 0, 3.0f}, true);
     out["talk happy"] = Talk("talk happy", {-3, -6, 0,
                                             {{-40, -55, -35, -60}, {-45, -60, -40, -55}},
                                             {{30, 40, 28, 42}, {30, 42, 32, 40}},
@@ -323,11 +333,13 @@ std::map<std::string, std::shared_ptr<const AnimationClip>> BuildClips() {
             float r = i ? 3.0f : -3.0f;
             ClipKey k = Key(1.5f * float(i), {0, i ? 0.003f : 0.0f, 0.02f});
             Hips(k.rotations, 0, r * 0.5f);
-            Body(k.rotations, 6, 6 + float(i), 0, 4, 25, r);
-            Arm(k.rotations, 0, -75, -25, -75, 10);
-            Arm(k.rotations, 1, -70, -20, -80, -10);
-            Hand(k.rotations, 0, 15);
-            Hand(k.rotations, 1, 15);
+            Body(k.rotations, 6, 6 + float(i), 0, 4, 18, r);
+            // Upper arms forward and turned on their length, so the elbows bend the forearms
+            // round in the level plane.
+            Arm(k.rotations, 0, -72, 90, -85 - float(i) * 4);
+            Arm(k.rotations, 1, -68, 90, -90 - float(i) * 4);
+            Hand(k.rotations, 0, 0);
+            Hand(k.rotations, 1, 0);
             Leg(k.rotations, 0, 0, 4, -r * 0.5f);
             Leg(k.rotations, 1, 0, 4, r * 0.5f);
             c->keys.push_back(k);
@@ -418,7 +430,7 @@ std::map<std::string, std::shared_ptr<const AnimationClip>> BuildClips() {
         for (int i = 0; i < 2; ++i) {
             ClipKey k = Stand(2.0f * float(i), i ? 1.5f : 0.0f, 9, i ? 1.0f : -1.0f, i ? 0.5f : -0.5f);
             k.rotations.erase(k.rotations.begin() + 5 + 2, k.rotations.begin() + 9);
-            Arm(k.rotations, 1, -125 - float(i) * 2, 18, -70);
+            Arm(k.rotations, 1, -130 - float(i) * 2, 35, -35);
             Hand(k.rotations, 1, -20);
             c->keys.push_back(k);
         }
@@ -435,7 +447,7 @@ std::map<std::string, std::shared_ptr<const AnimationClip>> BuildClips() {
                 if (b == HB::Neck) e.x = 8;
             }
             Arm(k.rotations, 0, -6, 6, -12);
-            Arm(k.rotations, 1, -28, -10, -112, -50);
+            Arm(k.rotations, 1, -22, -8, -85, -30);
             Hand(k.rotations, 1, i ? -28.0f : -22.0f);
             c->keys.push_back(k);
         }
@@ -526,7 +538,7 @@ const std::vector<std::string>& StoryStateNames() {
         "idie",     "Sad Idle",  "TucGian",    "talk",  "walk",     "sit",        "wave",       "laugh",
         "sad",      "run",       "jump",       "fall",  "die",      "celebrate",  "talk happy", "talk sad",
         "talk angry", "talk shy", "sitting",   "sit talk", "stand up", "hug",     "hold hands", "kneel",
-        "kneel up", "give",      "receive",    "umbrella", "umbrella walk", "phone"};
+        "kneel up", "give",      "receive",    "umbrella", "umbrella walk", "phone",    "sit laugh",  "sit sad"};
     return names;
 }
 
@@ -544,7 +556,7 @@ std::shared_ptr<AnimatorController> StoryController() {
         ctl->clips = Clips();
         // Sitting and kneeling are postures: reaching one from standing, or standing from one,
         // plays the clip that gets there before the asked state.
-        for (const char* s : {"sit", "sitting", "sit talk"}) ctl->posture[s] = "seated";
+        for (const char* s : {"sit", "sitting", "sit talk", "sit laugh", "sit sad"}) ctl->posture[s] = "seated";
         ctl->posture["kneel"] = "kneeling";
         ctl->bridges = {{{"", "seated"}, "sit"}, {{"seated", ""}, "stand up"}, {{"kneeling", ""}, "kneel up"},
                         {{"", "kneeling"}, "kneel"}, {{"seated", "kneeling"}, "stand up"},
