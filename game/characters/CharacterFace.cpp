@@ -49,12 +49,18 @@ char BaseVowel(char32_t c) {
 
 bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 
+constexpr float kGlanceDegrees = 30.0f;  // the eyes' full glance
+constexpr size_t kKeptFaces = 48;        // faces kept per character before the oldest go
+
 // A key for a set of weights: each in tenths, so faces that differ only by rounding share a mesh.
-int FaceKey(const std::array<float, kFaceMorphCount>& w) {
-    int key = 0;
-    for (float v : w) key = key * 11 + static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 10.0f));
+std::uint64_t FaceKey(const std::array<float, kFaceMorphCount>& w) {
+    std::uint64_t key = 0;
+    for (float v : w) key = key * 11 + static_cast<std::uint64_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 10.0f));
     return key;
 }
+
+// Weights shown in quarters: the faces a character shows stay few.
+float Quarter(float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 4.0f) / 4.0f; }
 
 }  // namespace
 
@@ -85,6 +91,8 @@ const char* FaceMorphName(FaceMorph m) {
         case FaceMorph::Surprised: return "Surprised";
         case FaceMorph::Shy: return "Shy";
         case FaceMorph::Angry: return "Angry";
+        case FaceMorph::LookLeft: return "LookLeft";
+        case FaceMorph::LookRight: return "LookRight";
     }
     return "?";
 }
@@ -113,6 +121,18 @@ FaceExpression CharacterFace::CurrentExpression() const {
 
 void CharacterFace::Awake() { Prepare(); }
 
+float CharacterFace::Glance() const {
+    const Animator* a = animator.get();
+    const MeshRenderer* r = renderer.get();
+    if (!a || !r || a->lookAtWeight() <= 0) return std::clamp(glance, -1.0f, 1.0f);
+    // The target's side in the head's own frame (+x is the character's left).
+    const Transform& head = r->transform();
+    const glm::vec3 d = glm::inverse(head.rotation()) * (a->lookAtPosition() - head.position());
+    if (d.x * d.x + d.z * d.z < 1e-8f) return 0.0f;
+    const float degrees = glm::degrees(std::atan2(d.x, d.z));
+    return std::clamp(degrees / kGlanceDegrees, -1.0f, 1.0f) * std::min(1.0f, a->lookAtWeight() * 1.5f);
+}
+
 void CharacterFace::Prepare() {
     index_.fill(-1);
     if (part)
@@ -131,9 +151,10 @@ void CharacterFace::Show(const std::array<float, kFaceMorphCount>& w) {
     if (!ready_ || !r) return;
     std::array<float, kFaceMorphCount> q{};
     for (int m = 0; m < kFaceMorphCount; ++m) q[m] = index_[m] < 0 ? 0.0f : std::round(std::clamp(w[m], 0.0f, 1.0f) * 10) / 10;
-    int key = FaceKey(q);
+    const std::uint64_t key = FaceKey(q);
     auto it = faces_.find(key);
     if (it == faces_.end()) {
+        if (faces_.size() >= kKeptFaces) faces_.clear();  // the shown one is held by the renderer
         std::vector<float> weights(part->morphs.size(), 0.0f);
         for (int m = 0; m < kFaceMorphCount; ++m)
             if (index_[m] >= 0) weights[static_cast<size_t>(index_[m])] = q[m];
@@ -185,7 +206,10 @@ void CharacterFace::Update() {
     const float mouth = mouth_;
     std::array<float, kFaceMorphCount> w{};
     w[static_cast<int>(FaceMorph::Blink)] = shut ? 1.0f : 0.0f;
-    w[static_cast<int>(FaceMorph::MouthOpen)] = mouth;
+    w[static_cast<int>(FaceMorph::MouthOpen)] = Quarter(mouth);
+    const float look = std::round(Glance() * 2.0f) / 2.0f;  // in halves: five glances
+    w[static_cast<int>(FaceMorph::LookLeft)] = std::max(0.0f, look);
+    w[static_cast<int>(FaceMorph::LookRight)] = std::max(0.0f, -look);
     switch (CurrentExpression()) {
         case FaceExpression::Happy: w[static_cast<int>(FaceMorph::Happy)] = 1; break;
         case FaceExpression::Sad: w[static_cast<int>(FaceMorph::Sad)] = 1; break;

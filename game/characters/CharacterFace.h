@@ -2,11 +2,13 @@
 // doing. It blinks every few seconds, shapes the mouth after each character the line types
 // while the character's line is typing (the girl's or the man's talking flag; open on vowels,
 // shut on pauses, still when typing stops), and shows the expression of its animator's state (sad,
-// angry, happy) or one set by hand. Faces change in steps (blink shut or open, the mouth at one
-// of three openings), and each face met is kept, so the GPU holds a handful of meshes per
+// angry, happy) or one set by hand; the eyes glance toward the animator's look-at target.
+// Faces change in steps (blink shut or open, the mouth at one of five openings, the eyes at
+// one of five glances), and each face met is kept (a bounded number), so the GPU holds a handful of meshes per
 // character instead of receiving a new one every frame.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,9 +22,10 @@ namespace kemora {
 class Animator;
 class MeshRenderer;
 
-enum class FaceMorph { Blink, MouthOpen, Happy, Sad, Surprised, Shy, Angry };
-inline constexpr int kFaceMorphCount = 7;
-// The shape key names a character model's head holds ("Blink", "MouthOpen", "Happy", ...).
+enum class FaceMorph { Blink, MouthOpen, Happy, Sad, Surprised, Shy, Angry, LookLeft, LookRight };
+inline constexpr int kFaceMorphCount = 9;
+// The shape key names a character model's head holds ("Blink", "MouthOpen", "Happy", ...,
+// "LookLeft", "LookRight"); a head without some of them shows the rest.
 const char* FaceMorphName(FaceMorph m);
 
 // How far a typed character opens the mouth: 1 for open vowels (a, o and their Vietnamese
@@ -47,6 +50,9 @@ public:
     char32_t typed = 0;
     bool blinking = true;
     bool eyesShut = false;  // holds the eyes shut (the character sheet's blink)
+    // Where the eyes look when the animator has no look-at: -1 (the character's right) to 1
+    // (its left). With a look-at the eyes follow it, beyond what the head turns.
+    float glance = 0;
 
     // The weights shown now, one per FaceMorph (0 where the head lacks that shape key).
     const std::array<float, kFaceMorphCount>& weights() const { return shown_; }
@@ -61,10 +67,11 @@ protected:
 
 private:
     void Prepare();
+    float Glance() const;  // -1..1, the eyes' side now
 
     std::array<int, kFaceMorphCount> index_{};  // morph index in part, or -1
     std::array<float, kFaceMorphCount> shown_{};
-    std::map<int, std::shared_ptr<const MeshData>> faces_;
+    std::map<std::uint64_t, std::shared_ptr<const MeshData>> faces_;
     double nextBlink_ = 0;
     double blinkUntil_ = 0;
     float talkTime_ = 0;

@@ -14,7 +14,7 @@ namespace {
 constexpr float kEaseIn = 3.0f;      // weight per second
 constexpr float kFollow = 6.0f;      // how quickly the look point follows a new face
 constexpr float kMaxWeight = 0.85f;  // the clip's own head motion still shows through
-constexpr float kMaxDegrees = 60.0f;
+constexpr float kMaxDegrees = 35.0f;  // the face stays toward the audience; the eyes do the rest
 }  // namespace
 
 bool LookAtSpeaker::speaking() const {

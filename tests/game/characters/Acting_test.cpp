@@ -1,6 +1,7 @@
 // Characters acting a scene: the mouth follows the characters a line types (open on vowels,
 // Vietnamese ones with their marks too, shut on pauses, still when typing stops), a walk turns
-// the body into the travel at a stride matched to the speed, and heads turn to whoever speaks.
+// the body into the travel at a stride matched to the speed, and heads and eyes turn to whoever
+// speaks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,6 +179,14 @@ TEST(ActingTest, ListenersTurnToTheSpeakerAndTheSpeakerToTheOneItTalksWith) {
     EXPECT_EQ(p.manLook->lookingAt(), p.girlLook) << "he talks to her, the only one near";
     EXPECT_GT(Pair::Facing(p.girl, p.man), girlBefore + 0.2f);
     EXPECT_GT(Pair::Facing(p.man, p.girl), manBefore + 0.2f);
+    // The eyes go the rest of the way: hers to her right where he stands, his to his left.
+    auto eyes = [](GameObject* c, FaceMorph m) {
+        return c->GetComponent<Player>()->head->GetComponent<CharacterFace>()->weights()[static_cast<int>(m)];
+    };
+    EXPECT_GT(eyes(p.girl, FaceMorph::LookRight), 0.0f);
+    EXPECT_EQ(eyes(p.girl, FaceMorph::LookLeft), 0.0f);
+    EXPECT_GT(eyes(p.man, FaceMorph::LookLeft), 0.0f);
+    EXPECT_EQ(eyes(p.man, FaceMorph::LookRight), 0.0f);
     // She answers while his line still shows: both attend to the newest line.
     p.girlLine->SetActive(true);
     p.tw.Frames(30);
@@ -192,6 +201,7 @@ TEST(ActingTest, ListenersTurnToTheSpeakerAndTheSpeakerToTheOneItTalksWith) {
     EXPECT_EQ(p.girlLook->lookingAt(), nullptr);
     EXPECT_EQ(p.girlLook->weight(), 0.0f);
     EXPECT_NEAR(Pair::Facing(p.girl, p.man), girlBefore, 0.02f);
+    EXPECT_EQ(eyes(p.girl, FaceMorph::LookRight), 0.0f) << "and the eyes with them";
 }
 
 TEST(ActingTest, AHeadGoalTheStorySetsWinsOverTheSpeakersAndAFarSpeakerIsNotHeard) {
