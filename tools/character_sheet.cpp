@@ -231,7 +231,17 @@ int ClipStrips(Window& window, GLRenderer& gl, const std::string& out, const std
         std::replace(file.begin(), file.end(), ' ', '_');
         const std::string path = dir + "/" + file + ".png";
         const int height = width ? static_cast<int>(image.size() / (std::size_t(width) * 4)) : 0;
-        if (!width || !WritePngRgba(path, width, height, image.data())) return 1;
+        // Written at half size (a 2x2 average): the strips are for reading poses, and stay small.
+        const int hw = width / 2, hh = height / 2;
+        std::vector<std::uint8_t> half(std::size_t(hw) * hh * 4);
+        for (int y = 0; y < hh; ++y)
+            for (int x = 0; x < hw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int xx, int yy) { return int(image[(std::size_t(yy) * width + xx) * 4 + c]); };
+                    half[(std::size_t(y) * hw + x) * 4 + c] = static_cast<std::uint8_t>(
+                        (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4);
+                }
+        if (!hw || !hh || !WritePngRgba(path, hw, hh, half.data())) return 1;
         std::printf("wrote %s (%d frames)\n", path.c_str(), frames);
     }
     return 0;
