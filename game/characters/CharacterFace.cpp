@@ -50,7 +50,7 @@ char BaseVowel(char32_t c) {
 bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 
 constexpr float kGlanceDegrees = 30.0f;  // the eyes' full glance
-constexpr size_t kKeptFaces = 48;        // faces kept per character before the oldest go
+constexpr size_t kKeptFaces = 24;        // faces kept per character before they are made afresh
 
 // A key for a set of weights: each in tenths, so faces that differ only by rounding share a mesh.
 std::uint64_t FaceKey(const std::array<float, kFaceMorphCount>& w) {
@@ -59,8 +59,8 @@ std::uint64_t FaceKey(const std::array<float, kFaceMorphCount>& w) {
     return key;
 }
 
-// Weights shown in quarters: the faces a character shows stay few.
-float Quarter(float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 4.0f) / 4.0f; }
+// Weights shown in halves (shut, half, whole): the faces a character shows stay few.
+float Half(float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 2.0f) / 2.0f; }
 
 }  // namespace
 
@@ -206,8 +206,8 @@ void CharacterFace::Update() {
     const float mouth = mouth_;
     std::array<float, kFaceMorphCount> w{};
     w[static_cast<int>(FaceMorph::Blink)] = shut ? 1.0f : 0.0f;
-    w[static_cast<int>(FaceMorph::MouthOpen)] = Quarter(mouth);
-    const float look = std::round(Glance() * 2.0f) / 2.0f;  // in halves: five glances
+    w[static_cast<int>(FaceMorph::MouthOpen)] = Half(mouth);
+    const float look = std::round(Glance());  // three glances: right, ahead, left
     w[static_cast<int>(FaceMorph::LookLeft)] = std::max(0.0f, look);
     w[static_cast<int>(FaceMorph::LookRight)] = std::max(0.0f, -look);
     switch (CurrentExpression()) {

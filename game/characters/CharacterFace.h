@@ -3,8 +3,8 @@
 // while the character's line is typing (the girl's or the man's talking flag; open on vowels,
 // shut on pauses, still when typing stops), and shows the expression of its animator's state (sad,
 // angry, happy) or one set by hand; the eyes glance toward the animator's look-at target.
-// Faces change in steps (blink shut or open, the mouth at one of five openings, the eyes at
-// one of five glances), and each face met is kept (a bounded number), so the GPU holds a handful of meshes per
+// Faces change in steps (blink shut or open, the mouth shut, half or wide open, the eyes to one
+// side, ahead or to the other), and each face met is kept (a bounded number), so the GPU holds a handful of meshes per
 // character instead of receiving a new one every frame.
 #pragma once
 #include <array>
