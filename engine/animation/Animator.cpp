@@ -72,14 +72,14 @@ void Animator::Play(const std::string& state, float fade) {
     queued_.clear();
     std::string via = c.BridgeFor(current_, state);
     if (!via.empty()) {
-        Start(via, fade);
+        Enter(via, fade);
         queued_ = state;
         return;
     }
-    Start(state, fade);
+    Enter(state, fade);
 }
 
-void Animator::Start(const std::string& state, float fade) {
+void Animator::Enter(const std::string& state, float fade) {
     previous_ = current_;
     previousTime_ = stateTime_;
     current_ = state;
@@ -132,7 +132,7 @@ void Animator::Evaluate(float dt) {
         const float over = clip ? stateTime_ - clip->length : 0.0f;
         std::string next = std::move(queued_);
         queued_.clear();
-        Start(next, 0.15f);
+        Enter(next, 0.15f);
         stateTime_ = over;
         clip = runtimeAnimatorController->ClipFor(current_);
     }

@@ -109,7 +109,7 @@ private:
         float positionWeight = 0, rotationWeight = 0;
     };
     void ApplyTransitions();
-    void Start(const std::string& state, float fade);
+    void Enter(const std::string& state, float fade);
     void ApplyGoals();
 
     std::string current_, previous_, queued_;
