@@ -6,6 +6,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 
 namespace kemora {
@@ -31,6 +32,11 @@ glm::vec3 LookAtSpeaker::FacePoint() const {
 }
 
 double LookAtSpeaker::StartedSpeaking(double now) {
+    // Asked by every member of the cast each frame: the lines are looked at once a frame.
+    const std::uint64_t frame = Time::frameCount();
+    if (frame == checkedFrame_ && checked_) return was_ ? since_ : -1;
+    checkedFrame_ = frame;
+    checked_ = true;
     const bool s = speaking();
     if (s && !was_) since_ = now;
     was_ = s;

@@ -4,6 +4,7 @@
 // a little after the talk stops they look back ahead. The turn eases in and out, and a head
 // goal the story sets itself (the IK calls) always wins.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,8 @@ private:
 
     double since_ = -1;
     bool was_ = false;
+    std::uint64_t checkedFrame_ = 0;
+    bool checked_ = false;
     double heard_ = -1e9;  // when a line in this conversation last showed
     Ref<LookAtSpeaker> partner_, target_;
     glm::vec3 point_{0.0f};
