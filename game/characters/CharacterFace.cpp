@@ -77,7 +77,9 @@ float MouthOpening(char32_t c) {
     if (c == 'm' || c == 'M' || c == 'b' || c == 'B' || c == 'p' || c == 'P') return 0.0f;
     // Other letters (đ, consonants of any script) part the lips a little; digits are read as words.
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == 0x110 || c == 0x111) return 0.2f;
-    if (c >= 0x80 && c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && !(c >= 0x3000 && c <= 0x303F) && c != 0xFFFD)
+    // Beyond ASCII: letters from U+00C0 on, but not the punctuation blocks (… “ ” — 、 。) nor U+FFFD.
+    if (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x206F) && !(c >= 0x3000 && c <= 0x303F) &&
+        c != 0xFFFD)
         return 0.2f;
     return 0.0f;
 }
@@ -177,7 +179,7 @@ void CharacterFace::Update() {
         nextBlink_ = now + 2.5 + ((seed_ >> 8) % 300) / 100.0;
     }
     bool shut = eyesShut || (blinking && now < blinkUntil_);
-    // Talk while the speaker's line types: the mouth opens and closes at a syllable's pace.
+    // Talk while the speaker's line types (or while told to).
     bool talk = talking;
     char32_t said = typed;
     if (!speaker.empty())

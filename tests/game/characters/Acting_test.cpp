@@ -30,6 +30,7 @@ TEST(ActingTest, TheMouthOpensOnVowelsOfEveryMarkAndShutsOnPausesAndLipSounds) {
         {U'ư', 0.5f}, {U'ữ', 0.5f}, {U'ú', 0.5f}, {U'y', 0.5f}, {U'ỹ', 0.5f}, {U'ý', 0.5f}, {U't', 0.2f},
         {U'đ', 0.2f}, {U'Đ', 0.2f}, {U'n', 0.2f}, {U'm', 0.0f}, {U'b', 0.0f}, {U'P', 0.0f}, {U' ', 0.0f},
         {U'.', 0.0f}, {U',', 0.0f}, {U'!', 0.0f}, {U'?', 0.0f}, {U'…', 0.0f}, {U'—', 0.0f}, {U'\'', 0.0f},
+        {U'«', 0.0f}, {U'¿', 0.0f}, {U'“', 0.0f}, {U'。', 0.0f}, {U'\u00A0', 0.0f},
     };
     for (const Case& c : cases) EXPECT_EQ(MouthOpening(c.c), c.opening) << "U+" << std::hex << unsigned(c.c);
 }
