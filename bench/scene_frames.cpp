@@ -13,6 +13,7 @@
 //
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_scene_frames
 // KEMORA_SHOTS=DIR also saves a PNG of each scene's first measured frame into DIR.
+// KEMORA_BENCH_CONTENT=DIR plays another content folder (e.g. an older copy, to compare).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -96,6 +97,7 @@ std::string WindowArg(const Scene& scene) { return std::to_string(scene.width) +
 std::vector<std::string> SceneArgs(const Scene& scene, const std::string& dir) {
     std::vector<std::string> args = {"--data-dir", dir, "--seed", "3", "--window", WindowArg(scene)};
     if (scene.autoplay) args.insert(args.end(), {"--girl", "1", "--autoplay", "best"});
+    if (const char* content = std::getenv("KEMORA_BENCH_CONTENT")) args.insert(args.end(), {"--content-dir", content});
     return args;
 }
 
