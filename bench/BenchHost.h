@@ -127,6 +127,7 @@ struct ProcessRun {
     int status = -1;
     double peakMiB = 0;  // the process's own peak resident set (its VmHWM, from wait4)
     double wallSeconds = 0;
+    double cpuSeconds = 0;  // user and system time of the process, every thread
     std::string output;  // stdout and stderr
 };
 
@@ -161,6 +162,8 @@ inline ProcessRun RunKemora(const std::vector<std::string>& args) {
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return r;
 }
 

@@ -1,6 +1,6 @@
 // Whole-process benchmark: the kemora executable plays headless with best answers, levels 0 to
 // 5 and the whole story (levels 0 to 33, each girl); reports game seconds played per wall
-// second (goal: at least 1400 for the whole story) and per CPU second, the process's own peak
+// second (goal: at least 1400 for the whole story) and per CPU second of the process, the process's own peak
 // resident memory, and beside them the floor of the same binary on this host in the same run
 // (a headless start that plays no frame: `--headless --seconds 0`) and the load average.
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ std::string TempDir() {
 }
 
 void Autoplay(benchmark::State& state, int girl, int untilLevel) {
-    double gameSeconds = 0, wallSeconds = 0, peakMiB = 0, startFloor = 0;
+    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0, peakMiB = 0, startFloor = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {  // the floor, in the same minute: start, build the menu, quit
@@ -42,6 +42,7 @@ void Autoplay(benchmark::State& state, int girl, int untilLevel) {
                                     "--until-level", std::to_string(untilLevel), "--seed", "3"});
         std::filesystem::remove_all(dir);
         wallSeconds += run.wallSeconds;
+        cpuSeconds += run.cpuSeconds;
         peakMiB = std::max(peakMiB, run.peakMiB);
         size_t at = run.output.find("; game time ");
         if (run.status != 0 || at == std::string::npos) {
@@ -55,6 +56,9 @@ void Autoplay(benchmark::State& state, int girl, int untilLevel) {
     state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
     // The same without the start-up every run pays (the floor): the frames' own speed.
     state.counters["game_s_per_wall_s_past_start"] = gameSeconds / std::max(1e-9, wallSeconds - startFloor);
+    // CPU time moves less with the host's load than wall time does (the process is one thread
+    // but for the writer's saves).
+    state.counters["game_s_per_cpu_s"] = gameSeconds / std::max(1e-9, cpuSeconds);
     state.counters["start_floor_s"] = startFloor / n;
     state.counters["peak_MiB"] = peakMiB;
     state.counters["load_1m"] = kemora::bench::LoadAverage1();

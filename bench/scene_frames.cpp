@@ -46,12 +46,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Triangles a measured frame may send, on average: the characters (skinned meshes) and the
-// stage with its props (every other mesh). Sprites and UI quads are not counted here.
-struct Budget {
-    int characters;
-    int stageProps;
-};
+// The 3D triangles a measured frame may send, on average: stage, characters and props
+// together (every mesh draw; sprites and UI quads are not counted). The bench reports the
+// skinned share (the characters' bodies) and the rigid one (the stage, the props, the heads,
+// hair and faces) beside it.
 
 struct Scene {
     const char* name;
@@ -62,7 +60,7 @@ struct Scene {
     int frames;             // frames measured, 1/60 s each
     bool runner = false;    // skipFrames count from the runner's start (at 1/60 s) instead
     int width = 1280, height = 720;
-    Budget budget{};
+    int budget = 0;
     // Game seconds the real binary plays for its peak memory (the way into the scene and the
     // measured frames).
     double seconds = 0;
@@ -73,11 +71,11 @@ struct Scene {
 // measured from two seconds after it starts.
 const char* const kLevel33 = R"({"LEVEL_1": 33, "GIRL_TYPE": 1})";
 const Scene kScenes[] = {
-    {"menu", "", false, 120, 1.0 / 60.0, 600, false, 1280, 720, {8000, 2000}, 12},
-    {"level0", "", true, 720, 1.0 / 60.0, 600, false, 1280, 720, {14000, 12000}, 22},
-    {"level33", kLevel33, true, 720, 1.0 / 60.0, 600, false, 1280, 720, {24000, 16000}, 22},
-    {"level33_1080", kLevel33, true, 720, 1.0 / 60.0, 600, false, 1920, 1080, {24000, 16000}, 22},
-    {"runner", kLevel33, true, 120, 1.0 / 20.0, 600, true, 1280, 720, {8000, 12000}, 130},
+    {"menu", "", false, 120, 1.0 / 60.0, 600, false, 1280, 720, 8000, 12},
+    {"level0", "", true, 720, 1.0 / 60.0, 600, false, 1280, 720, 20000, 22},
+    {"level33", kLevel33, true, 720, 1.0 / 60.0, 600, false, 1280, 720, 40000, 22},
+    {"level33_1080", kLevel33, true, 720, 1.0 / 60.0, 600, false, 1920, 1080, 40000, 22},
+    {"runner", kLevel33, true, 120, 1.0 / 20.0, 600, true, 1280, 720, 16000, 130},
 };
 
 struct Result {
@@ -90,6 +88,8 @@ struct Result {
 };
 
 using bench::Percentile;
+
+int gOverBudget = 0;  // scenes over their triangle budget in this run
 
 std::string WindowArg(const Scene& scene) { return std::to_string(scene.width) + "x" + std::to_string(scene.height); }
 
@@ -275,19 +275,24 @@ void BM_SceneFrames(benchmark::State& state) {
     state.counters["peak_MiB"] = real.peakMiB;
     // Counts, not timings: the load of the host does not move them.
     state.counters["triangles"] = r.triangles;
-    state.counters["tri_characters"] = r.skinnedTriangles;
-    state.counters["tri_stage_props"] = r.meshTriangles;
+    state.counters["tri_3d"] = r.skinnedTriangles + r.meshTriangles;
+    state.counters["tri_budget"] = scene.budget;
+    state.counters["tri_skinned"] = r.skinnedTriangles;
+    state.counters["tri_rigid"] = r.meshTriangles;
     state.counters["vertices"] = r.vertices;
     state.counters["draw_calls"] = r.drawCalls;
     state.counters["searches"] = r.walks;
     state.counters["lookups"] = r.lookups;
     state.counters["frames"] = r.frames;
     if (scene.runner) state.counters["runner_frames"] = r.runnerFrames;  // should equal frames
-    if (r.skinnedTriangles > scene.budget.characters || r.meshTriangles > scene.budget.stageProps) {
+    // The figures stay in the table; the label says so and the bench's exit status is 1.
+    const double sent = r.skinnedTriangles + r.meshTriangles;
+    if (sent > scene.budget) {
         char why[160];
-        std::snprintf(why, sizeof why, "over the triangle budget: characters %.0f of %d, stage and props %.0f of %d",
-                      r.skinnedTriangles, scene.budget.characters, r.meshTriangles, scene.budget.stageProps);
-        state.SkipWithError(why);
+        std::snprintf(why, sizeof why, "%s OVER ITS TRIANGLE BUDGET: %.0f of %d", scene.name, sent, scene.budget);
+        state.SetLabel(why);
+        std::fprintf(stderr, "bench_scene_frames: %s\n", why);
+        ++gOverBudget;
     }
 }
 BENCHMARK(BM_SceneFrames)->DenseRange(0, int(std::size(kScenes)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -300,5 +305,5 @@ int main(int argc, char** argv) {
     kemora::bench::AddHostContext();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return kemora::gOverBudget > 0 ? 1 : 0;
 }
