@@ -1,0 +1,65 @@
+// A character's own face art, rendered from its model (tools/portraits): the head with a blank
+// face, the shape of the face a photo is cut to, and the hair that lies over the face. A photo
+// set for the character is drawn inside this art, so a photographed face reads as that
+// character's face: on the face billboard, the menu cards, the bubbles and the memories.
+//
+// Frames, in head radii R about the head's centre: the face art covers a square of side 4R
+// centred 0.5R below the head's centre. The billboard's label (10 units) is 2.5R high and
+// centred 0.1R above the head's centre, so in label units the art is 16 units square, centred
+// 2.4 units below the label's centre.
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/progress/Avatar.h"
+
+namespace kemora {
+
+class Sprite;
+class Texture2D;
+
+struct FaceFrame {
+    float radius = 0.3f;     // head radius
+    float artSide = 1.2f;    // world units
+    float artCentreY = -0.15f;  // from the head's centre
+};
+// The frame of a head whose centre is `headCentre` above the head bone (0.8 R).
+FaceFrame FaceFrameFor(float headCentre);
+
+inline constexpr float kFaceArtUnits = 16.0f;     // side, in billboard label units
+inline constexpr float kFaceArtCentreY = -2.4f;   // below the label's centre
+
+struct FaceArt {
+    int size = 0;  // square, RGBA rows top to bottom
+    std::shared_ptr<const std::vector<std::uint8_t>> head, mask, front;
+    // The head and the front hair as sprites for the billboard's layers (kept for the run).
+    std::shared_ptr<Sprite> headSprite, frontSprite;
+    bool ok() const { return size > 0 && head && mask && front; }
+};
+
+// The character file whose art stands for a slot ("AnNhien" for G1Avatar, ...).
+const char* FaceArtName(Avatar slot);
+// The art of a slot, read once from content/portraits (none when the files are missing or
+// broken: a line in the log, and callers show the photo as before).
+const FaceArt* FaceArtFor(Avatar slot);
+// The head-and-shoulders portrait of a slot (content/portraits/NAME.png), made once and kept
+// for the run; none when missing.
+Sprite* PortraitFor(Avatar slot);
+
+// Where the photo lies in the art's frame: its centre and size in label units (the photo
+// holder's rectangle) — the layout the player set.
+struct FacePlace {
+    glm::vec2 centre{0.0f};
+    float side = 8.58f;
+};
+
+// The photo cut to the face's shape, `out` pixels square over the art's frame (RGBA, straight
+// alpha), the photo covering its square place without stretching (a wide or tall photo is
+// cropped to its middle). With `withArt` the head behind and the hair in front are drawn too.
+std::vector<std::uint8_t> ComposeFace(const FaceArt& art, const Texture2D& photo, glm::vec4 photoRect,
+                                      const FacePlace& place, bool withArt, int out);
+
+}  // namespace kemora
