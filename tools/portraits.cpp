@@ -130,13 +130,23 @@ int Portraits(Window& window, GLRenderer& gl, const std::string& out, const std:
     camObj->transform().localPosition = head + glm::vec3(0, -0.3f * R, 10);
     Write(out + "/" + name + ".png", Capture(world, gl, scene, window, *cam));
 
-    // The face art: the whole head, then the head without its hair, in the same frame; the
-    // body is left out (the billboard is drawn over the character's own body).
-    for (auto* r : c->GetComponentsInChildren<SkinnedMeshRenderer>()) r->SetEnabled(false);
+    // The face art: the whole head, then the head without its hair, in the same frame. The
+    // billboard is drawn over the character's own body, so whatever the body hides (long hair
+    // behind the back) is left out: the character with its body, and the body alone, tell
+    // where the body is in front.
     cam->orthographicSize = 0.5f * frame.artSide;
     camObj->transform().localPosition = head + glm::vec3(0, frame.artCentreY, 10);
-    Rgba full = Capture(world, gl, scene, window, *cam);
+    Rgba withBody = Capture(world, gl, scene, window, *cam);
     GameObject* hairs[] = {player->hair.get(), player->hair1.get(), player->hair2.get()};
+    for (GameObject* g : hairs)
+        if (g) g->SetActive(false);
+    player->head->SetActive(false);
+    Rgba bodyOnly = Capture(world, gl, scene, window, *cam);
+    for (GameObject* g : hairs)
+        if (g) g->SetActive(true);
+    player->head->SetActive(true);
+    for (auto* r : c->GetComponentsInChildren<SkinnedMeshRenderer>()) r->SetEnabled(false);
+    Rgba full = Capture(world, gl, scene, window, *cam);
     for (GameObject* g : hairs)
         if (g) g->SetActive(false);
     Rgba bare = Capture(world, gl, scene, window, *cam);
@@ -161,6 +171,11 @@ int Portraits(Window& window, GLRenderer& gl, const std::string& out, const std:
             }
             diff[size_t(y) * kOut + size_t(x)] = h[3] > 0.5f && toHair < toBare ? 1.0f : 0.0f;
         }
+    auto near = [](const float* a, const float* b) {
+        float d = std::abs(a[3] - b[3]);
+        for (int ch = 0; ch < 3; ++ch) d += std::abs(a[ch] - b[ch]);
+        return d;
+    };
     auto coveredAt = [&](int x, int y) {
         int n = 0, on = 0;
         for (int dy = -1; dy <= 1; ++dy)
@@ -184,7 +199,7 @@ int Portraits(Window& window, GLRenderer& gl, const std::string& out, const std:
             // The face: the head, inside an oval that leaves out the ears and the neck.
             const float wx = (float(x) + 0.5f) / px - 0.5f * frame.artSide;
             const float wy = 0.5f * frame.artSide - (float(y) + 0.5f) / px + frame.artCentreY;
-            const float e = std::sqrt((wx / (0.86f * R)) * (wx / (0.86f * R)) + (wy / (0.93f * R)) * (wy / (0.93f * R)));
+            const float e = std::sqrt((wx / (0.93f * R)) * (wx / (0.93f * R)) + (wy / (0.97f * R)) * (wy / (0.97f * R)));
             const float oval = std::clamp((1.0f - e) / 0.06f, 0.0f, 1.0f);
             float* m = mask.at(x, y);
             m[0] = m[1] = m[2] = 1.0f;
@@ -194,6 +209,11 @@ int Portraits(Window& window, GLRenderer& gl, const std::string& out, const std:
             if (f[3] <= 0.0f) f[0] = f[1] = f[2] = 0.0f;
             float* k = blank.at(x, y);
             for (int ch = 0; ch < 3; ++ch) k[ch] = a[ch] + (skin[ch] - a[ch]) * m[3];
+            // The body in front (the neck, the shoulders over long hair): left to the body.
+            const float* wb = withBody.at(x, y);
+            const float* bo = bodyOnly.at(x, y);
+            if (bo[3] > 0.5f && near(wb, bo) < near(wb, a)) m[3] = f[3] = k[3] = 0.0f;
+            if (k[3] <= 0.0f) k[0] = k[1] = k[2] = 0.0f;
         }
     Write(out + "/" + name + "_head.png", blank);
     Write(out + "/" + name + "_facemask.png", mask);

@@ -153,7 +153,7 @@ std::vector<std::uint8_t> ComposeFace(const FaceArt& art, const Texture2D& photo
         crop.y += (r.w - r.z) * 0.5f;
         crop.w = r.z;
     }
-    const float side = std::max(place.side, 1e-3f);
+    const float side = std::max(place.side, 1e-3f) * kFacePhotoZoom;
     for (int y = 0; y < out; ++y)
         for (int x = 0; x < out; ++x) {
             const float u = (float(x) + 0.5f) / float(out), v = (float(y) + 0.5f) / float(out);

@@ -55,6 +55,13 @@ struct FacePlace {
     glm::vec2 centre{0.0f};
     float side = 8.58f;
 };
+// A photo is drawn this much larger than its holder's square, about the same centre: at the
+// base layout the middle of a portrait (where a face is) fills the face, not the whole picture
+// with its background. The player's scale and offsets move and size it from there.
+inline constexpr float kFacePhotoZoom = 1.25f;
+// Where the base layout puts the photo's centre with face art, below the label's centre (label
+// units): a portrait's eyes, about 40% down it, then meet the model's eye line.
+inline constexpr float kFacePhotoDrop = 1.8f;
 
 // The photo cut to the face's shape, `out` pixels square over the art's frame (RGBA, straight
 // alpha), the photo covering its square place without stretching (a wide or tall photo is

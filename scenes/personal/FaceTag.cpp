@@ -13,16 +13,11 @@ namespace kemora {
 void FaceTag::Update() {
     AvatarBillboard* b = board.get();
     if (!b) return;
-    const Image* im = photo.get();
-    const bool picture = im && im->enabled() && im->sprite && !im->sprite.expired();
-    if (b->photoShown()) look_ = Look::Photo;
-    else if (picture && !hideWithoutPhoto) look_ = Look::Tag;
-    else look_ = Look::Hidden;
+    look_ = b->photoShown() ? Look::Photo : Look::Hidden;
     if (Canvas* c = canvas.get()) c->SetEnabled(look_ != Look::Hidden && b->canShow);
     if (look_ == Look::Hidden) return;
-    const bool asPhoto = look_ == Look::Photo;
-    b->heightOffset = asPhoto ? photoOffset : tagOffset;
-    b->transform().localScale = glm::vec3((asPhoto ? photoHeight : tagHeight) / kFaceLabelUnits);
+    b->heightOffset = photoOffset;
+    b->transform().localScale = glm::vec3(photoHeight / kFaceLabelUnits);
 }
 
 }  // namespace kemora
