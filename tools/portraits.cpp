@@ -30,6 +30,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Screen.h"
 #include "game/characters/CharacterFace.h"
 #include "game/characters/CharacterFactory.h"
@@ -124,12 +125,17 @@ int Portraits(Window& window, GLRenderer& gl, const std::string& out, const std:
     const glm::vec3 head = player->head->transform().position();
     std::printf("%s: head radius %.3f, head centre %.3f %.3f %.3f\n", name.c_str(), frame.radius, head.x, head.y, head.z);
 
-    // Head and shoulders.
+    // Head and shoulders, in a brighter studio light than a scene's (they sit on light cards).
     const float R = frame.radius;
+    auto* studio = camObj->AddComponent<SceneLighting>();
+    studio->light.keyColor = {0.95f, 0.92f, 0.88f};
+    studio->light.ambient = {0.5f, 0.48f, 0.53f};
     cam->orthographicSize = 1.55f * R;
     camObj->transform().localPosition = head + glm::vec3(0, -0.3f * R, 10);
     Write(out + "/" + name + ".png", Capture(world, gl, scene, window, *cam));
 
+    // The face art in the scenes' own default light (it is drawn unlit over the 3D body).
+    studio->SetEnabled(false);
     // The face art: the whole head, then the head without its hair, in the same frame. The
     // billboard is drawn over the character's own body, so whatever the body hides (long hair
     // behind the back) is left out: the character with its body, and the body alone, tell

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/PngWriter.h"
 #include "engine/render/Sprite.h"
+#include "game/progress/KemoraData.h"
 
 namespace kemora {
 
@@ -136,6 +137,43 @@ Sprite* PortraitFor(Avatar slot) {
             Log::Warning("FACE: portraits/" + file + " could not be read; the painted portrait shows instead");
     }
     return sprites[size_t(i)].get();
+}
+
+FacePlace StoredFacePlace(Avatar slot) {
+    const int i = static_cast<int>(slot);
+    const bool girl = slot == Avatar::G1Avatar || slot == Avatar::G2Avatar || slot == Avatar::G3Avatar;
+    const bool alon = slot == Avatar::AlonMan;
+    const int other = i >= 5 && i <= 10 ? i - 4 : 0;
+    FacePlace p;
+    p.side = 6.5f * (KemoraData::GetSacale(girl, alon, other) + 1.32f);
+    p.centre = {KemoraData::GetXX(girl, alon, other), KemoraData::GetYY(girl, alon, other) - kFacePhotoDrop};
+    return p;
+}
+
+std::vector<std::uint8_t> PhotoIntoPortrait(const FaceArt& art, const Texture2D& photo, glm::vec4 r, const FacePlace& place,
+                                            const std::vector<std::uint8_t>& portrait, int w, int h) {
+    std::vector<std::uint8_t> px = portrait;
+    if (!art.ok() || w <= 0 || h <= 0 || px.size() < size_t(w) * size_t(h) * 4) return px;
+    // The cut photo and the hair over it in the art's frame, then looked up per portrait pixel.
+    const int n = art.size;
+    std::vector<std::uint8_t> face = ComposeFace(art, photo, r, place, false, n);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // This pixel in head radii about the head's centre, then in the art's frame (0..1).
+            const float hx = ((float(x) + 0.5f) / float(w) - 0.5f) * kBustSideRadii;
+            const float hy = (0.5f - (float(y) + 0.5f) / float(h)) * kBustSideRadii + kBustCentreRadii;
+            const float u = hx / 4.0f + 0.5f, v = 0.5f - (hy + 0.5f) / 4.0f;
+            if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+            const int ax = std::clamp(int(u * float(n)), 0, n - 1), ay = std::clamp(int(v * float(n)), 0, n - 1);
+            const size_t ai = (size_t(ay) * size_t(n) + size_t(ax)) * 4;
+            const size_t pi = (size_t(y) * size_t(w) + size_t(x)) * 4;
+            glm::vec4 c = glm::vec4(px[pi], px[pi + 1], px[pi + 2], px[pi + 3]) / 255.0f;
+            c = Over(glm::vec4(face[ai], face[ai + 1], face[ai + 2], face[ai + 3]) / 255.0f, c);
+            const auto& fr = *art.front;
+            c = Over(glm::vec4(fr[ai], fr[ai + 1], fr[ai + 2], fr[ai + 3]) / 255.0f, c);
+            for (int k = 0; k < 4; ++k) px[pi + size_t(k)] = std::uint8_t(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
+        }
+    return px;
 }
 
 std::vector<std::uint8_t> ComposeFace(const FaceArt& art, const Texture2D& photo, glm::vec4 r, const FacePlace& place,

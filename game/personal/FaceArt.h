@@ -63,6 +63,22 @@ inline constexpr float kFacePhotoZoom = 1.25f;
 // units): a portrait's eyes, about 40% down it, then meet the model's eye line.
 inline constexpr float kFacePhotoDrop = 1.8f;
 
+// The head-and-shoulders portraits' frame, in head radii about the head's centre: a square of
+// side 3.1 R centred 0.3 R below it (tools/portraits renders them so).
+inline constexpr float kBustSideRadii = 3.1f;
+inline constexpr float kBustCentreRadii = -0.3f;
+
+// `portrait` (w x h RGBA, a head-and-shoulders portrait in the frame above, any background)
+// with the photo cut to the face's shape and the hair over the face drawn on it; `round` also
+// cuts it to a circle (bubble avatars).
+std::vector<std::uint8_t> PhotoIntoPortrait(const FaceArt& art, const Texture2D& photo, glm::vec4 photoRect,
+                                            const FacePlace& place, const std::vector<std::uint8_t>& portrait, int w,
+                                            int h);
+
+// The photo holder's place that the stored layout of a slot gives (the billboard's own
+// reckoning: scale + 1.32 of a 6.5-unit square, offsets from the face's eye line).
+FacePlace StoredFacePlace(Avatar slot);
+
 // The photo cut to the face's shape, `out` pixels square over the art's frame (RGBA, straight
 // alpha), the photo covering its square place without stretching (a wide or tall photo is
 // cropped to its middle). With `withArt` the head behind and the hair in front are drawn too.
