@@ -1,5 +1,7 @@
 #include "game/personal/PhotoPortrait.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "engine/core/DataDir.h"
@@ -58,8 +60,26 @@ void PhotoPortrait::Refresh() {
     Image* im = image.get();
     if (!im) return;
     if (fromSlotFile) {
-        const char* file = AvatarSlots::FileName(slot);
-        Show(file ? AvatarCache::Get(DataDir::File(file)) : nullptr);
+        if (path_.empty()) {
+            const char* file = AvatarSlots::FileName(slot);
+            if (!file) return;
+            path_ = DataDir::File(file);
+        }
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0) {
+            stamp_ = -1;
+            tried_ = false;
+            Show(nullptr);
+            return;
+        }
+        const long long stamp = (static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec) ^
+                                static_cast<long long>(st.st_size);
+        // Read again when the file changed, or when the cache let go of the photo it gave.
+        if (stamp != stamp_ || !tried_ || (composite_ && !AvatarCache::Contains(path_))) {
+            stamp_ = stamp;
+            tried_ = true;
+            Show(AvatarCache::Get(path_));
+        }
         return;
     }
     // By the image: whatever the label put there that is neither the painted portrait nor our

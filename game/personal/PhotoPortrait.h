@@ -3,12 +3,14 @@
 // face is the photo (cut to the face's shape, under the fringe), as on the face billboard.
 // Two ways of learning of the photo:
 //   - by slot file (cards): the slot's file through the photo cache, looked at when enabled and
-//     twice a second, so a photo picked or deleted in the settings shows on the next look;
+//     twice a second (a stat of the file; it is decoded again only when it changed), so a photo
+//     picked or deleted in the settings shows on the next look;
 //   - by the image (bubble templates): a label (GetName) puts the photo into the image; the
 //     portrait replaces it with the composite, and puts the painted one back when the label
 //     puts that back.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -41,6 +43,9 @@ protected:
 private:
     void Show(Sprite* photo);
     std::unique_ptr<Sprite> composite_;
+    std::string path_;                 // the slot's file, made once
+    long long stamp_ = -1;             // its change time and size when last read (-1: none)
+    bool tried_ = false;
     const Sprite* source_ = nullptr;
     unsigned sourceVersion_ = 0;
     int composed_ = 0;
