@@ -43,15 +43,17 @@ namespace {
 
 constexpr size_t kSlots = 11;
 
-std::shared_ptr<const std::vector<std::uint8_t>> ReadSquare(const std::string& file, int& size, std::string& why) {
+std::shared_ptr<const std::vector<std::uint8_t>> ReadSquare(const std::string& dir, const std::string& file, int& size,
+                                                            std::string& why) {
     std::vector<std::uint8_t> px;
     int w = 0, h = 0;
-    if (!ReadPngRgba(ContentDir::File("portraits/" + file), px, w, h)) {
-        why = file + " could not be read";
+    if (!ReadPngRgba(dir + "/" + file, px, w, h)) {
+        why = file + " could not be read as a PNG";
         return nullptr;
     }
     if (w != h || w <= 0 || (size && w != size)) {
-        why = file + " is " + std::to_string(w) + "x" + std::to_string(h) + ", not square like the rest";
+        why = file + " is " + std::to_string(w) + "x" + std::to_string(h) +
+              (size ? ", not " + std::to_string(size) + " square like the rest" : ", not square");
         return nullptr;
     }
     size = w;
@@ -96,6 +98,17 @@ glm::vec4 Over(glm::vec4 a, glm::vec4 b) {
 
 }  // namespace
 
+FaceArt ReadFaceArt(const std::string& dir, const std::string& name, std::string& why) {
+    FaceArt a;
+    a.head = ReadSquare(dir, name + "_head.png", a.size, why);
+    if (a.head) a.mask = ReadSquare(dir, name + "_facemask.png", a.size, why);
+    if (a.mask) a.front = ReadSquare(dir, name + "_hairfront.png", a.size, why);
+    if (!a.ok()) return FaceArt{};
+    a.headSprite = Sprite::FromSharedPixels(a.size, a.size, a.head, "face-head-" + name);
+    a.frontSprite = Sprite::FromSharedPixels(a.size, a.size, a.front, "face-front-" + name);
+    return a;
+}
+
 const FaceArt* FaceArtFor(Avatar slot) {
     static std::array<FaceArt, kSlots> arts;
     static std::array<bool, kSlots> tried{};
@@ -104,18 +117,11 @@ const FaceArt* FaceArtFor(Avatar slot) {
     if (i < 0 || !name) return nullptr;
     if (!tried[size_t(i)]) {
         tried[size_t(i)] = true;
-        FaceArt a;
         std::string why;
         const std::string n = name;
-        a.head = ReadSquare(n + "_head.png", a.size, why);
-        if (a.head) a.mask = ReadSquare(n + "_facemask.png", a.size, why);
-        if (a.mask) a.front = ReadSquare(n + "_hairfront.png", a.size, why);
-        if (a.ok()) {
-            a.headSprite = Sprite::FromSharedPixels(a.size, a.size, a.head, "face-head-" + n);
-            a.frontSprite = Sprite::FromSharedPixels(a.size, a.size, a.front, "face-front-" + n);
-            arts[size_t(i)] = std::move(a);
-        }
-        else Log::Warning("FACE: " + why + "; the photo shows without " + n + "'s hair");
+        FaceArt a = ReadFaceArt(ContentDir::File("portraits"), n, why);
+        if (a.ok()) arts[size_t(i)] = std::move(a);
+        else Log::Warning("FACE: portraits/" + why + "; the photo shows round, without " + n + "'s hair");
     }
     return arts[size_t(i)].ok() ? &arts[size_t(i)] : nullptr;
 }

@@ -40,6 +40,10 @@ struct FaceArt {
     bool ok() const { return size > 0 && head && mask && front; }
 };
 
+// Reads NAME_head.png, NAME_facemask.png and NAME_hairfront.png from `dir`: all three square
+// and of one size, else no art and `why` says which file and what is wrong, in one line.
+FaceArt ReadFaceArt(const std::string& dir, const std::string& name, std::string& why);
+
 // The character file whose art stands for a slot ("AnNhien" for G1Avatar, ...).
 const char* FaceArtName(Avatar slot);
 // The art of a slot, read once from content/portraits (none when the files are missing or
