@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/personal/AvatarBillboard.h"
 #include "game/personal/GetName.h"
+#include "game/progress/KemoraData.h"
 
 namespace kemora {
 
@@ -39,7 +40,12 @@ void FacePhoto::Update() {
     Image* f = face.get();
     Image* fr = front.get();
     // The label's slot (the menu girl's label follows the chosen girl).
-    if (const auto* name = GetComponent<GetName>()) slot = name->avatars;
+    if (const auto* name = GetComponent<GetName>()) {
+        slot = name->avatars;
+        // A girl's label shows the current girl's photo: her art too.
+        if (name->isgetGirls && !name->AlonMAN && !name->otherAVT)
+            slot = static_cast<Avatar>(static_cast<int>(KemoraData::GetGirType()) + 1);
+    }
     const FaceArt* art = FaceArtFor(slot);
     if (!src || !b || !f || !fr || !art) {
         // No art for this character: the holder's image shows the photo as it is.
@@ -52,7 +58,8 @@ void FacePhoto::Update() {
     src->color.a = 0.0f;  // the source only: what shows is the composite
     AvatarBillboard* bb = board.get();
     Sprite* photo = src->sprite.get();
-    const bool hasPhoto = bb && bb->photoShown() && photo && src->enabled();
+    // A photo: display on, and the label put a picture other than the placeholder in.
+    const bool hasPhoto = bb && bb->canShow && photo && photo != placeholder.get() && src->enabled();
     const bool frameOn = !frame || frame->enabled();
     b->SetEnabled(hasPhoto && frameOn);
     fr->SetEnabled(hasPhoto && frameOn);

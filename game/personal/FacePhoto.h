@@ -31,6 +31,7 @@ public:
     Ref<Image> source;   // the photo holder's image, filled by the label
     Ref<Image> frame;    // the label's frame image: its enabled state is the frame switch
     Ref<Image> back, face, front;
+    Ref<Sprite> placeholder;  // what the holder's image shows without a photo (none for side characters)
     int resolution = 192;         // composite pixels a side
     float turnShift = 0.75f;      // label units the face slides at a full side turn
     float turnNarrow = 0.18f;     // how much narrower it gets then

@@ -40,6 +40,7 @@ void AddFaceArt(World& w, GameObject& label, AvatarBillboard& board, const FaceB
     fp->board = &board;
     fp->frame = label.GetComponent<Image>();
     fp->source = label.transform().GetChild(0)->GetChild(0)->gameObject().GetComponent<Image>();
+    fp->placeholder = DefaultAvatar(spec.slot);
     fp->back = ArtLayer(w, label, "FaceBack", art ? art->headSprite.get() : nullptr);
     fp->face = ArtLayer(w, label, "FacePhoto", nullptr);
     fp->front = ArtLayer(w, label, "FaceFront", art ? art->frontSprite.get() : nullptr);
