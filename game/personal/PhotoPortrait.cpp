@@ -43,12 +43,14 @@ void PhotoPortrait::Show(Sprite* photo) {
         return;
     }
     const unsigned version = photo->texture()->version();
-    if (photo != source_ || version != sourceVersion_ || !composite_) {
+    if (photo != source_.get() || version != sourceVersion_ || !composite_) {
         const int w = baseTex->width(), h = baseTex->height();
         std::vector<std::uint8_t> px =
             PhotoIntoPortrait(*art, *photo->texture(), photo->rect(), StoredFacePlace(slot), baseTex->pixels(), w, h);
         if (round) CutRound(px, w, h);
-        composite_ = Sprite::FromPixels(w, h, std::move(px), "photo-portrait");
+        // Drawn again into the same sprite, so bubbles that copied it show the new picture too.
+        if (composite_ && composite_->texture()) composite_->texture()->SetPixels(w, h, std::move(px));
+        else composite_ = Sprite::FromPixels(w, h, std::move(px), "photo-portrait");
         source_ = photo;
         sourceVersion_ = version;
         ++composed_;
@@ -85,7 +87,12 @@ void PhotoPortrait::Refresh() {
     // By the image: whatever the label put there that is neither the painted portrait nor our
     // composite is the photo.
     Sprite* shown = im->sprite.get();
-    if (shown == composite_.get() && shown) return;
+    if (shown == composite_.get() && shown) {
+        // The photo drawn in may have been decoding still: draw it again once it has changed.
+        Sprite* src = source_.get();
+        if (src && src->texture() && src->texture()->version() != sourceVersion_) Show(src);
+        return;
+    }
     if (!shown || shown == painted.get()) {
         composite_.reset();
         source_ = nullptr;
@@ -99,6 +106,8 @@ void PhotoPortrait::Update() {
         Refresh();  // a pointer comparison unless the label changed the picture
         return;
     }
+    if (Sprite* src = source_.get(); src && composite_ && src->texture() && src->texture()->version() != sourceVersion_)
+        Show(src);  // decoded since it was drawn in
     wait_ -= Time::unscaledDeltaTime();
     if (wait_ > 0) return;
     wait_ = lookEvery;

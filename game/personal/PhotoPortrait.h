@@ -46,7 +46,7 @@ private:
     std::string path_;                 // the slot's file, made once
     long long stamp_ = -1;             // its change time and size when last read (-1: none)
     bool tried_ = false;
-    const Sprite* source_ = nullptr;
+    Ref<Sprite> source_;               // the photo drawn in (it may still be decoding: redrawn when it changes)
     unsigned sourceVersion_ = 0;
     int composed_ = 0;
     float wait_ = 0;
