@@ -139,6 +139,7 @@ void LevelStage::Build() {
             // The card's recap follows the choices made.
             LevelData shown = *level;
             shown.chapter.recap = ChapterRecap(level->chapter, who);
+            shown.previously = PreviouslyRecap(*level, who);
             LevelStartCards::instance->OnLevelStart(shown, director.get(), director ? director->time() : 0.0);
         }
         rebuilding_ = false;
