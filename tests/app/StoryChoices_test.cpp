@@ -274,7 +274,7 @@ TEST(StoryChoicesPlay, AFailedTurningPointChangesTheNextLevel) {
         {3, 25, 2, true, "L26_S05W ", "L26_S05 ", "PREVIOUSLY CARD: level 26, recap L26_PREV_COLD\n"},
         {1, 27, 2, true, "L28_W01 ", "L28_P01 ", "recap L28_RECAP_APART\n"},
         {1, 27, 1, false, "L28_P01 ", "L28_W01 ", "recap L28_RECAP\n"},
-        {2, 32, 2, true, "L33_R35W ", "L33_R48 ", "PREVIOUSLY CARD: level 33, recap L33_PREV_COLD\n"},
+        {2, 32, 1, true, "L33_R35W ", "L33_R48 ", "PREVIOUSLY CARD: level 33, recap L33_PREV_COLD\n"},
         {2, 32, 3, false, "L33_R48 ", "L33_R35W ", "PREVIOUSLY CARD: level 33, recap L33_PREV\n"},
     };
     for (const Row& row : rows) {
