@@ -79,7 +79,25 @@ struct AnswerData {
     std::string tone;     // whose surface flavour the wording has ("dreamy", "humorous", "mature"; may be empty)
     std::string id;       // what conditions call it: its "id", else its text term
     std::vector<std::string> sets;  // the flags choosing it sets ("sets")
+    bool remember = false;          // taking it shows the "she will remember that" line ("remember")
     std::string place;
+};
+
+// A smaller choice inside a level's opening ("choice"): the timeline waits at `at` while the
+// player picks one option; it pays no hearts and sets the option's flags, which the lines after
+// it (and later levels) may read.
+struct ChoiceOption {
+    std::string text;               // the option's term
+    std::string id;                 // its "id", else its text term
+    std::vector<std::string> sets;  // the flags picking it sets
+    bool remember = false;          // picking it shows the "she will remember that" line
+    std::string place;
+};
+struct SmallChoiceData {
+    bool present = false;
+    double at = 0;
+    std::string text;  // the prompt's term
+    std::vector<ChoiceOption> options;
 };
 
 struct GirlData {
@@ -132,6 +150,7 @@ struct LevelData {
     std::optional<double> fallPoint;  // read, not played until the mini-game is in the scene
     std::vector<Beat> script;
     QuestionData question;
+    SmallChoiceData choice;  // the level's smaller choice, before its question
     std::vector<std::pair<std::string, std::vector<Beat>>> groups;  // in file order
     ChapterData chapter;      // a chapter card over the level's first seconds
     std::string previously;   // the one-line recap shown when a player resumes at this level
@@ -171,6 +190,11 @@ std::set<int> RememberedLevels(const std::vector<const LevelData*>& levels);  //
 // Whether a level's beats or card read its own answer: then what plays is chosen again once
 // the answer is known.
 bool ReadsOwnAnswer(const LevelData& level);
+// The record after picking option `option` of the level's smaller choice: the flags of its
+// other options go (a level played again may be picked differently), the option's own come.
+void ApplySmallChoice(const LevelData& level, int option, StoryChoices& choices);
+// The marker the smaller choice waits at, in the opening's director track.
+inline constexpr const char* kSmallChoiceMarker = "SmallChoice";
 
 // The members beyond the core format, each read by its own small function
 // (LevelContentExtras.cpp); problems go to `issues` with the file and place.

@@ -244,6 +244,19 @@ void LevelStage::Rebuild() {
     rebuilding_ = true;  // the question flow's Play builds the graph, and with it the stage
 }
 
+void LevelStage::RebuildAndGoOn() {
+    PlayableDirector* d = director.get();
+    if (!stage_ || !d) return;
+    const double t = d->time();
+    DropStage();
+    rebuilding_ = true;
+    d->Stop();  // Play builds the graph again, and its build builds the stage (onBeforeBuild)
+    d->SetTime(t);
+    d->Play();
+    if (!stage_) Build();
+    d->SetTime(t);
+}
+
 void LevelStage::Reload(std::shared_ptr<const LevelData> fresh) {
     level = std::move(fresh);
     PlayableDirector* d = director.get();
