@@ -302,6 +302,37 @@ TEST(StoryChoicesPlay, AFailedTurningPointChangesTheNextLevel) {
     }
 }
 
+// The smaller choices of the second half (what they grill at the camp, what he brings her
+// parents, what he bought her in Đà Lạt) are recalled levels later and in the endings.
+TEST(StoryChoicesPlay, SmallerChoicesAreRecalledLater) {
+    struct Row {
+        int girl, from, hearts;
+        const char* play;     // the automated player's style
+        const char* choice;   // level:option
+        int recalledAt;       // the level whose lines recall it
+        const char* shown;    // the line for that option
+        const char* hidden;   // the line for another option in the same place
+    } rows[] = {
+        {1, 20, 1100, "best", "20:2", 29, "L29_S02_CORN ", "L29_S02_POT "},
+        {2, 24, 1100, "best", "24:1", 26, "L26_S07_ORCH ", "L26_S07_WINE "},
+        {1, 24, 1500, "best", "24:2", 33, "L33_R34_WINE ", "L33_R34_FRUIT "},
+        {3, 29, 0, "wrong", "29:3", 33, "L33_E30_CAM ", "L33_E30_SCARF "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.choice);
+        std::string dir = kemora::TempDir("smallchoice");
+        const std::string g = std::to_string(row.girl);
+        Store(dir, {{"GIRL_TYPE", row.girl}, {"LEVEL_" + g, row.from}, {"HEAD_SUM_" + g, row.hearts}});
+        const std::string until = row.recalledAt == 33 ? " --until-ending" : " --until-level " + std::to_string(row.recalledAt + 1);
+        std::string out = Play(dir, row.girl, std::string("--autoplay ") + row.play + " --autoplay-choices " + row.choice + until);
+        std::string lines = LastStageLines(out, row.recalledAt);
+        ASSERT_FALSE(lines.empty()) << out;
+        EXPECT_NE(lines.find(row.shown), std::string::npos) << lines;
+        EXPECT_EQ(lines.find(row.hidden), std::string::npos) << lines;
+        std::filesystem::remove_all(dir);
+    }
+}
+
 // The proposal answer chooses the scene within the ending band the score chose.
 TEST(StoryChoicesPlay, EachProposalAnswerGivesItsOwnScene) {
     struct Row {
