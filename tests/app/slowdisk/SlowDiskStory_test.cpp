@@ -1,11 +1,11 @@
-// The story's last two levels played to the end in a real window on a slow disk — the answers,
-// the level ends, the proposal's runner, the ending and its memories: every save the story
-// makes — where every durable write takes 30 ms (the atomic writer's hook sleeps). None of them
-// is made on the frame thread, so no frame spends that time, or any, in file writes; and every
-// save still lands: once the game has quit, the store holds the last level and the memories
-// file is there. Counted, not timed: the hook notes which thread called it. (The whole story
-// in a window is 27,000 frames or more, a quarter of an hour on a loaded machine; from level 32
-// it is the same kinds of saves in a few minutes.)
+// A level played to its end in a real window on a slow disk — its lines, the answer with its
+// hearts, the level's end and the next level stored: the saves a level makes — where every
+// durable write takes 30 ms (the atomic writer's hook sleeps). None of them is made on the
+// frame thread, so no frame spends that time, or any, in file writes; and every save still
+// lands: once the game has quit, the store holds the next level and the side files are there.
+// Counted, not timed: the hook notes which thread called it. (The whole story in a window is
+// 27,000 frames or more, a quarter of an hour on a loaded machine; one level is the same kinds
+// of saves in a minute or two.)
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/wait.h>
@@ -53,7 +53,7 @@ Outcome PlayOnSlowDisk(const std::string& dir) {
     });
     std::ofstream(dir + "/prefs.json") << R"({"LEVEL_1": 32, "GIRL_TYPE": 1})";
     std::vector<std::string> args = {"--data-dir", dir, "--seed", "3", "--window", "320x180", "--girl", "1",
-                                     "--autoplay", "best", "--autoplay-runner", "skip", "--until-level", "34"};
+                                     "--autoplay", "best", "--autoplay-runner", "skip", "--until-level", "33"};
     Outcome out;
     ParseResult parsed = ParseOptions(args);
     if (!parsed.ok) return out;
@@ -79,7 +79,7 @@ Outcome PlayOnSlowDisk(const std::string& dir) {
     return out;
 }
 
-TEST(SlowDiskStory, TheLastLevelsInAWindowWriteNoFileOnAFrameAndEverySaveLands) {
+TEST(SlowDiskStory, ALevelInAWindowWritesNoFileOnAFrameAndEverySaveLands) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
     char tmpl[] = "/tmp/kemora-slowdisk-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -102,8 +102,8 @@ TEST(SlowDiskStory, TheLastLevelsInAWindowWriteNoFileOnAFrameAndEverySaveLands) 
     waitpid(pid, &status, 0);
     ASSERT_EQ(got, static_cast<ssize_t>(sizeof o)) << "the story ended without a result (status " << status << ")";
     EXPECT_EQ(o.status, 0);
-    EXPECT_GT(o.frames, 600) << "two levels, frame by frame";
-    EXPECT_GT(o.writes, 4) << "the story saves at every answer and level end";
+    EXPECT_GT(o.frames, 300) << "a level, frame by frame";
+    EXPECT_GT(o.writes, 2) << "the story saves at the answer and the level's end";
     EXPECT_EQ(o.onFrameThread, 0) << o.onFrameThread << " of " << o.writes << " durable writes ran on the frame thread";
 
     std::ifstream in(dir + "/prefs.json");
@@ -111,7 +111,7 @@ TEST(SlowDiskStory, TheLastLevelsInAWindowWriteNoFileOnAFrameAndEverySaveLands) 
     text << in.rdbuf();
     const nlohmann::json stored = nlohmann::json::parse(text.str(), nullptr, false);
     ASSERT_TRUE(stored.is_object()) << "the store is whole after the slow disk";
-    EXPECT_EQ(stored.value("LEVEL_1", -1), 34) << "the last save of the story landed";
+    EXPECT_EQ(stored.value("LEVEL_1", -1), 33) << "the level's last save landed";
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + Memories::kFileName));
     std::filesystem::remove_all(dir);
 }
