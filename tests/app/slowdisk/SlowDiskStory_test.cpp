@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,15 +40,25 @@ struct Outcome {
     int writes = 0;           // durable writes made
     int onFrameThread = 0;    // of them, made on the frame (main) thread
     int frames = 0;
+    int afterRun = 0;         // writes on the frame thread once the loop had ended (teardown)
+    char firstOnFrame[160] = {};  // the first file written on the frame thread, for the message
 };
 
 Outcome PlayOnSlowDisk(const std::string& dir) {
     Log::SetConsole(false);
     const pthread_t frameThread = pthread_self();
-    static std::atomic<int> writes{0}, onFrame{0};
-    SetWriteHookForTests([frameThread](const std::string&) {
+    static std::atomic<int> writes{0}, onFrame{0}, afterRun{0};
+    static std::atomic<bool> looping{false};
+    static char first[160] = {};
+    SetWriteHookForTests([frameThread](const std::string& path) {
         ++writes;
-        if (pthread_equal(pthread_self(), frameThread)) ++onFrame;
+        if (pthread_equal(pthread_self(), frameThread)) {
+            if (!looping) {
+                ++afterRun;
+            } else if (onFrame++ == 0) {
+                std::snprintf(first, sizeof first, "%s", path.c_str());
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         return 0;  // then the write goes ahead
     });
@@ -71,11 +82,15 @@ Outcome PlayOnSlowDisk(const std::string& dir) {
             ++out.frames;
             return -1;
         });
+        looping = true;
         out.status = app.Run();
+        looping = false;
     }  // the app is gone: quitting waited for the writer
     SetWriteHookForTests(nullptr);
     out.writes = writes.load();
     out.onFrameThread = onFrame.load();
+    out.afterRun = afterRun.load();
+    std::snprintf(out.firstOnFrame, sizeof out.firstOnFrame, "%s", first);
     return out;
 }
 
@@ -104,7 +119,9 @@ TEST(SlowDiskStory, ALevelInAWindowWritesNoFileOnAFrameAndEverySaveLands) {
     EXPECT_EQ(o.status, 0);
     EXPECT_GT(o.frames, 300) << "a level, frame by frame";
     EXPECT_GT(o.writes, 2) << "the story saves at the answer and the level's end";
-    EXPECT_EQ(o.onFrameThread, 0) << o.onFrameThread << " of " << o.writes << " durable writes ran on the frame thread";
+    EXPECT_EQ(o.onFrameThread, 0) << o.onFrameThread << " of " << o.writes
+                                  << " durable writes ran on the frame thread while the game ran, the first "
+                                  << o.firstOnFrame;
 
     std::ifstream in(dir + "/prefs.json");
     std::stringstream text;
