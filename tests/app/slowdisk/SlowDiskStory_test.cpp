@@ -40,21 +40,21 @@ struct Outcome {
     int writes = 0;           // durable writes made
     int onFrameThread = 0;    // of them, made on the frame (main) thread
     int frames = 0;
-    int afterRun = 0;         // writes on the frame thread once the loop had ended (teardown)
+    int outsideLoop = 0;         // writes on the frame thread before or after the loop (start, quit)
     char firstOnFrame[160] = {};  // the first file written on the frame thread, for the message
 };
 
 Outcome PlayOnSlowDisk(const std::string& dir) {
     Log::SetConsole(false);
     const pthread_t frameThread = pthread_self();
-    static std::atomic<int> writes{0}, onFrame{0}, afterRun{0};
+    static std::atomic<int> writes{0}, onFrame{0}, outsideLoop{0};
     static std::atomic<bool> looping{false};
     static char first[160] = {};
     SetWriteHookForTests([frameThread](const std::string& path) {
         ++writes;
         if (pthread_equal(pthread_self(), frameThread)) {
             if (!looping) {
-                ++afterRun;
+                ++outsideLoop;
             } else if (onFrame++ == 0) {
                 std::snprintf(first, sizeof first, "%s", path.c_str());
             }
@@ -89,7 +89,7 @@ Outcome PlayOnSlowDisk(const std::string& dir) {
     SetWriteHookForTests(nullptr);
     out.writes = writes.load();
     out.onFrameThread = onFrame.load();
-    out.afterRun = afterRun.load();
+    out.outsideLoop = outsideLoop.load();
     std::snprintf(out.firstOnFrame, sizeof out.firstOnFrame, "%s", first);
     return out;
 }
