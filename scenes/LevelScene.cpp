@@ -111,6 +111,7 @@ void BuildLevelScene(World& world, const Options& options) {
             // The smaller choice is the level's own, not a story operation a writer may call.
             if (m.operation == kSmallChoiceMarker) {
                 if (SmallChoicePanel* p = SmallChoicePanel::instance.get()) p->Open(i);
+                else Log::Warning("CHOICES: level " + std::to_string(i) + " has a smaller choice but no card to show it");
                 return;
             }
             if (TimelineEvent::instance) TimelineEvent::instance->CallOperation(m);
@@ -178,10 +179,9 @@ void BuildLevelScene(World& world, const Options& options) {
             RememberNotice::Show();
         if (data && ReadsOwnAnswer(*data)) st->Rebuild();
     };
-    if (SmallChoicePanel* p = SmallChoicePanel::instance.get())
-        p->stageAt = [stages](int level) -> LevelStage* {
-            return level >= 0 && static_cast<size_t>(level) < stages.size() ? stages[static_cast<size_t>(level)].get() : nullptr;
-        };
+    SmallChoicePanel::stageAt = [stages](int level) -> LevelStage* {
+        return level >= 0 && static_cast<size_t>(level) < stages.size() ? stages[static_cast<size_t>(level)].get() : nullptr;
+    };
     UImanager::choiceUp = [] { return SmallChoicePanel::instance && SmallChoicePanel::instance->isOpen(); };
     // Face billboards for the story characters as their stages appear; the settings panel's
     // avatar page and reload on continue.

@@ -104,7 +104,7 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     auto* text = label->AddComponent<Text>();
     text->fontSize = look.fontSize;
     text->color = theme::kText;
-    text->text = term.empty() ? std::string() : ResolveNameTokens(Localization::Get(term));  // the echo has no term
+    text->text = term.empty() ? std::string() : ResolveLine(term);  // the echo has no term
     auto* fx = label->AddComponent<TextEffct>();
     fx->text = text;
     fx->term = term;
@@ -383,7 +383,7 @@ private:
         built_ = key;
         if (first) return;
         Apply();
-        if (!echo && fx) fx->Retext(ResolveNameTokens(Localization::Get(term)));
+        if (!echo && fx) fx->Retext(ResolveLine(term));
     }
     std::string built_;
 
@@ -396,7 +396,7 @@ public:
 void BubbleLayout::Apply() {
     const float scale = textlook::Scale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
-    const std::string line = echo ? std::string() : ResolveNameTokens(Localization::Get(term));
+    const std::string line = echo ? std::string() : ResolveLine(term);
     const bool man = speaker == "man";
     if (TextEffct* e = fx.get()) {
         e->splitWidth = fit.maxWidth;

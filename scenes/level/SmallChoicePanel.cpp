@@ -26,10 +26,11 @@ namespace kemora {
 
 Ref<SmallChoicePanel> SmallChoicePanel::instance;
 Ref<RememberNotice> RememberNotice::instance;
+std::function<LevelStage*(int)> SmallChoicePanel::stageAt;
 
 namespace {
 constexpr int kMostOptions = 4;
-constexpr float kOptionH = 84, kOptionGap = 12, kPromptH = 64;
+constexpr float kOptionH = 64, kOptionGap = 10, kPromptH = 56;
 
 int PlayedGirl() { return static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy); }
 }  // namespace
@@ -44,7 +45,10 @@ void SmallChoicePanel::Open(int level) {
     LevelStage* stage = stageAt ? stageAt(level) : nullptr;
     const LevelData* data = stage && stage->level ? stage->level.get() : nullptr;
     PlayableDirector* d = stage ? stage->director.get() : nullptr;
-    if (!data || !data->choice.present || !d || !card) return;
+    if (!data || !data->choice.present || !d || !card) {
+        Log::Warning("CHOICES: level " + std::to_string(level) + " small choice cannot open (no stage or card)");
+        return;
+    }
     if (MemoryRun::active()) {
         Log::Info("CHOICES: level " + std::to_string(level) + " small choice left as it was (a memory run)");
         return;
@@ -138,7 +142,7 @@ void BuildSmallChoicePanel(World& w, GameObject& root) {
     GameObject* holder = w.CreateObject("SmallChoice", &root.transform());
     holder->AddComponent<RectTransform>()->Stretch();
     auto* panel = holder->AddComponent<SmallChoicePanel>();
-    Image* card = ui::MakePanel(holder->transform(), {.anchor = {0.5f, 0}, .position = {0, 40}, .size = {760, 300}, .pivot = {0.5f, 0}});
+    Image* card = ui::MakePanel(holder->transform(), {.anchor = {0.5f, 0}, .position = {0, 20}, .size = {760, 240}, .pivot = {0.5f, 0}});
     card->gameObject().name = "Card";
     ui::Portrait(card, {.anchor = {0.5f, 0}, .position = {0, 60}, .size = {660, 360}, .pivot = {0.5f, 0}});
     panel->card = &card->gameObject();
@@ -162,11 +166,11 @@ void BuildSmallChoicePanel(World& w, GameObject& root) {
     GameObject* noteHolder = w.CreateObject("RememberNotice", &root.transform());
     noteHolder->AddComponent<RectTransform>()->Stretch();
     auto* notice = noteHolder->AddComponent<RememberNotice>();
-    Image* strip = ui::MakePanel(noteHolder->transform(), {.anchor = {0.5f, 1}, .position = {0, -130}, .size = {620, 56}},
+    Image* strip = ui::MakePanel(noteHolder->transform(), {.anchor = {0.5f, 0}, .position = {0, 44}, .size = {620, 56}},
                                  theme::Rgb(0x3B1F2B, 0.82f), false);
     strip->gameObject().name = "Strip";
     strip->raycastTarget = false;
-    ui::Portrait(strip, {.anchor = {0.5f, 1}, .position = {0, -210}, .size = {600, 56}});
+    ui::Portrait(strip, {.anchor = {0.5f, 0}, .position = {0, 120}, .size = {600, 56}});
     Text* label = ui::MakeLabel(strip->transform(), "", {.size = {600, 50}}, theme::kMinTextSize, theme::Rgb(0xFFF4E8));
     label->raycastTarget = false;
     label->gameObject().name = "Text";

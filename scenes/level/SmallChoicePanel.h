@@ -24,7 +24,7 @@ public:
     Ref<GameObject> card;       // the prompt and the options (hidden between choices)
     Ref<Text> prompt;
     std::vector<Ref<Button>> options;  // as many as the widest choice; unused ones hidden
-    std::function<LevelStage*(int level)> stageAt;  // set by the level scene
+    static std::function<LevelStage*(int level)> stageAt;  // set by the level scene
 
     // The marker of level `level` was reached: its director pauses and the card opens.
     void Open(int level);
@@ -48,7 +48,7 @@ private:
     double shownFor_ = 0;
 };
 
-// The quiet line at the top of the screen for a few seconds.
+// The quiet line low on the screen, under the scene, for a few seconds.
 class RememberNotice : public Component {
 public:
     static Ref<RememberNotice> instance;
@@ -56,7 +56,7 @@ public:
     Ref<Text> label;
     // Shows "{her} will remember that." in the current language, with her chosen name.
     static void Show();
-    static constexpr double kShown = 3.2;  // seconds, fades included
+    static constexpr double kShown = 4.0;  // seconds, fades included
     bool showing() const { return left_ > 0; }
 
 protected:
