@@ -14,8 +14,12 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import levels_lib as L  # noqa: E402
 
-BEST_MID, RIGHT_MID = 60, 5.5          # desktop pay-outs: 50-70 and 1-10 hearts
-BEST_RANGE, RIGHT_RANGE = (50, 70), (1, 10)
+RIGHT_RANGE = (1, 10)
+RIGHT_MID = 5.5
+# Best pay-outs per platform, and the hearts a watched rewarded offer adds at a paying level end.
+PLATFORMS = {"desktop": ((50, 70), 0), "phone": ((30, 60), 0), "phone+ads": ((30, 60), 10)}
+BEST_RANGE = PLATFORMS["desktop"][0]
+BEST_MID = sum(BEST_RANGE) / 2
 THRESHOLDS = [(500, "alone"), (1000, "bad"), (1250, "good")]
 SHORT = {"dreamy": "AN", "humorous": "DM", "mature": "TN"}
 
@@ -57,7 +61,10 @@ def path(level, girl, strategy, hearts, choices=None):
     return lines, seconds, i, group
 
 
-def play(levels, girl, strategy):
+def play(levels, girl, strategy, platform="desktop", rng=None):
+    """The heart score a play style reaches before the last question: expected, lowest and
+    highest; with rng, one random play (random answers when the strategy is "random") instead."""
+    best_range, reward = PLATFORMS[platform]
     score, low, high, best_count, right_count = 0.0, 0, 0, 0, 0
     starts = {}
     for lv in levels:
@@ -65,16 +72,25 @@ def play(levels, girl, strategy):
         q = lv.get("question")
         if lv["index"] == 33 or not q or not L.pays(lv):
             continue
-        i = L.pick(q, girl, strategy)
+        i = rng.randrange(len(q["answers"])) if strategy == "random" else L.pick(q, girl, strategy)
         if L.is_best(q, i, girl):
-            score += BEST_MID
-            low, high = low + BEST_RANGE[0], high + BEST_RANGE[1]
+            score += rng.randint(*best_range) + reward if rng else sum(best_range) / 2 + reward
+            low, high = low + best_range[0] + reward, high + best_range[1] + reward
             best_count += 1
         elif L.is_right(q, i, girl):
-            score += RIGHT_MID
-            low, high = low + RIGHT_RANGE[0], high + RIGHT_RANGE[1]
+            score += rng.randint(*RIGHT_RANGE) + reward if rng else RIGHT_MID + reward
+            low, high = low + RIGHT_RANGE[0] + reward, high + RIGHT_RANGE[1] + reward
             right_count += 1
     return score, low, high, best_count, right_count, starts
+
+
+def random_shares(levels, girl, platform, seeds):
+    """The share of each ending over random plays, one play a seed."""
+    import random
+    counts = {"alone": 0, "bad": 0, "good": 0, "best": 0}
+    for seed in range(seeds):
+        counts[ending(play(levels, girl, "random", platform, random.Random(seed))[0])] += 1
+    return {k: v / seeds for k, v in counts.items()}
 
 
 def table(content):
@@ -109,13 +125,27 @@ def table(content):
     out.append("Heart score each play style reaches before the last question (desktop pay-outs; the"
                " range is the lowest and highest the random pay-outs allow) and the ending it earns:")
     out.append("")
-    out.append("| girl | style | best answers | other right | expected | range | ending |")
-    out.append("|---|---|---|---|---|---|---|")
+    out.append("| girl | style | platform | best answers | other right | expected | range | ending |")
+    out.append("|---|---|---|---|---|---|---|---|")
     for g in L.GIRLS:
-        for s in ("best", "right", "wrong"):
-            score, low, high, b, r, _ = play(levels, g, s)
-            out.append(f"| {SHORT[g]} | {s} | {b} | {r} | {score:.0f} | {low}-{high} | {ending(score)} |")
+        for s in ("best", "right", "wrong", "flavour"):
+            for p in PLATFORMS:
+                score, low, high, b, r, _ = play(levels, g, s, p)
+                out.append(f"| {SHORT[g]} | {s} | {p} | {b} | {r} | {score:.0f} | {low}-{high} | {ending(score)} |")
+    out.append("")
+    out.append(f"A random player (any answer, each equally likely; {RANDOM_SEEDS} plays a girl and platform, seeds"
+               " 0 and up), the share of each ending:")
+    out.append("")
+    out.append("| girl | platform | alone | bad | good | best |")
+    out.append("|---|---|---|---|---|---|")
+    for g in L.GIRLS:
+        for p in PLATFORMS:
+            sh = random_shares(levels, g, p, RANDOM_SEEDS)
+            out.append(f"| {SHORT[g]} | {p} | " + " | ".join("%.0f %%" % (100 * sh[k]) for k in ("alone", "bad", "good", "best")) + " |")
     return "\n".join(out) + "\n"
+
+
+RANDOM_SEEDS = 2000
 
 
 def main():
