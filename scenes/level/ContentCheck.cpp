@@ -43,6 +43,8 @@ void CheckBeats(const LevelData& l, const std::vector<Beat>& beats, std::set<std
             out.push_back({l.file, b.place, "calls \"" + b.target + "\", which the director does not have"});
         if (b.target == "StopAndShowMenu" && !l.question.present)
             out.push_back({l.file, b.place, "a question marker, but the level has no question record"});
+        if (b.target == kSmallChoiceMarker)
+            out.push_back({l.file, b.place, "the smaller choice's marker is placed by the level's \"choice\" member"});
     }
 }
 

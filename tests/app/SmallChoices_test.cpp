@@ -29,7 +29,9 @@ TEST(SmallChoiceCheck, NamesEveryChoiceAndNameFaultWithItsPlace) {
              // a line before the choice cannot know what will be picked
              "level_00.json: script[0]: reads flag \"took_x\" before anything sets it",
              "level_00.json: script[2]: term T_NAMED (en) names the player: give it a nameless form T_NAMED.noname",
-             "level_00.json: script[3]: term T_NAMED2.noname (en) still names the player"})
+             "level_00.json: script[3]: term T_NAMED2.noname (en) still names the player",
+             // the choice's marker is the level's own, never a writer's call
+             "level_00.json: script[4]: the smaller choice's marker is placed by the level's \"choice\" member"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // After the choice in its level, and at a later level, the flag reads fine.
     EXPECT_EQ(r.out.find("script[1]: reads"), std::string::npos) << r.out;
@@ -64,8 +66,8 @@ TEST(SmallChoicePlay, APickIsStoredSaidToBeRememberedAndRecalledLater) {
         int girl, level, option, recallLevel;
         const char *flag, *otherFlag, *recalled, *other;
     } rows[] = {
-        {1, 0, 1, 1, "umbrella_tilted_to_her", "umbrella_held_even", "L01_C1 ", "L01_C2 "},
-        {2, 0, 2, 1, "umbrella_held_even", "umbrella_tilted_to_her", "L01_C2 ", "L01_C1 "},
+        {1, 6, 1, 10, "shared_popcorn", "bought_her_own_popcorn", "L10_C1 ", "L10_C2 "},
+        {2, 6, 2, 10, "bought_her_own_popcorn", "shared_popcorn", "L10_C2 ", "L10_C1 "},
         {3, 4, 1, 14, "told_aunt_not_yet", "told_aunt_just_friends", "L14_C1 ", "L14_C2 "},
         {1, 4, 2, 14, "told_aunt_just_friends", "told_aunt_not_yet", "L14_C2 ", "L14_C1 "},
         {2, 9, 2, 15, "brought_basil", "brought_mangoes", "L15_C1 ", "L15_C2 "},
