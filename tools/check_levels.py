@@ -15,7 +15,7 @@ STATES = {'idie', 'Sad Idle', 'TucGian', 'talk', 'walk', 'sit', 'wave', 'laugh',
 KINDS = {'bench', 'umbrella', 'bus_stop', 'table', 'chair', 'cup', 'tree', 'lamp', 'motorbike', 'hat',
          'stall', 'flower', 'cake', 'bed', 'chessboard', 'ring', 'phone', 'book', 'tent', 'campfire', 'ball',
          'ferris_wheel', 'cinema_screen', 'bus', 'lake', 'door', 'sofa', 'gift', 'star', 'moon',
-         'chapter_card', 'EndingReveal', 'EndPanel', 'rain', 'umbrella_open'}
+         'chapter_card', 'EndingReveal', 'EndPanel', 'rain', 'umbrella_open', 'wedding_look'}
 SOUNDS = {'SHOW_MENU', 'SHOW_HEAD', 'GET_HEAD', 'SHOW_SCORE_HEAD', 'SHOW_SCORE_ZE', 'SHOW_SCORE_VOTAY',
           'SHOW_SCORE_FALSE', 'MINIGAME_FALL', 'MINIGAME_GET_POINT', 'GERL_TALK', 'Boy_TALK', 'Boy_TALK1'}
 CALLS = {'NeckTimeLine', 'Fade', 'CameraSake', 'StopIkall', 'Stop', 'JumpTime', 'JumEnding', 'JumpTimeLine'}

@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/JumpTimeLine.h"
+#include "game/story/ManInMerritSetup.h"
 #include "scenes/level/Bubbles.h"
 #include "scenes/level/ChapterCard.h"
 #include "scenes/level/MiniGameStage.h"
@@ -32,6 +33,8 @@
 namespace kemora {
 
 namespace {
+// A shown placeholder of this name dresses the man for the wedding while it shows.
+constexpr const char* kWeddingLook = "wedding_look";
 constexpr float kBehindGap = 0.6f;   // the nearest a standing prop comes behind an actor
 constexpr float kDepthPerUnit = 0.5f;  // written depth (negative z: "farther back") to stage depth
 constexpr float kHiddenDrop = -500.0f;
@@ -199,6 +202,11 @@ void LevelStage::Build() {
             BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform(), s.duration, s.echo);
         } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {
             // the last level's score reveal or closing panel
+        } else if (s.kind == StageObject::Kind::Prop && s.propKind == kWeddingLook) {
+            // While shown, the man wears his wedding look.
+            auto man = actors.find("man");
+            auto* look = o->AddComponent<ManInMerritSetup>();
+            if (man != actors.end()) look->player = man->second->GetComponent<Player>();
         } else if (s.kind == StageObject::Kind::Prop) {
             BuildProp(*o, s.propKind);
         } else if (s.kind == StageObject::Kind::Emoji) {
