@@ -28,6 +28,7 @@
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
 #include "game/story/PlayerIk.h"
+#include "game/characters/LookAtSpeaker.h"
 #include "game/story/TimelineEvent.h"
 
 namespace kemora {
@@ -192,6 +193,14 @@ void LevelStage::Build() {
         glm::vec3 toCamera = cam ? -cam->transform().forward() : glm::vec3(0, 0, 1);
         FaceActorsToEachOther(cast, toCamera);
     }
+    // Everyone on the stage turns to whoever speaks.
+    auto gazeCast = std::make_shared<LookAtSpeaker::Cast>();
+    for (auto& [name, a] : actors) {
+        auto* look = a->AddComponent<LookAtSpeaker>();
+        look->animator = a->GetComponent<Animator>();
+        look->cast = gazeCast;
+        gazeCast->push_back(look);
+    }
     for (const StageObject& s : objects) {
         if (s.kind == StageObject::Kind::Actor) continue;
         auto it = actors.find(s.parent);
@@ -200,6 +209,8 @@ void LevelStage::Build() {
         o->transform().localPosition = s.position;
         if (s.kind == StageObject::Kind::Bubble) {
             BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform(), s.duration, s.echo);
+            if (it != actors.end())
+                if (auto* look = it->second->GetComponent<LookAtSpeaker>()) look->lines.push_back(o);
         } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {
             // the last level's score reveal or closing panel
         } else if (s.kind == StageObject::Kind::Prop && s.propKind == kWeddingLook) {
