@@ -134,6 +134,8 @@ private:
                 if (!b.when.empty()) readers_.push_back({&l, &b.when, b.girls, true, b.place, b.at});
         for (size_t i = 0; i < l.chapter.recaps.size(); ++i)
             readers_.push_back({&l, &l.chapter.recaps[i].first, 7, false, "chapter.recaps[" + std::to_string(i) + "]"});
+        for (size_t i = 0; i < l.previouslyRecaps.size(); ++i)
+            readers_.push_back({&l, &l.previouslyRecaps[i].first, 7, false, "previouslyRecaps[" + std::to_string(i) + "]"});
     }
 
     // The sources of a flag a reader at `level` (after the question or not) can have seen.

@@ -107,6 +107,7 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
     }
     if (!l.previously.empty()) {
         terms.insert(l.previously);
+        for (const auto& [when, recap] : l.previouslyRecaps) terms.insert(recap);
         terms.insert("UI_Previously");
     } else if (l.index > 0) {
         out.push_back({l.file, "previously", "a level a player can resume at needs its one-line recap"});

@@ -156,6 +156,9 @@ struct LevelData {
     std::vector<std::pair<std::string, std::vector<Beat>>> groups;  // in file order
     ChapterData chapter;      // a chapter card over the level's first seconds
     std::string previously;   // the one-line recap shown when a player resumes at this level
+    // Recaps that replace `previously` when their conditions hold (the first that holds wins):
+    // "previouslyRecaps": [{"if": {"L24": "wrong"}, "recap": term}].
+    std::vector<std::pair<std::vector<Condition>, std::string>> previouslyRecaps;
 };
 
 extern const char* const kGirlKeys[3];  // "dreamy", "humorous", "mature"
@@ -171,6 +174,8 @@ struct PlayFor {
 bool BeatPlays(const Beat& b, const PlayFor& who);
 // The chapter card's recap for those choices.
 const std::string& ChapterRecap(const ChapterData& chapter, const PlayFor& who);
+// The resume recap ("previously") for the choices made.
+const std::string& PreviouslyRecap(const LevelData& level, const PlayFor& who);
 // The group a right or wrong answer plays at a level other than the last (the branch rule).
 std::string BranchOf(const LevelData& level, int answer, int girl);
 // The verdict of an answer for a girl: right by its own word or her liked list, best when

@@ -147,6 +147,13 @@ const std::string& ChapterRecap(const ChapterData& chapter, const PlayFor& who) 
     return chapter.recap;
 }
 
+const std::string& PreviouslyRecap(const LevelData& level, const PlayFor& who) {
+    if (who.choices)
+        for (const auto& [when, recap] : level.previouslyRecaps)
+            if (ConditionsHold(when, *who.choices)) return recap;
+    return level.previously;
+}
+
 std::string BranchOf(const LevelData& level, int answer, int girl) {
     const QuestionData& q = level.question;
     if (answer < 0 || answer >= static_cast<int>(q.answers.size()) || girl < 0 || girl > 2) return "";
@@ -193,6 +200,7 @@ std::set<int> RememberedLevels(const std::vector<const LevelData*>& levels) {
         for (const auto& [name, beats] : l.groups)
             for (const Beat& b : beats) note(b.when);
         for (const auto& [when, recap] : l.chapter.recaps) note(when);
+        for (const auto& [when, recap] : l.previouslyRecaps) note(when);
     }
     for (const LevelData* l : levels)
         if (l)
@@ -283,6 +291,27 @@ void ReadAnswerTone(const json& a, AnswerData& answer, const std::string& file, 
     answer.tone = it->get<std::string>();
 }
 
+// A list of {"if": conditions, "recap": term}: recaps that follow what happened.
+void ReadRecaps(const json& rs, const std::string& file, const std::string& where,
+                std::vector<std::pair<std::vector<Condition>, std::string>>& out, std::vector<ContentIssue>& issues) {
+    if (!rs.is_array()) {
+        issues.push_back({file, where, "must be a list of {\"if\": ..., \"recap\": term}"});
+        return;
+    }
+    for (size_t i = 0; i < rs.size(); ++i) {
+        const json& r = rs[i];
+        const std::string place = where + "[" + std::to_string(i) + "]";
+        auto cond = r.is_object() ? r.find("if") : r.end();
+        auto recap = r.is_object() ? r.find("recap") : r.end();
+        if (!r.is_object() || cond == r.end() || recap == r.end() || !recap->is_string()) {
+            issues.push_back({file, place, "needs \"if\" and \"recap\", a term"});
+            continue;
+        }
+        std::vector<Condition> when = ReadIf(*cond, file, place, issues);
+        if (!when.empty()) out.emplace_back(std::move(when), recap->get<std::string>());
+    }
+}
+
 namespace {
 
 // "choice": {"at": 21.5, "text": term, "options": [{"text": term, "id": word, "sets": flag,
@@ -361,6 +390,11 @@ void ReadLevelExtras(const json& doc, LevelData& out, std::vector<ContentIssue>&
         if (it->is_string()) out.previously = it->get<std::string>();
         else issues.push_back({out.file, "previously", "must be a term"});
     }
+    if (auto it = doc.find("previouslyRecaps"); it != doc.end()) {
+        ReadRecaps(*it, out.file, "previouslyRecaps", out.previouslyRecaps, issues);
+        if (out.previously.empty() && !out.previouslyRecaps.empty())
+            issues.push_back({out.file, "previouslyRecaps", "needs \"previously\", the recap when none of them holds"});
+    }
     auto it = doc.find("chapter");
     if (it == doc.end()) return;
     if (!it->is_object()) {
@@ -379,24 +413,7 @@ void ReadLevelExtras(const json& doc, LevelData& out, std::vector<ContentIssue>&
         if (d->is_number() && d->get<double>() > 0) c.dur = d->get<double>();
         else issues.push_back({out.file, "chapter.dur", "must be a positive number of seconds"});
     }
-    if (auto rs = it->find("recaps"); rs != it->end()) {
-        if (!rs->is_array()) {
-            issues.push_back({out.file, "chapter.recaps", "must be a list of {\"if\": ..., \"recap\": term}"});
-        } else {
-            for (size_t i = 0; i < rs->size(); ++i) {
-                const json& r = (*rs)[i];
-                const std::string place = "chapter.recaps[" + std::to_string(i) + "]";
-                auto cond = r.is_object() ? r.find("if") : r.end();
-                auto recap = r.is_object() ? r.find("recap") : r.end();
-                if (!r.is_object() || cond == r.end() || recap == r.end() || !recap->is_string()) {
-                    issues.push_back({out.file, place, "needs \"if\" and \"recap\", a term"});
-                    continue;
-                }
-                std::vector<Condition> when = ReadIf(*cond, out.file, place, issues);
-                if (!when.empty()) c.recaps.emplace_back(std::move(when), recap->get<std::string>());
-            }
-        }
-    }
+    if (auto rs = it->find("recaps"); rs != it->end()) ReadRecaps(*rs, out.file, "chapter.recaps", c.recaps, issues);
     c.present = !c.title.empty() && !c.recap.empty();
 }
 

@@ -166,6 +166,7 @@ void LevelStage::Build() {
             who.choices = &choices_;
             LevelData shown = *level;
             shown.chapter.recap = ChapterRecap(level->chapter, who);
+            shown.previously = PreviouslyRecap(*level, who);
             LevelStartCards::instance->OnLevelStart(shown, director.get(), director ? director->time() : 0.0);
         }
         rebuilding_ = false;

@@ -30,7 +30,9 @@ std::string PlainLines(const std::string& out) {
 class StoryBalance : public ::testing::TestWithParam<int> {};
 
 // Each girl, each play style, on desktop and on the phone build: best answers earn the best
-// ending, the first right answer every time the good one, wrong answers the alone one. On the phone the rewarded offers at the level ends are watched; a right
+// ending, the first right answer every time the good one, wrong answers the alone one, and
+// answering always in her surface flavour the good one, not the best (her best answers do not
+// all sound like her). On the phone the rewarded offers at the level ends are watched; a right
 // player who declines them ends bad, never alone. The runs of one girl go side by side.
 TEST_P(StoryBalance, EachPlayStyleEarnsItsEndingForEveryGirlOnEveryPlatform) {
     const int girl = GetParam();
@@ -41,8 +43,8 @@ TEST_P(StoryBalance, EachPlayStyleEarnsItsEndingForEveryGirlOnEveryPlatform) {
     };
     const char* const phone = " --platform android --autoplay-ads watch";
     const Case cases[] = {
-        {"best", "", "best"},    {"right", "", "good"},    {"wrong", "", "alone"},
-        {"best", phone, "best"}, {"right", phone, "good"}, {"wrong", phone, "alone"},
+        {"best", "", "best"},    {"right", "", "good"},    {"wrong", "", "alone"},    {"flavour", "", "good"},
+        {"best", phone, "best"}, {"right", phone, "good"}, {"wrong", phone, "alone"}, {"flavour", phone, "good"},
         {"right", " --platform android --autoplay-ads decline", "bad"},
     };
     std::vector<std::future<ProcessResult>> runs;
