@@ -12,7 +12,7 @@
   // Query names the page passes on, as --name value (a name alone is a flag: ?until-ending).
   const FLAGS = ['girl', 'autoplay', 'until-level', 'seed', 'platform', 'autoplay-runner',
                  'autoplay-ads', 'autoplay-ending', 'reading', 'until-ending', 'showcase',
-                 'level', 'at', 'hearts', 'dev'];
+                 'level', 'at', 'hearts', 'dev'];  // 'content' is the page's own (live reload)
   const touchFirst = () => window.matchMedia('(pointer: coarse)').matches ||
                            navigator.maxTouchPoints > 0;
   // Set by tools/web.sh: the build's version, part of every file name it ships, so a cached
@@ -382,6 +382,55 @@
     input.addEventListener('cancel', () => answer(''));
     input.click();
     return 1;
+  }
+
+  // --- live reload for writers (?dev&content=http://127.0.0.1:8765) -----------------------------
+  // tools/devserver --content DIR serves a content folder; F5 (kept from the browser, which would
+  // reload the page) copies its files into the game's /content and asks the level to reload,
+  // as F5 does on a desktop: good content is rebuilt in place at the same timeline time, content
+  // the checker refuses keeps the last good one playing with the problem on screen. Sounds stay
+  // as shipped (the page has them compressed); a file removed from the folder stays in the copy.
+  const contentServer = query.has('dev') && query.get('content') ? query.get('content').replace(/\/+$/, '') : '';
+  let reloading = false;
+  async function reloadContent() {
+    if (reloading) return;
+    reloading = true;
+    try {
+      const listed = await fetch(contentServer + '/content/files', { cache: 'no-store' });
+      if (!listed.ok) throw new Error('HTTP ' + listed.status);
+      const files = (await listed.json()).map((f) => f.path)
+        .filter((p) => typeof p === 'string' && /^[A-Za-z0-9_][A-Za-z0-9_.\/-]*$/.test(p) &&
+                       !p.split('/').includes('..') && !p.startsWith('sounds/'));
+      let copied = 0;
+      for (const rel of files) {
+        const got = await fetch(contentServer + '/content/file?path=' + encodeURIComponent(rel), { cache: 'no-store' });
+        if (!got.ok) throw new Error(rel + ': HTTP ' + got.status);
+        const bytes = new Uint8Array(await got.arrayBuffer());
+        const parts = rel.split('/');
+        let dir = '/content';
+        for (const part of parts.slice(0, -1)) {
+          dir += '/' + part;
+          if (!Module.FS.analyzePath(dir).exists) Module.FS.mkdir(dir);
+        }
+        Module.FS.writeFile('/content/' + rel, bytes);
+        copied++;
+      }
+      console.log(`PAGE: live reload: ${copied} content files copied from ${contentServer}`);
+      Module.ccall('kemora_web_reload_content', 'number', [], []);
+    } catch (e) {
+      console.warn(`PAGE: live reload: the content server ${contentServer} did not give the content ` +
+                   `(${(e && e.message) || e}); nothing was changed`);
+    } finally {
+      reloading = false;
+    }
+  }
+  if (contentServer) {
+    window.addEventListener('keydown', (e) => {
+      if (e.key !== 'F5') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();  // the game hears of it once the copy is in
+      if (!e.repeat && Module.FS) reloadContent();
+    }, true);
   }
 
   // --- the offline cache, and the game itself -------------------------------------------------

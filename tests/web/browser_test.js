@@ -901,6 +901,67 @@ async function casePhotoPicks(env) {
   }
 }
 
+// 9. Live reload from a served folder: tools/devserver serves a copy of the content; in a level
+// started with ?dev&content=..., an edited line reaches the game on F5 (the level is rebuilt at
+// the same timeline time and the new line is what is typed and read aloud), and a broken edit is
+// refused with the checker's words while the last good content plays on.
+async function caseLiveReload(env) {
+  const devserver = path.join(process.env.KEMORA_DESKTOP || path.join(__dirname, '../../build'), 'tools/devserver');
+  if (!check(fs.existsSync(devserver), `live reload: the desktop build has ${devserver}`)) return;
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kemora-web-reload-'));
+  const content = path.join(tmp, 'content');
+  fs.cpSync(path.join(__dirname, '../../content'), content, { recursive: true });
+  const port = await new Promise((resolve) => {
+    const probe = http.createServer().listen(0, '127.0.0.1', () => { const p = probe.address().port; probe.close(() => resolve(p)); });
+  });
+  const server = spawn(devserver, [String(port), '--content', content, '--log', path.join(tmp, 'reports.log')],
+                       { stdio: ['ignore', 'pipe', 'pipe'] });
+  const serverLines = [];
+  server.stdout.on('data', (d) => serverLines.push(String(d)));
+  server.stderr.on('data', (d) => serverLines.push(String(d)));
+  const log = [];
+  try {
+    step('the dev server');
+    const up = await waitLog(serverLines, /devserver listening/, 20000);
+    if (!check(up, `live reload: the dev server started (${serverLines.join(' ').trim().slice(0, 200)})`)) return;
+    step('the level with live reload');
+    // Girl 1's line at 11.4 s is edited while the level plays from 5 s.
+    const page = await speakingPage(env, `?dev&content=http://127.0.0.1:${port}&level=0&at=5&girl=1`, log);
+    await page.keyboard.press('KeyV');
+    check(await waitLog(log, /RELOAD: F5 reloads \/content/, 30000), `live reload: the level offers it (${lastLines(log, /RELOAD/)})`);
+    const marker = { en: 'Edited live: the umbrella is yours tonight.', vi: 'Sửa trực tiếp: tối nay chiếc ô là của em.' };
+    for (const code of ['en', 'vi']) {
+      const file = path.join(content, 'loc', code + '.json');
+      const table = JSON.parse(fs.readFileSync(file, 'utf8'));
+      table.L00_S04 = marker[code];
+      fs.writeFileSync(file, JSON.stringify(table, null, 1));
+    }
+    step('F5 after a good edit');
+    await page.keyboard.press('F5');
+    check(await waitLog(log, /PAGE: live reload: \d+ content files copied/, 60000),
+          `live reload: F5 copies the served folder into the game (${lastLines(log, /PAGE: live reload|RELOAD/)})`);
+    check(await waitLog(log, /RELOAD: level 0 rebuilt at/, 60000),
+          `live reload: the level is rebuilt at its timeline time (${lastLines(log, /RELOAD/)})`);
+    check(await page.evaluate(() => location.search.includes('dev')), 'live reload: F5 did not reload the page');
+    check(await waitIn(page, (m) => window.kemoraSpoken.some((u) => u.text.endsWith(m.en) || u.text.endsWith(m.vi)), 120000, marker),
+          `live reload: the edited line is the one the level types and reads (said: ${JSON.stringify((await spokenSoFar(page)).slice(-3))})`);
+    await shot(page, 'live-reload-edited-1280x720.png');
+    step('F5 after a broken edit');
+    fs.writeFileSync(path.join(content, 'levels', 'level_00.json'), '{ "index": 0, "place": ');
+    log.length = 0;
+    await page.keyboard.press('F5');
+    check(await waitLog(log, /RELOAD: refused, the last good content plays on: levels\/level_00\.json/, 60000),
+          `live reload: a broken level file is refused with the checker's words (${lastLines(log, /RELOAD|PAGE: live/)})`);
+    await sleep(500);
+    await shot(page, 'live-reload-refused-1280x720.png');
+    await page.keyboard.press('KeyV');
+    await page.close();
+  } finally {
+    server.kill();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+}
+
 // name, what it plays, and the seconds it may take.
 const CASES = [
   ['pictures', casePictures, SCENES.reduce((s, c) => s + 2 * c.budget, 0)],
@@ -912,6 +973,7 @@ const CASES = [
   ['offline-cache', caseOfflineCache, 360],
   ['speech', caseSpeech, 600],
   ['photo-picks', casePhotoPicks, 420],
+  ['live-reload', caseLiveReload, 420],
 ];
 
 // A promise left behind by a case that ran out of time fails the run instead of ending it.
