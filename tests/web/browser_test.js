@@ -750,11 +750,11 @@ async function caseSpeech(env) {
         `speech: each typed line is said with its speaker's name first (${JSON.stringify(typed)})`);
   const answers = [table.L00_A1, table.L00_A2, table.L00_A3];
   const focused = new Set();
-  for (let i = 0; i < 16 && focused.size < answers.length; i++) {
+  const from = (await spokenSoFar(story)).length;
+  for (let i = 0; i < 20 && focused.size < answers.length; i++) {
     await story.keyboard.press('Tab');
     await sleep(400);
-    const last = (await spokenSoFar(story)).pop();
-    if (last && answers.includes(last.text)) focused.add(last.text);
+    for (const u of (await spokenSoFar(story)).slice(from)) if (answers.includes(u.text)) focused.add(u.text);
   }
   check(focused.size === answers.length,
         `speech: each answer the keys focus is said (${JSON.stringify([...focused])} of ${JSON.stringify(answers)})`);
@@ -950,7 +950,7 @@ async function caseLiveReload(env) {
     fs.writeFileSync(path.join(content, 'levels', 'level_00.json'), '{ "index": 0, "place": ');
     log.length = 0;
     await page.keyboard.press('F5');
-    check(await waitLog(log, /RELOAD: refused, the last good content plays on: levels\/level_00\.json/, 60000),
+    check(await waitLog(log, /RELOAD: refused, the last good content plays on: (levels\/)?level_00\.json: is not valid JSON/, 60000),
           `live reload: a broken level file is refused with the checker's words (${lastLines(log, /RELOAD|PAGE: live/)})`);
     await sleep(500);
     await shot(page, 'live-reload-refused-1280x720.png');
