@@ -776,21 +776,19 @@ GameObject* BuildOfflineRunner(World& w) {
     return offlineRoot;
 }
 
-void AttachMiniGame(TimelineEvent& te, GameObject* runner, const std::vector<const LevelData*>& levels) {
-    te.miniGame = runner;
-    // The runner's scenery follows the place of the level it interrupts.
-    if (auto* scenery = runner ? runner->GetComponent<RunnerBackdrop>() : nullptr) {
-        scenery->places.assign(levels.size(), std::string());
-        for (size_t i = 0; i < levels.size(); ++i)
-            if (levels[i]) scenery->places[i] = levels[i]->place;
-    }
-    for (size_t i = 0; i < levels.size() && i < te.allTimeLine.size(); ++i) {
-        const LevelData* l = levels[i];
-        PlayableDirector* d = te.allTimeLine[i].get();
-        if (!l || !l->fallPoint || !d || !d->playableAsset) continue;
-        auto& track = d->playableAsset->AddTrack(TrackType::Marker, "fall point");
-        track.markers.push_back({*l->fallPoint, "StopFall", {}});
-    }
+void AttachMiniGame(TimelineEvent& te, GameObject* runner) { te.miniGame = runner; }
+
+void GiveRunnerPlaces(GameObject* runner, const std::vector<const LevelData*>& levels) {
+    auto* scenery = runner ? runner->GetComponent<RunnerBackdrop>() : nullptr;
+    if (!scenery) return;
+    scenery->places.assign(levels.size(), std::string());
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i]) scenery->places[i] = levels[i]->place;
+}
+
+void AddFallPoint(TimelineAsset& asset, const LevelData& level) {
+    if (!level.fallPoint) return;
+    asset.AddTrack(TrackType::Marker, "fall point").markers.push_back({*level.fallPoint, "StopFall", {}});
 }
 
 bool ReadMiniGameCaptions(const std::string& text, std::vector<ContentFault>& faults) {
