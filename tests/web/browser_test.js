@@ -269,6 +269,7 @@ async function compare(page, a, b, bodies) {
 }
 
 async function shot(page, name) {
+  if (SHOTS) fs.mkdirSync(SHOTS, { recursive: true });
   const file = path.join(SHOTS || os.tmpdir(), name);
   await page.screenshot({ path: file });
   return file;
@@ -736,7 +737,7 @@ async function caseSpeech(env) {
   // it opens and each answer the keys focus, all in the page's language, as the screen shows them.
   step('the story read aloud');
   const story = await speakingPage(env, '?level=0&at=29&girl=1', []);
-  await story.keyboard.press('KeyV');
+  await voiceOn(story);
   const loc = { 'vi-VN': readTable('vi'), 'en-US': readTable('en') };
   const table = loc[lang] || loc['en-US'];
   const question = table.L00_Q;
@@ -750,14 +751,19 @@ async function caseSpeech(env) {
         `speech: each typed line is said with its speaker's name first (${JSON.stringify(typed)})`);
   const answers = [table.L00_A1, table.L00_A2, table.L00_A3];
   const focused = new Set();
+  await sleep(3000);  // the card settles, as a player takes it in before moving
   const from = (await spokenSoFar(story)).length;
-  for (let i = 0; i < 20 && focused.size < answers.length; i++) {
+  for (let i = 0; i < 24 && focused.size < answers.length; i++) {
     await story.keyboard.press('Tab');
     await sleep(400);
     for (const u of (await spokenSoFar(story)).slice(from)) if (answers.includes(u.text)) focused.add(u.text);
   }
   check(focused.size === answers.length,
-        `speech: each answer the keys focus is said (${JSON.stringify([...focused])} of ${JSON.stringify(answers)})`);
+        `speech: each answer the keys focus is said (${JSON.stringify([...focused])} of ${JSON.stringify(answers)}; ` +
+        `said while tabbing: ${JSON.stringify((await spokenSoFar(story)).slice(from).map((u) => u.text))})`);
+  if (focused.size !== answers.length) await shot(story, 'speech-answers-1280x720.png');
+  await story.keyboard.press('KeyV');  // off again, as the store was found
+  await sleep(500);
   await story.close();
 }
 
@@ -789,6 +795,18 @@ async function speakingPage(env, query, log, errors = env.errors) {
   return page;
 }
 
+// Turns reading aloud on with V, whatever an earlier case left stored (V toggles it).
+async function voiceOn(page) {
+  const off = ['Reading aloud: off', 'Đọc to: tắt'];
+  for (let i = 0; i < 2; i++) {
+    const before = (await spokenSoFar(page)).length;
+    await page.keyboard.press('KeyV');
+    await waitIn(page, (n) => window.kemoraSpoken.length > n, 10000, before);
+    const last = (await spokenSoFar(page)).pop();
+    if (!last || !off.includes(last.text)) return;
+  }
+}
+
 // Moves the keys' focus (Tab after Tab) until the widget said is `label`; false when no widget
 // of the screen is.
 async function focusOn(page, label, tabs = 30) {
@@ -811,8 +829,7 @@ async function casePhotoPicks(env) {
   step('the photos page');
   const page = await speakingPage(env, '', log, errors);
   try {
-    await page.keyboard.press('KeyV');  // the widgets say their names: the keys find the button by its words
-    await sleep(300);
+    await voiceOn(page);  // the widgets say their names: the keys find the button by its words
     const first = (await spokenSoFar(page))[0];
     const vi = first && first.lang === 'vi-VN';
     const slotFiles = () => page.evaluate(() => Module.FS.readdir('/data').filter((n) => /Avatar\.png$/.test(n))
@@ -927,7 +944,7 @@ async function caseLiveReload(env) {
     step('the level with live reload');
     // Girl 1's line at 11.4 s is edited while the level plays from 5 s.
     const page = await speakingPage(env, `?dev&content=http://127.0.0.1:${port}&level=0&at=5&girl=1`, log);
-    await page.keyboard.press('KeyV');
+    await voiceOn(page);
     check(await waitLog(log, /RELOAD: F5 reloads \/content/, 30000), `live reload: the level offers it (${lastLines(log, /RELOAD/)})`);
     const marker = { en: 'Edited live: the umbrella is yours tonight.', vi: 'Sửa trực tiếp: tối nay chiếc ô là của em.' };
     for (const code of ['en', 'vi']) {
