@@ -32,6 +32,7 @@ const puppeteer = require('puppeteer-core');
 const args = process.argv.slice(2);
 const shotsAt = args.indexOf('--shots');
 const SHOTS = shotsAt >= 0 ? args.splice(shotsAt, 2)[1] : null;
+if (SHOTS) fs.mkdirSync(SHOTS, { recursive: true });
 const ROOT = path.resolve(args[0] || path.join(__dirname, '../../build-web'));
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.data': 'application/octet-stream', '.json': 'application/json' };
@@ -269,7 +270,6 @@ async function compare(page, a, b, bodies) {
 }
 
 async function shot(page, name) {
-  if (SHOTS) fs.mkdirSync(SHOTS, { recursive: true });
   const file = path.join(SHOTS || os.tmpdir(), name);
   await page.screenshot({ path: file });
   return file;
