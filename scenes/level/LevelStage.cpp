@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/JumpTimeLine.h"
+#include "game/story/ManInMerritSetup.h"
 #include "scenes/level/Bubbles.h"
 #include "scenes/level/ChapterCard.h"
 #include "scenes/level/MiniGameStage.h"
@@ -27,11 +28,14 @@
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
 #include "game/story/PlayerIk.h"
+#include "game/characters/LookAtSpeaker.h"
 #include "game/story/TimelineEvent.h"
 
 namespace kemora {
 
 namespace {
+// A shown placeholder of this name dresses the man for the wedding while it shows.
+constexpr const char* kWeddingLook = "wedding_look";
 constexpr float kBehindGap = 0.6f;   // the nearest a standing prop comes behind an actor
 constexpr float kDepthPerUnit = 0.5f;  // written depth (negative z: "farther back") to stage depth
 constexpr float kHiddenDrop = -500.0f;
@@ -162,6 +166,7 @@ void LevelStage::Build() {
             who.choices = &choices_;
             LevelData shown = *level;
             shown.chapter.recap = ChapterRecap(level->chapter, who);
+            shown.previously = PreviouslyRecap(*level, who);
             LevelStartCards::instance->OnLevelStart(shown, director.get(), director ? director->time() : 0.0);
         }
         rebuilding_ = false;
@@ -189,6 +194,14 @@ void LevelStage::Build() {
         glm::vec3 toCamera = cam ? -cam->transform().forward() : glm::vec3(0, 0, 1);
         FaceActorsToEachOther(cast, toCamera);
     }
+    // Everyone on the stage turns to whoever speaks.
+    auto gazeCast = std::make_shared<LookAtSpeaker::Cast>();
+    for (auto& [name, a] : actors) {
+        auto* look = a->AddComponent<LookAtSpeaker>();
+        look->animator = a->GetComponent<Animator>();
+        look->cast = gazeCast;
+        gazeCast->push_back(look);
+    }
     for (const StageObject& s : objects) {
         if (s.kind == StageObject::Kind::Actor) continue;
         auto it = actors.find(s.parent);
@@ -197,8 +210,15 @@ void LevelStage::Build() {
         o->transform().localPosition = s.position;
         if (s.kind == StageObject::Kind::Bubble) {
             BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform(), s.duration, s.echo);
+            if (it != actors.end())
+                if (auto* look = it->second->GetComponent<LookAtSpeaker>()) look->lines.push_back(o);
         } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {
             // the last level's score reveal or closing panel
+        } else if (s.kind == StageObject::Kind::Prop && s.propKind == kWeddingLook) {
+            // While shown, the man wears his wedding look.
+            auto man = actors.find("man");
+            auto* look = o->AddComponent<ManInMerritSetup>();
+            if (man != actors.end()) look->player = man->second->GetComponent<Player>();
         } else if (s.kind == StageObject::Kind::Prop) {
             BuildProp(*o, s.propKind);
         } else if (s.kind == StageObject::Kind::Emoji) {
@@ -241,6 +261,19 @@ void LevelStage::Rebuild() {
     if (!stage_) return;
     DropStage();
     rebuilding_ = true;  // the question flow's Play builds the graph, and with it the stage
+}
+
+void LevelStage::RebuildAndGoOn() {
+    PlayableDirector* d = director.get();
+    if (!stage_ || !d) return;
+    const double t = d->time();
+    DropStage();
+    rebuilding_ = true;
+    d->Stop();  // Play builds the graph again, and its build builds the stage (onBeforeBuild)
+    d->SetTime(t);
+    d->Play();
+    if (!stage_) Build();
+    d->SetTime(t);
 }
 
 void LevelStage::Reload(std::shared_ptr<const LevelData> fresh) {

@@ -71,13 +71,53 @@ struct Compiler {
         out.stage.push_back(s);
     }
 
+    const std::vector<Beat>* groupBeats = nullptr;  // the branch being compiled (none: the opening)
+
+    // Where an actor stands at time t (x, z): its cast place, moved by the opening's moves and
+    // the branch's that play for `who`; and whether it sits then (a "sit" animation, or the
+    // question's pose from the question on).
+    FramedActor Framed(const std::string& actor, double t) const {
+        FramedActor f;
+        if (auto it = castAt.find(actor); it != castAt.end()) f.at = {it->second.x, it->second.z};
+        std::vector<const Beat*> moves;
+        auto scan = [&](const std::vector<Beat>& beats) {
+            for (const Beat& b : beats) {
+                if (b.target != actor || !BeatPlays(b, who)) continue;
+                if (b.kind == BeatKind::move && b.to) moves.push_back(&b);
+                if (b.kind == BeatKind::anim && b.state == "sit" && b.at <= t && t < b.at + b.dur) f.sitting = true;
+            }
+        };
+        scan(level.script);
+        if (groupBeats) scan(*groupBeats);
+        std::stable_sort(moves.begin(), moves.end(), [](const Beat* a, const Beat* b) { return a->at < b->at; });
+        for (const Beat* m : moves) {
+            if (m->at > t) break;
+            const double k = m->dur > 0 ? std::clamp((t - m->at) / m->dur, 0.0, 1.0) : 1.0;
+            f.at = glm::mix(f.at, *m->to, static_cast<float>(k));
+        }
+        const QuestionData& q = level.question;
+        if (q.present && t >= q.at)
+            for (const auto& [posed, state] : q.pose)
+                if (posed == actor && state == "sit") f.sitting = true;
+        return f;
+    }
+
     void Camera(Section& sec, const Beat& b) {
         TrackAsset& t = sec.Track(TrackType::Transform, kLevelCameraName);
         TimelineClip c;
         c.start = b.at;
         c.duration = b.dur;
-        if (b.to) c.position = glm::vec3(b.to->x, b.to->y, kCameraZ);
-        c.size = b.size;
+        if (b.frame) {
+            // Framed where the actors stand when the camera arrives (the glide's end).
+            std::vector<FramedActor> actors;
+            for (const std::string& a : b.frame->actors) actors.push_back(Framed(a, b.at + b.dur));
+            const FramedView v = FrameShot(*b.frame, actors);
+            c.position = glm::vec3(v.centre.x, v.centre.y, kCameraZ);
+            c.size = v.size;
+        } else {
+            if (b.to) c.position = glm::vec3(b.to->x, b.to->y, kCameraZ);
+            c.size = b.size;
+        }
         t.clips.push_back(c);
     }
 
@@ -246,10 +286,14 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     c.Compile(opening, level.script);
     if (level.question.present)
         opening.Track(TrackType::Marker, "director").markers.push_back({level.question.at, "StopAndShowMenu", {}});
+    if (level.choice.present)
+        opening.Track(TrackType::Marker, "director").markers.push_back({level.choice.at, kSmallChoiceMarker, {}});
     for (auto& [groupName, beats] : level.groups) {
         TrackAsset& g = asset.AddTrack(TrackType::Group, groupName);
         Section sec{asset, &g, groupName, {}};
+        c.groupBeats = &beats;
         c.Compile(sec, WithEcho(level, beats, who));
+        c.groupBeats = nullptr;
         // An empty group still has a child, so selecting it mutes and unmutes something.
         if (g.children().empty()) g.AddChild(TrackType::Marker, groupName + " markers");
     }
