@@ -80,6 +80,13 @@ def check_beats(where, beats, props, vi, en, rep, terms_used):
             rep.err(w, 'unknown sound %r' % b['sound'])
         if 'call' in b and b['call'] not in CALLS:
             rep.err(w, 'unknown call %r' % b['call'])
+        if 'hold' in b:
+            if b['hold'] not in props:
+                rep.err(w, 'hold of prop %r that the level does not declare' % b['hold'])
+            if b.get('by') not in ACTORS:
+                rep.err(w, 'unknown holder %r' % b.get('by'))
+        if 'seat' in b and b['seat'] not in props:
+            rep.err(w, 'seat %r that the level does not declare' % b['seat'])
         if 'show' in b and b['show'] not in props:
             rep.err(w, 'show of prop %r that the level does not declare' % b['show'])
 

@@ -245,7 +245,7 @@ bool BuildProp(GameObject& object, const std::string& kind) {
     r->material.rim = 0.1f;
     // Things standing on the ground cast a soft shadow as wide as they are (sky things and
     // cards do not); one lifted onto a table is too high up for it to show.
-    if (PropStand stand = PropStandFor(kind); stand == PropStand::Behind || stand == PropStand::Held) {
+    if (PropStand stand = PropStandFor(kind); stand == PropStand::Behind || stand == PropStand::Held || stand == PropStand::Seat) {
         float half = 0.0f;
         for (const glm::vec3& p : r->mesh->positions) half = std::max(half, std::abs(p.x));
         auto* shadow = object.AddComponent<ContactShadow>();
@@ -258,9 +258,10 @@ bool BuildProp(GameObject& object, const std::string& kind) {
 }
 
 PropStand PropStandFor(const std::string& kind) {
-    static const char* held[] = {"cup", "phone", "ring", "gift", "flower", "hat", "book", "ball", "cake", "umbrella"};
+    static const char* held[] = {"cup", "phone", "ring", "gift", "flower", "hat", "book", "ball", "cake", "umbrella", "umbrella_open"};
     for (const char* h : held)
         if (kind == h) return PropStand::Held;
+    if (PropSeat(kind)) return PropStand::Seat;
     if (kind == "moon" || kind == "star") return PropStand::Sky;
     if (kind == "chapter_card") return PropStand::Card;
     return PropStand::Behind;
@@ -277,6 +278,42 @@ float PropSupportTop(const std::string& kind, float* halfWidth) {
         }
     if (halfWidth) *halfWidth = 0;
     return 0;
+}
+
+bool PropSeat(const std::string& kind, SeatShape* shape) {
+    struct Seat { const char* kind; SeatShape shape; };
+    // The footprint reaches a little past the seat's front edge: a sitter's hips rest over the
+    // front half, the thighs over the edge.
+    static const Seat seats[] = {{"chair", {0.48f, 0.3f, 0.32f}},  {"bench", {0.46f, 0.85f, 0.32f}},
+                                 {"sofa", {0.45f, 0.95f, 0.5f}},   {"bed", {0.45f, 0.95f, 0.5f}},
+                                 {"motorbike", {0.8f, 0.5f, 0.3f}}};
+    for (const Seat& s : seats)
+        if (kind == s.kind) {
+            if (shape) *shape = s.shape;
+            return true;
+        }
+    return false;
+}
+
+glm::vec3 SeatStagePosition(glm::vec2 written) { return {written.x, 0.0f, 0.5f * std::max(0.0f, -written.y)}; }
+
+bool IsHandProp(const std::string& kind) {
+    static const char* carried[] = {"ring", "gift", "flower", "hat", "book", "umbrella", "umbrella_open", "cake", "phone", "cup"};
+    for (const char* c : carried)
+        if (kind == c) return true;
+    return false;
+}
+
+glm::vec3 PropGrip(const std::string& kind) {
+    if (kind == "umbrella" || kind == "umbrella_open") return {0.0f, -0.75f, 0.0f};  // the handle in the fist
+    if (kind == "ring") return {0.0f, -0.02f, 0.04f};
+    if (kind == "cake") return {0.0f, -0.12f, 0.12f};
+    if (kind == "gift") return {0.0f, -0.1f, 0.08f};
+    if (kind == "hat") return {0.0f, -0.12f, 0.05f};
+    if (kind == "flower") return {0.0f, -0.12f, 0.03f};
+    if (kind == "book") return {0.0f, -0.03f, 0.06f};
+    if (kind == "phone") return {0.0f, -0.05f, 0.03f};
+    return {0.0f, -0.05f, 0.04f};
 }
 
 }  // namespace kemora

@@ -57,6 +57,19 @@ std::shared_ptr<AnimationClip> Make(const std::string& name, float length, bool 
     return c;
 }
 
+// The gaits' shapes: cycle length, the forward speed the runner's root motion carries, the
+// leg's swing either side of upright, the knee's bend in the air, the arms' swing and elbow,
+// the lean and the bob of the hips.
+struct GaitShape {
+    const char* name;
+    float length, rootSpeed, legAngle, knee, armAngle, elbow, lean, bob;
+};
+const std::vector<GaitShape>& Gaits() {
+    static const std::vector<GaitShape> gaits = {{"walk", 1.0f, 1.0f, 24, 35, 20, -15, 3, 0.025f},
+                                                 {"run", 0.6f, 2.8f, 45, 75, 45, -80, 14, 0.06f}};
+    return gaits;
+}
+
 std::map<std::string, std::shared_ptr<const AnimationClip>> BuildClips() {
     std::map<std::string, std::shared_ptr<const AnimationClip>> out;
     {
@@ -109,25 +122,45 @@ std::map<std::string, std::shared_ptr<const AnimationClip>> BuildClips() {
         }
         out["talk"] = c;
     }
-    auto gait = [&](const std::string& name, float len, float speed, float legA, float knee, float armA, float elbow,
-                    float lean, float bob) {
-        auto c = Make(name, len, true);
-        c->rootSpeed = speed;
-        for (int i = 0; i < 4; ++i) {
-            float ph = float(i) / 4.0f * 6.2831853f;
-            float s = std::sin(ph);
-            ClipKey k = Key(len * float(i) / 4.0f, {0, bob * std::abs(std::cos(ph)), 0});
-            Body(k.rotations, lean, lean * 0.5f, 0, -lean * 0.5f, 0, 0);
-            Leg(k.rotations, 0, -legA * s, knee * std::max(0.0f, s) + knee * 0.2f);
-            Leg(k.rotations, 1, legA * s, knee * std::max(0.0f, -s) + knee * 0.2f);
-            Arm(k.rotations, 0, armA * s, 8, elbow);
-            Arm(k.rotations, 1, -armA * s, 8, elbow);
+    // A gait: each foot is planted for half the cycle and swings forward the other half. On the
+    // ground the foot's place under the hips moves back at one steady speed (the leg's angle is
+    // the arcsine of a straight line), so a walker moved at its stride speed keeps the planted
+    // foot still; in the air the knee bends and the leg swings forward. Sixteen keys a cycle keep
+    // the easing between keys small.
+    auto gait = [&](const GaitShape& g) {
+        auto c = Make(g.name, g.length, true);
+        c->rootSpeed = g.rootSpeed;
+        const float reach = std::sin(glm::radians(g.legAngle));
+        auto leg = [&](float phase, float& angle, float& knee) {
+            phase -= std::floor(phase);
+            if (phase < 0.5f) {  // planted: front to back
+                angle = glm::degrees(std::asin(reach * (-1.0f + 4.0f * phase)));
+                knee = g.knee * 0.1f;
+            } else {  // swinging: back to front, the knee bent on the way
+                const float u = (phase - 0.5f) * 2.0f;
+                angle = g.legAngle * std::cos(u * 3.14159265f);
+                knee = g.knee * std::sin(u * 3.14159265f) + g.knee * 0.1f;
+            }
+        };
+        constexpr int kKeys = 16;
+        for (int i = 0; i < kKeys; ++i) {
+            const float phase = float(i) / float(kKeys);
+            const float s = std::sin(phase * 6.2831853f);  // the hips ride highest over a planted foot
+            ClipKey k = Key(g.length * phase, {0, g.bob * std::abs(s), 0});
+            Body(k.rotations, g.lean, g.lean * 0.5f, 0, -g.lean * 0.5f, 0, 0);
+            float la, lk, ra, rk;
+            leg(phase, la, lk);
+            leg(phase + 0.5f, ra, rk);
+            Leg(k.rotations, 0, la, lk);
+            Leg(k.rotations, 1, ra, rk);
+            // Each arm swings against its leg.
+            Arm(k.rotations, 0, -g.armAngle * s, 8, g.elbow);
+            Arm(k.rotations, 1, g.armAngle * s, 8, g.elbow);
             c->keys.push_back(k);
         }
         return c;
     };
-    out["walk"] = gait("walk", 1.0f, 1.0f, 24, 35, 20, -15, 3, 0.025f);
-    out["run"] = gait("run", 0.6f, 2.8f, 45, 75, 45, -80, 14, 0.06f);
+    for (const GaitShape& g : Gaits()) out[g.name] = gait(g);
     {
         auto c = Make("sit", 0.5f, false);
         ClipKey a = Stand(0, 0);
@@ -270,6 +303,12 @@ const std::vector<std::string>& StoryStateNames() {
 std::shared_ptr<const AnimationClip> StoryClip(const std::string& state) {
     auto it = Clips().find(state);
     return it == Clips().end() ? nullptr : it->second;
+}
+
+float GaitStrideSpeed(const std::string& state, float legLength) {
+    for (const GaitShape& g : Gaits())
+        if (state == g.name) return 4.0f * legLength * std::sin(glm::radians(g.legAngle)) / g.length;
+    return 0.0f;
 }
 
 std::shared_ptr<AnimatorController> StoryController() {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/animation/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -22,6 +24,7 @@
 #include "game/characters/CharacterFactory.h"
 #include "game/characters/Props.h"
 #include "game/characters/StageDressing.h"
+#include "game/characters/StageMotion.h"
 #include "game/characters/StageSets.h"
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
@@ -69,6 +72,9 @@ void PlaceStageProps(std::vector<StageObject>& spec) {
                 break;
             case PropStand::Card:  // written as [x, height]: a card in the air, clear of faces behind it
                 s.position = {s.position.x, written, actorDepth(s.position.x, 1.5f) + kBehindGap};
+                break;
+            case PropStand::Seat:  // among the actors, so whoever sits on it sits on it
+                s.position = SeatStagePosition({s.position.x, written});
                 break;
             case PropStand::Held:
                 break;
@@ -130,6 +136,7 @@ void LevelStage::Build() {
             d->playableAsset = compiled.asset;
         }
         spec = std::move(compiled.stage);
+        holds = std::move(compiled.holds);
         std::string lines;
         for (const StageObject& o : spec)
             if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
@@ -153,7 +160,7 @@ void LevelStage::Build() {
     std::map<std::string, GameObject*> actors;
     for (const StageObject& s : objects) {
         if (s.kind != StageObject::Kind::Actor) continue;
-        GirlType girl = GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy;
+        GirlType girl = girlLook ? *girlLook : GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy;
         GameObject* a = BuildCharacter(w, s.name, girl, &root->transform());
         a->transform().localPosition = s.position;
         actors[s.name] = a;
@@ -165,7 +172,16 @@ void LevelStage::Build() {
         Camera* cam = Camera::main();
         glm::vec3 toCamera = cam ? -cam->transform().forward() : glm::vec3(0, 0, 1);
         FaceActorsToEachOther(cast, toCamera);
+        // Each turns toward where it walks and paces its steps to it, and turns back to the
+        // others when it stops.
+        for (GameObject* a : cast) {
+            auto* walker = a->AddComponent<StageWalker>();
+            walker->toCamera = toCamera;
+            for (GameObject* b : cast)
+                if (b != a) walker->others.push_back(b);
+        }
     }
+    std::vector<PropHands::Named> heldProps;
     for (const StageObject& s : objects) {
         if (s.kind == StageObject::Kind::Actor) continue;
         auto it = actors.find(s.parent);
@@ -178,6 +194,10 @@ void LevelStage::Build() {
             // the last level's score reveal or closing panel
         } else if (s.kind == StageObject::Kind::Prop) {
             BuildProp(*o, s.propKind);
+            // A seat faces the camera, its back behind whoever sits on it.
+            if (PropStandFor(s.propKind) == PropStand::Seat) o->transform().localRotation = glm::angleAxis(3.14159265f, glm::vec3(0, 1, 0));
+            if (std::any_of(holds.begin(), holds.end(), [&](const HoldCue& c) { return c.prop == s.name; }))
+                heldProps.push_back({s.name, o, s.propKind});
         } else if (s.kind == StageObject::Kind::Emoji) {
             DressEmoji(*o, s.propKind);
         } else if (s.kind == StageObject::Kind::Think) {
@@ -187,6 +207,13 @@ void LevelStage::Build() {
             jump->director = director;
             jump->timeTojump = s.number;
         }
+    }
+    if (!heldProps.empty()) {
+        auto* hands = root->AddComponent<PropHands>();
+        hands->director = director;
+        hands->cues = holds;
+        hands->props = std::move(heldProps);
+        for (auto& [name, a] : actors) hands->actors.push_back({name, a, {}});
     }
     w.EndBuild();
     // The story director's IK calls reach the man of the playing level.

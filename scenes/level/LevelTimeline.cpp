@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "game/characters/Props.h"
 #include "game/dialogue/ReadingSettings.h"
 #include "scenes/level/Bubbles.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr float kCameraZ = -10.0f;
 constexpr float kJumpClipLength = 0.5f;
+constexpr double kSitDown = 0.4;    // seconds an actor takes to settle onto a seat
+constexpr float kChairHips = 0.48f;  // the seat height the sitting pose puts the hips on
 
 struct Section {
     TimelineAsset& asset;
@@ -43,6 +46,7 @@ struct Compiler {
     PlayFor who;
     CompiledLevel out;
     std::map<std::string, glm::vec3> castAt;
+    std::map<std::string, float> plannedX;  // where each actor's moves have taken it, along x
 
     bool HasStage(const std::string& name) const {
         return std::any_of(out.stage.begin(), out.stage.end(), [&](const StageObject& s) { return s.name == name; });
@@ -88,7 +92,10 @@ struct Compiler {
         TimelineClip c;
         c.start = b.at;
         c.duration = b.dur;
-        if (b.to) c.position = glm::vec3(b.to->x, 0.0f, b.to->y);
+        if (b.to) {
+            c.position = glm::vec3(b.to->x, 0.0f, b.to->y);
+            plannedX[b.target] = b.to->x;
+        }
         t.clips.push_back(c);
     }
 
@@ -99,6 +106,25 @@ struct Compiler {
         c.duration = b.dur;
         c.state = b.state;
         sec.Track(TrackType::Animation, b.target).clips.push_back(c);
+        if (b.seat.empty()) return;
+        // Onto the seat: from where the actor stands to its top, as the pose sits down.
+        auto from = plannedX.find(b.target);
+        const float x = from != plannedX.end() ? from->second : (castAt.count(b.target) ? castAt[b.target].x : 0.0f);
+        if (std::optional<glm::vec3> on = SeatPlace(level, b.seat, x)) {
+            TrackAsset& t = sec.Track(TrackType::Transform, b.target);
+            t.restPosition = castAt.count(b.target) ? castAt[b.target] : glm::vec3(0.0f);
+            TimelineClip m;
+            m.start = b.at;
+            m.duration = kSitDown;
+            m.position = *on;
+            t.clips.push_back(m);
+            plannedX[b.target] = on->x;
+        }
+    }
+
+    void Hold(Section& sec, const Beat& b) {
+        EnsureActor(b.by);
+        out.holds.push_back({b.at, b.target, b.by, b.rightHand, sec.group ? sec.label : std::string()});
     }
 
     void Say(Section& sec, const Beat& b, int n) {
@@ -180,6 +206,7 @@ struct Compiler {
                 case BeatKind::show: Show(sec, b); break;
                 case BeatKind::sound: Sound(sec, b); break;
                 case BeatKind::call: Call(sec, b); break;
+                case BeatKind::hold: Hold(sec, b); break;
             }
         }
     }
@@ -210,7 +237,7 @@ std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beat
 }
 
 CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
-    Compiler c{level, who, {}, {}};
+    Compiler c{level, who, {}, {}, {}};
     c.out.asset = std::make_shared<TimelineAsset>();
     TimelineAsset& asset = *c.out.asset;
     char name[32];
@@ -227,18 +254,32 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
         s.position = glm::vec3(p.at.x, 0.0f, p.at.y);
         c.out.stage.push_back(s);
     }
+    for (auto& [actor, at] : level.cast) c.plannedX[actor] = at.x;
     Section opening{asset, nullptr, "script", {}};
     c.Compile(opening, level.script);
+    const std::map<std::string, float> afterOpening = c.plannedX;
     if (level.question.present)
         opening.Track(TrackType::Marker, "director").markers.push_back({level.question.at, "StopAndShowMenu", {}});
     for (auto& [groupName, beats] : level.groups) {
         TrackAsset& g = asset.AddTrack(TrackType::Group, groupName);
         Section sec{asset, &g, groupName, {}};
+        c.plannedX = afterOpening;  // every branch goes on from where the opening left the cast
         c.Compile(sec, WithEcho(level, beats, who));
         // An empty group still has a child, so selecting it mutes and unmutes something.
         if (g.children().empty()) g.AddChild(TrackType::Marker, groupName + " markers");
     }
     return std::move(c.out);
+}
+
+std::optional<glm::vec3> SeatPlace(const LevelData& level, const std::string& seat, float fromX) {
+    for (const PropData& p : level.props) {
+        SeatShape shape;
+        if (p.id != seat || !PropSeat(p.kind, &shape)) continue;
+        const glm::vec3 at = SeatStagePosition(p.at);
+        const float room = std::max(0.0f, shape.halfWidth - 0.3f);  // a sitter's half width in from the end
+        return glm::vec3(std::clamp(fromX, at.x - room, at.x + room), std::max(0.0f, shape.top - kChairHips), at.z);
+    }
+    return std::nullopt;
 }
 
 void CarryOver(const TimelineAsset& from, TimelineAsset& to) {
