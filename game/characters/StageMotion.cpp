@@ -81,7 +81,7 @@ void StageWalker::LateUpdate() {
     if (anim) {
         float pace = 1.0f;
         const float stride = GaitStrideSpeed(anim->currentState(), LegLength(*anim));
-        if (moving && stride > 0) pace = std::clamp(speed / stride, 0.3f, 3.0f);
+        if (moving && stride > 0) pace = std::clamp(speed / stride, 0.2f, 3.0f);
         anim->speed = pace;
     }
 }

@@ -25,7 +25,7 @@ public:
     std::vector<Ref<GameObject>> others;  // the rest of the cast, to turn toward when still
     glm::vec3 toCamera{0.0f, 0.0f, -1.0f};
     float turnDegrees = 40.0f;         // how far from the camera a still actor turns to the others
-    float turnSpeed = 540.0f;          // degrees a second
+    float turnSpeed = 720.0f;          // degrees a second
     static constexpr float kMoving = 0.15f;  // metres a second: slower is standing still
 
     // The yaw (radians about +y, 0 facing +z) the walker turns toward now.

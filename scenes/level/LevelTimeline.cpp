@@ -47,6 +47,18 @@ struct Compiler {
     CompiledLevel out;
     std::map<std::string, glm::vec3> castAt;
     std::map<std::string, float> plannedX;  // where each actor's moves have taken it, along x
+    // Who sits on a seat from when until when: other poses in that time keep the actor seated
+    // (it talks and laughs sitting down), and a move stands it up (its sitting clip ends there).
+    struct SitSpan {
+        std::string actor;
+        double start, end;
+    };
+    std::vector<SitSpan> sits;
+    SitSpan* SeatedAt(const std::string& actor, double t) {
+        for (SitSpan& s : sits)
+            if (s.actor == actor && t > s.start + 1e-6 && t < s.end - 1e-6) return &s;
+        return nullptr;
+    }
 
     bool HasStage(const std::string& name) const {
         return std::any_of(out.stage.begin(), out.stage.end(), [&](const StageObject& s) { return s.name == name; });
@@ -87,6 +99,7 @@ struct Compiler {
 
     void Move(Section& sec, const Beat& b) {
         EnsureActor(b.target);
+        StandUp(sec, b.target, b.at);
         TrackAsset& t = sec.Track(TrackType::Transform, b.target);
         t.restPosition = castAt.count(b.target) ? castAt[b.target] : glm::vec3(0.0f);
         TimelineClip c;
@@ -99,8 +112,22 @@ struct Compiler {
         t.clips.push_back(c);
     }
 
+    // Standing up to go: the standing pose holds where the sitting clip would go on.
+    void StandUp(Section& sec, const std::string& actor, double t) {
+        SitSpan* seated = SeatedAt(actor, t);
+        if (!seated) return;
+        TimelineClip stand;
+        stand.start = t;
+        stand.duration = seated->end - t;
+        stand.state = "idie";
+        sec.Track(TrackType::Animation, actor).clips.push_back(stand);
+        seated->end = t;
+    }
+
     void Anim(Section& sec, const Beat& b) {
         EnsureActor(b.target);
+        if (b.state == "walk" || b.state == "run") StandUp(sec, b.target, b.at);
+        if (b.seat.empty() && b.state != "sit" && SeatedAt(b.target, b.at)) return;  // it stays seated
         TimelineClip c;
         c.start = b.at;
         c.duration = b.dur;
@@ -110,6 +137,7 @@ struct Compiler {
         // Onto the seat: from where the actor stands to its top, as the pose sits down.
         auto from = plannedX.find(b.target);
         const float x = from != plannedX.end() ? from->second : (castAt.count(b.target) ? castAt[b.target].x : 0.0f);
+        sits.push_back({b.target, b.at, b.at + b.dur});
         if (std::optional<glm::vec3> on = SeatPlace(level, b.seat, x)) {
             TrackAsset& t = sec.Track(TrackType::Transform, b.target);
             t.restPosition = castAt.count(b.target) ? castAt[b.target] : glm::vec3(0.0f);
@@ -237,7 +265,7 @@ std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beat
 }
 
 CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
-    Compiler c{level, who, {}, {}, {}};
+    Compiler c{level, who, {}, {}, {}, {}};
     c.out.asset = std::make_shared<TimelineAsset>();
     TimelineAsset& asset = *c.out.asset;
     char name[32];
@@ -258,12 +286,14 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     Section opening{asset, nullptr, "script", {}};
     c.Compile(opening, level.script);
     const std::map<std::string, float> afterOpening = c.plannedX;
+    const auto openingSits = c.sits;
     if (level.question.present)
         opening.Track(TrackType::Marker, "director").markers.push_back({level.question.at, "StopAndShowMenu", {}});
     for (auto& [groupName, beats] : level.groups) {
         TrackAsset& g = asset.AddTrack(TrackType::Group, groupName);
         Section sec{asset, &g, groupName, {}};
         c.plannedX = afterOpening;  // every branch goes on from where the opening left the cast
+        c.sits = openingSits;
         c.Compile(sec, WithEcho(level, beats, who));
         // An empty group still has a child, so selecting it mutes and unmutes something.
         if (g.children().empty()) g.AddChild(TrackType::Marker, groupName + " markers");

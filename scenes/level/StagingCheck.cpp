@@ -163,6 +163,7 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
         }
         auto bone = [](const Actor& a, HumanBone b) -> Transform* { return a.anim ? a.anim->skeleton.Get(b) : nullptr; };
         auto state = [](const Actor& a) { return a.anim ? a.anim->currentState() : std::string(); };
+        std::set<const GameObject*> shownBefore;  // bubbles that showed at the last look
         double last = director->time();
         int stuck = 0;
         const int maxLooks = static_cast<int>((until - from) / limits.step) * 3 + 20;
@@ -231,6 +232,8 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                     GameObject& g = c->gameObject();
                     if (g.name.rfind("say ", 0) != 0 || !g.activeInHierarchy()) continue;
                     speaking = true;
+                    // A bubble is placed from the frame after it shows (its layout starts then).
+                    if (!shownBefore.count(&g)) continue;
                     // A world bubble's drawn shapes; a message on the screen keeps to it by itself.
                     if (Canvas* cv = g.GetComponent<Canvas>(); cv && cv->isScreenSpace()) continue;
                     for (Image* im : g.GetComponentsInChildren<Image>())
@@ -275,6 +278,10 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                 a.lowFoot = low;
                 a.lowAt = p;
             }
+            shownBefore.clear();
+            for (Actor* a : live)
+                for (Transform* c : a->object->transform().children())
+                    if (c->gameObject().name.rfind("say ", 0) == 0 && c->gameObject().activeInHierarchy()) shownBefore.insert(&c->gameObject());
             report.EndLook();
         }
     }
