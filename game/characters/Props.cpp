@@ -214,6 +214,24 @@ std::shared_ptr<const MeshData> Make(const std::string& k) {
             mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, -0.2f}, {-0.15f + 0.15f * float(i), 0.82f, -0.2f}, 0.03f, 0.02f, C(0xFFFBF0), 1, 6);
             mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, 0.2f}, {-0.15f + 0.15f * float(i), 0.82f, 0.2f}, 0.03f, 0.02f, C(0x2A2A2A), 1, 6);
         }
+    } else if (k == "stove") {
+        // A kitchen range: the oven below, two rings on the hob, a pot on one of them.
+        mb.Box({0, 0.45f, 0}, {0.45f, 0.45f, 0.32f}, C(0xE9E6E1));
+        mb.Box({0, 0.91f, 0}, {0.46f, 0.02f, 0.33f}, C(0x2E2F33));
+        mb.Box({0, 0.42f, -0.325f}, {0.36f, 0.26f, 0.01f}, C(0x3B3D44));
+        mb.Box({0, 0.72f, -0.33f}, {0.3f, 0.02f, 0.015f}, metal);
+        for (float x : {-0.22f, 0.22f}) mb.Capsule({x, 0.93f, 0}, {x, 0.94f, 0}, 0.13f, 0.13f, C(0x1E1F22), 1, 14, 0.2f);
+        mb.Capsule({0.22f, 0.95f, 0}, {0.22f, 1.15f, 0}, 0.15f, 0.15f, C(0xB8BCC4), 1, 14, 0.1f);
+        mb.Box({0, 1.25f, 0.3f}, {0.46f, 0.35f, 0.02f}, C(0xD9D4CC));
+    } else if (k == "divider") {
+        // The wall between two homes: a deep partition seen edge-on, the other home's wall (a
+        // softer colour, its own window with the night in it) on its right.
+        mb.Box({0, 1.6f, 1.4f}, {0.09f, 1.6f, 1.4f}, C(0x5A4C66));
+        mb.Box({2.6f, 1.6f, 2.75f}, {2.5f, 1.6f, 0.04f}, C(0xF1C9C4));
+        mb.Box({2.6f, 1.75f, 2.7f}, {0.55f, 0.45f, 0.02f}, C(0x2C2F5A));
+        mb.Box({2.6f, 1.75f, 2.68f}, {0.02f, 0.45f, 0.01f}, C(0xFFF3E8));
+        mb.Box({2.6f, 1.75f, 2.68f}, {0.55f, 0.02f, 0.01f}, C(0xFFF3E8));
+        mb.Ellipsoid({2.85f, 1.95f, 2.67f}, {0.1f, 0.1f, 0.01f}, C(0xFFF4C0), 8, 10);
     } else if (k == "chapter_card") {
         mb.Box({0, 0, 0.02f}, {0.95f, 0.55f, 0.02f}, C(0xF4C6D0));
         mb.Box({0, 0, 0}, {0.88f, 0.48f, 0.01f}, C(0xFFFAF5));
@@ -305,7 +323,7 @@ bool IsHandProp(const std::string& kind) {
 }
 
 glm::vec3 PropGrip(const std::string& kind) {
-    if (kind == "umbrella" || kind == "umbrella_open") return {0.0f, -0.75f, 0.0f};  // the handle in the fist
+    if (kind == "umbrella" || kind == "umbrella_open") return {0.0f, -0.35f, 0.0f};  // the handle in the fist, the canopy over the heads
     if (kind == "ring") return {0.0f, -0.02f, 0.04f};
     if (kind == "cake") return {0.0f, -0.12f, 0.12f};
     if (kind == "gift") return {0.0f, -0.1f, 0.08f};

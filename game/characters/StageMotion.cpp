@@ -56,7 +56,16 @@ void StageWalker::LateUpdate() {
     const float speed = glm::length(step) / dt;
     Animator* anim = GetComponent<Animator>();
     const bool moving = speed > kMoving && speed < kJump;
-    if (moving) {
+    const Seat* seat = nullptr;
+    if (anim && anim->currentState() == "sit")
+        for (const Seat& s : seats)
+            if (GameObject* o = s.object.get()) {
+                const glm::vec3 d = o->transform().localPosition - p;
+                if (std::hypot(d.x, d.z) < 0.7f) seat = &s;
+            }
+    if (seat) {
+        goal_ = seat->yaw;
+    } else if (moving) {
         goal_ = std::atan2(step.x, step.z);
     } else {
         // Still: three-quarters toward the camera, turned toward the middle of the others.

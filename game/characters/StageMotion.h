@@ -23,6 +23,12 @@ class PlayableDirector;
 class StageWalker : public Component {
 public:
     std::vector<Ref<GameObject>> others;  // the rest of the cast, to turn toward when still
+    // The seats on the stage and the way each faces (yaw): a sitter looks where its seat does.
+    struct Seat {
+        Ref<GameObject> object;
+        float yaw = 0;
+    };
+    std::vector<Seat> seats;
     glm::vec3 toCamera{0.0f, 0.0f, -1.0f};
     float turnDegrees = 40.0f;         // how far from the camera a still actor turns to the others
     float turnSpeed = 720.0f;          // degrees a second

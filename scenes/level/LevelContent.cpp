@@ -283,6 +283,7 @@ bool ReadLevelText(const std::string& text, const std::string& file, LevelData& 
             p.id = r.Str(props[i], "id", place, true);
             p.kind = r.Str(props[i], "kind", place, false);
             if (auto at = r.PairAt(props[i], "at", place)) p.at = *at;
+            if (props[i].contains("face")) p.face = static_cast<float>(r.Num(props[i], "face", place, false, 0, -180, 180));
             out.props.push_back(p);
         }
     }

@@ -112,6 +112,7 @@ struct PropData {
     std::string id;
     std::string kind;
     glm::vec2 at{0.0f};
+    float face = 0;  // degrees its front turns from the camera toward +x ("face"; a seat's front is where its sitter looks)
 };
 
 struct ChapterData {

@@ -182,6 +182,7 @@ void LevelStage::Build() {
         }
     }
     std::vector<PropHands::Named> heldProps;
+    std::vector<StageWalker::Seat> seats;
     for (const StageObject& s : objects) {
         if (s.kind == StageObject::Kind::Actor) continue;
         auto it = actors.find(s.parent);
@@ -194,8 +195,12 @@ void LevelStage::Build() {
             // the last level's score reveal or closing panel
         } else if (s.kind == StageObject::Kind::Prop) {
             BuildProp(*o, s.propKind);
-            // A seat faces the camera, its back behind whoever sits on it.
-            if (PropStandFor(s.propKind) == PropStand::Seat) o->transform().localRotation = glm::angleAxis(3.14159265f, glm::vec3(0, 1, 0));
+            // A prop turns its front as written; a seat's front is where its sitter looks (the
+            // camera unless turned), its back behind them.
+            const float turn = glm::radians(s.face);
+            const bool seat = PropStandFor(s.propKind) == PropStand::Seat;
+            if (seat || s.face != 0) o->transform().localRotation = glm::angleAxis(seat ? 3.14159265f - turn : -turn, glm::vec3(0, 1, 0));
+            if (seat) seats.push_back({o, std::atan2(std::sin(turn), -std::cos(turn))});
             if (std::any_of(holds.begin(), holds.end(), [&](const HoldCue& c) { return c.prop == s.name; }))
                 heldProps.push_back({s.name, o, s.propKind});
         } else if (s.kind == StageObject::Kind::Emoji) {
@@ -208,6 +213,8 @@ void LevelStage::Build() {
             jump->timeTojump = s.number;
         }
     }
+    for (auto& [name, a] : actors)
+        if (auto* walker = a->GetComponent<StageWalker>()) walker->seats = seats;
     if (!heldProps.empty()) {
         auto* hands = root->AddComponent<PropHands>();
         hands->director = director;

@@ -280,6 +280,7 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
         s.name = p.id;
         s.propKind = p.kind;
         s.position = glm::vec3(p.at.x, 0.0f, p.at.y);
+        s.face = p.face;
         c.out.stage.push_back(s);
     }
     for (auto& [actor, at] : level.cast) c.plannedX[actor] = at.x;

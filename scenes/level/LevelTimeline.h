@@ -37,6 +37,7 @@ struct StageObject {
     bool screenSpace = false;  // Bubble: a message on the screen rather than over the speaker
     double duration = 0;       // Bubble: how long its clip shows it
     bool echo = false;         // Bubble: speaks the player's chosen answer
+    float face = 0;            // Prop: degrees its front turns from the camera toward +x
 };
 
 struct CompiledLevel {

@@ -32,7 +32,7 @@ struct StagingFinding {
 struct StagingLimits {
     double step = 0.1;            // seconds of game time between looks
     float bodyGap = 0.45f;        // metres between two actors' hips, on the ground
-    float headGap = 0.3f;         // metres between two faces across the screen
+    float headGap = 0.62f;        // metres between two faces across the screen (a head with its hair is 0.6 across)
     float handReach = 0.25f;      // metres from a hand that still counts as held
     float footSlide = 0.45f;      // metres a second a planted foot may move
     int width = 1280, height = 720;  // the screen the camera frames
