@@ -214,6 +214,10 @@ std::shared_ptr<const MeshData> Make(const std::string& k) {
             mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, -0.2f}, {-0.15f + 0.15f * float(i), 0.82f, -0.2f}, 0.03f, 0.02f, C(0xFFFBF0), 1, 6);
             mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, 0.2f}, {-0.15f + 0.15f * float(i), 0.82f, 0.2f}, 0.03f, 0.02f, C(0x2A2A2A), 1, 6);
         }
+    } else if (k == "log") {
+        // A fallen trunk to sit on by the fire.
+        mb.Capsule({-0.75f, 0.23f, 0}, {0.75f, 0.23f, 0}, 0.23f, 0.22f, C(0x7A5232), 1, 12);
+        for (float x : {-0.76f, 0.76f}) mb.Ellipsoid({x, 0.23f, 0}, {0.02f, 0.2f, 0.2f}, C(0xC9A070), 6, 10);
     } else if (k == "stove") {
         // A kitchen range: the oven below, two rings on the hob, a pot on one of them.
         mb.Box({0, 0.45f, 0}, {0.45f, 0.45f, 0.32f}, C(0xE9E6E1));
@@ -288,7 +292,7 @@ PropStand PropStandFor(const std::string& kind) {
 float PropSupportTop(const std::string& kind, float* halfWidth) {
     struct Top { const char* kind; float top, half; };
     static const Top tops[] = {{"table", 0.75f, 0.8f}, {"bed", 0.45f, 0.9f}, {"sofa", 0.45f, 0.9f}, {"bench", 0.46f, 0.8f},
-                               {"chessboard", 0.72f, 0.3f}};
+                               {"chessboard", 0.72f, 0.3f}, {"stall", 0.96f, 0.85f}};
     for (const Top& t : tops)
         if (kind == t.kind) {
             if (halfWidth) *halfWidth = t.half;
@@ -304,7 +308,7 @@ bool PropSeat(const std::string& kind, SeatShape* shape) {
     // front half, the thighs over the edge.
     static const Seat seats[] = {{"chair", {0.48f, 0.3f, 0.32f}},  {"bench", {0.46f, 0.85f, 0.32f}},
                                  {"sofa", {0.45f, 0.95f, 0.5f}},   {"bed", {0.45f, 0.95f, 0.5f}},
-                                 {"motorbike", {0.8f, 0.65f, 0.3f}}};
+                                 {"motorbike", {0.8f, 0.65f, 0.3f}}, {"log", {0.46f, 0.7f, 0.3f}}};
     for (const Seat& s : seats)
         if (kind == s.kind) {
             if (shape) *shape = s.shape;

@@ -188,7 +188,9 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                     glm::vec3 d = ha->position() - hb->position();
                     const float ground = std::hypot(d.x, d.z);
                     glm::vec3 e = fa->position() - fb->position();
-                    const float across = std::hypot(e.x, e.y);
+                    // Faces on one spot of the screen at one depth are heads through each other (one
+                    // well in front of the other reads as passing by).
+                    const float across = std::abs(e.z) < 0.35f ? std::hypot(e.x, e.y) : 1e9f;
                     if (ground < limits.bodyGap || across < limits.headGap) report.Saw(t, "bodies overlap", a.name + ", " + b.name);
                 }
             // Seats.
