@@ -13,7 +13,7 @@ ACTORS = {'man', 'girl', 'AlonMan', 'CoupleGirl', 'CoupleMan', 'FatWoman', 'Wait
 STATES = {'idie', 'Sad Idle', 'TucGian', 'talk', 'walk', 'sit', 'wave', 'laugh', 'sad', 'run', 'jump',
           'fall', 'die', 'celebrate'}
 KINDS = {'bench', 'umbrella', 'bus_stop', 'table', 'chair', 'cup', 'tree', 'lamp', 'motorbike', 'hat',
-         'stall', 'flower', 'cake', 'bed', 'chessboard', 'ring', 'phone', 'book', 'tent', 'campfire', 'ball', 'stove', 'divider', 'log',
+         'stall', 'flower', 'cake', 'bed', 'chessboard', 'ring', 'phone', 'book', 'tent', 'campfire', 'ball', 'stove', 'divider', 'log', 'flower_bed', 'flower_pot',
          'ferris_wheel', 'cinema_screen', 'bus', 'lake', 'door', 'sofa', 'gift', 'star', 'moon',
          'chapter_card', 'EndingReveal', 'EndPanel', 'rain', 'umbrella_open'}
 SOUNDS = {'SHOW_MENU', 'SHOW_HEAD', 'GET_HEAD', 'SHOW_SCORE_HEAD', 'SHOW_SCORE_ZE', 'SHOW_SCORE_VOTAY',

@@ -214,6 +214,17 @@ std::shared_ptr<const MeshData> Make(const std::string& k) {
             mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, -0.2f}, {-0.15f + 0.15f * float(i), 0.82f, -0.2f}, 0.03f, 0.02f, C(0xFFFBF0), 1, 6);
             mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, 0.2f}, {-0.15f + 0.15f * float(i), 0.82f, 0.2f}, 0.03f, 0.02f, C(0x2A2A2A), 1, 6);
         }
+    } else if (k == "flower_bed" || k == "flower_pot") {
+        // Flowers growing: a patch of blooms on the ground, or a pot of them.
+        const bool pot = k == "flower_pot";
+        if (pot) mb.Cone({0, 0.32f, 0}, 0.17f, {0, 0.0f, 0}, 0.12f, C(0xC4704A), 1, 12);
+        const int n = pot ? 5 : 9;
+        for (int i = 0; i < n; ++i) {
+            const float x = (pot ? 0.2f : 0.9f) * (float(i) / float(n - 1) - 0.5f), top = (pot ? 0.55f : 0.3f) + 0.05f * float(i % 3);
+            const float base = pot ? 0.3f : 0.0f;
+            mb.Capsule({x, base, 0}, {x, top, 0}, 0.012f, 0.012f, C(0x4E9A4A), 1, 5);
+            mb.Ellipsoid({x, top + 0.03f, 0}, {0.06f, 0.05f, 0.03f}, i % 3 == 0 ? C(0xFF7FAE) : i % 3 == 1 ? C(0xFFD24A) : C(0xF2F2F8), 5, 6);
+        }
     } else if (k == "log") {
         // A fallen trunk to sit on by the fire.
         mb.Capsule({-0.75f, 0.23f, 0}, {0.75f, 0.23f, 0}, 0.23f, 0.22f, C(0x7A5232), 1, 12);
