@@ -128,6 +128,7 @@ struct Compiler {
         EnsureActor(b.target);
         if (b.state == "walk" || b.state == "run") StandUp(sec, b.target, b.at);
         if (b.seat.empty() && b.state != "sit" && SeatedAt(b.target, b.at)) return;  // it stays seated
+        if (b.state == "talk" && Walking(b.target, b.at)) return;                  // it talks walking
         TimelineClip c;
         c.start = b.at;
         c.duration = b.dur;
@@ -219,7 +220,18 @@ struct Compiler {
         sec.Track(TrackType::Activation, kJumpSwitchName).clips.push_back({b.at, kJumpClipLength, {}, {}, {}, {}});
     }
 
+    // The section's moves: an actor talks on the way rather than stop its walk for the talking
+    // pose (its face and bubble still speak).
+    std::vector<const Beat*> moves;
+    bool Walking(const std::string& actor, double t) const {
+        return std::any_of(moves.begin(), moves.end(),
+                           [&](const Beat* m) { return m->target == actor && t >= m->at && t < m->at + m->dur; });
+    }
+
     void Compile(Section& sec, const std::vector<Beat>& beats) {
+        moves.clear();
+        for (const Beat& b : beats)
+            if (b.kind == BeatKind::move && b.dur > 0 && BeatPlays(b, who)) moves.push_back(&b);
         int n = 0;
         for (const Beat& b : beats) {
             ++n;  // counted over every beat, so a bubble keeps its name whoever plays
@@ -265,7 +277,7 @@ std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beat
 }
 
 CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
-    Compiler c{level, who, {}, {}, {}, {}};
+    Compiler c{level, who, {}, {}, {}, {}, {}};
     c.out.asset = std::make_shared<TimelineAsset>();
     TimelineAsset& asset = *c.out.asset;
     char name[32];

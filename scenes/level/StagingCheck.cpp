@@ -275,6 +275,7 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                 const bool stepping = a.anim && a.anim->stateTime() > 0.45f;  // past the first step out of a stand
                 if (a.lowLooks >= 3 && stepping && travel > 0.15f && travel < 8.0f && p.y - root.y < 0.12f) {
                     const float slid = std::hypot(p.x - a.lowAt.x, p.z - a.lowAt.z) / static_cast<float>(limits.step);
+                    if (getenv("STAGING_DEBUG")) fprintf(stderr, "DBG %s t %.1f %s foot %d slid %.2f travel %.2f pace %.2f st %s st %.2f\n", level.file.c_str(), t, a.name.c_str(), low, slid, travel, a.anim->speed, state(a).c_str(), a.anim->stateTime());
                     if (slid > limits.footSlide) report.Saw(t, "feet slide", a.name);
                 }
                 a.lowFoot = low;

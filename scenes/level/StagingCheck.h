@@ -34,7 +34,7 @@ struct StagingLimits {
     float bodyGap = 0.45f;        // metres between two actors' hips, on the ground
     float headGap = 0.62f;        // metres between two faces across the screen (a head with its hair is 0.6 across)
     float handReach = 0.25f;      // metres from a hand that still counts as held
-    float footSlide = 0.45f;      // metres a second a planted foot may move
+    float footSlide = 0.6f;       // metres a second a planted foot may move (a landing settles a little)
     int width = 1280, height = 720;  // the screen the camera frames
 };
 
