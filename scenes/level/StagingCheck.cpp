@@ -51,6 +51,7 @@ struct Actor {
     int lowFoot = -1, lowLooks = 0;
     glm::vec3 lowAt{0.0f}, rootAt{0.0f};
     std::string lastState;  // a new state starts with a new step
+    glm::vec3 lastFacing{0.0f, 0.0f, 1.0f};
 };
 
 struct PropView {
@@ -163,6 +164,7 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
         }
         auto bone = [](const Actor& a, HumanBone b) -> Transform* { return a.anim ? a.anim->skeleton.Get(b) : nullptr; };
         auto state = [](const Actor& a) { return a.anim ? a.anim->currentState() : std::string(); };
+        PropHands* hands = stageRoot ? stageRoot->GetComponent<PropHands>() : nullptr;
         std::set<const GameObject*> shownBefore;  // bubbles that showed at the last look
         double last = director->time();
         int stuck = 0;
@@ -244,7 +246,21 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                 if (!speaking) continue;
                 Transform* head = bone(*a, HumanBone::Head);
                 if (head && !InView(*cam, head->position())) {
-                    report.Saw(t, "speaks off screen", a->name);
+                    // A voice on the telephone may come from off screen, to someone in view on
+                    // the other end.
+                    auto onPhone = [&](const std::string& who) {
+                        if (!hands) return false;
+                        for (const PropView& p : props)
+                            if (p.kind == "phone")
+                                if (const HoldCue* c = hands->HolderOf(p.name); c && c->actor == who) return true;
+                        return false;
+                    };
+                    bool call = false;
+                    if (onPhone(a->name))
+                        for (Actor* b : live)
+                            if (b != a && onPhone(b->name))
+                                if (Transform* h = bone(*b, HumanBone::Head); h && InView(*cam, h->position())) call = true;
+                    if (!call) report.Saw(t, "speaks off screen", a->name);
                     continue;
                 }
                 for (RectTransform* r : rects) {
@@ -257,8 +273,8 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                 }
             }
             // While an actor travels, the foot it stands on stays put: a foot that has been the lower
-            // one for two looks in the same clip (it has landed; a new clip starts a new step) and
-            // is still on the ground.
+            // one for two looks in the same clip (it has landed; a new clip starts a new step), no
+            // longer coming down, and on the ground.
             for (Actor& a : actors) {
                 Transform *l = bone(a, HumanBone::LeftFoot), *r = bone(a, HumanBone::RightFoot);
                 if (!l || !r || !a.object->activeInHierarchy() || Sitting(state(a))) {
@@ -273,9 +289,14 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                 a.lowLooks = a.lowFoot == low && a.lastState == state(a) ? a.lowLooks + 1 : 1;
                 a.lastState = state(a);
                 const bool stepping = a.anim && a.anim->stateTime() > 0.45f;  // past the first step out of a stand
-                if (a.lowLooks >= 3 && stepping && travel > 0.15f && travel < 8.0f && p.y - root.y < 0.12f) {
+                if (!stepping) a.lowLooks = 1;  // a foot planted in the first step counts from after it
+                const bool still = std::abs(p.y - a.lowAt.y) < 0.012f;  // not still coming down
+                // (turning a corner the body swings round its feet: that is a turn, not a skate)
+                const glm::vec3 facing = a.object->transform().forward();
+                const bool straight = glm::dot(facing, a.lastFacing) > std::cos(glm::radians(20.0f));
+                a.lastFacing = facing;
+                if (a.lowLooks >= 3 && stepping && still && straight && travel > 0.15f && travel < 8.0f && p.y - root.y < 0.12f) {
                     const float slid = std::hypot(p.x - a.lowAt.x, p.z - a.lowAt.z) / static_cast<float>(limits.step);
-                    if (getenv("STAGING_DEBUG")) fprintf(stderr, "DBG %s t %.1f %s foot %d slid %.2f travel %.2f pace %.2f st %s st %.2f\n", level.file.c_str(), t, a.name.c_str(), low, slid, travel, a.anim->speed, state(a).c_str(), a.anim->stateTime());
                     if (slid > limits.footSlide) report.Saw(t, "feet slide", a.name);
                 }
                 a.lowFoot = low;

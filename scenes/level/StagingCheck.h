@@ -6,7 +6,8 @@
 //   "sits on air"         an actor in a sitting pose with no seat under the hips
 //   "stands in a seat"    an actor standing inside a chair, bench or sofa
 //   "prop on the ground"  a thing carried in a hand (ring, gift, umbrella...) lying on the floor
-//   "speaks off screen"   a speaker's face, or its bubble, outside the camera's view
+//   "speaks off screen"   a speaker's face, or its bubble, outside the camera's view (a voice
+//                         on the telephone to someone in view on the other end is heard so)
 //   "feet slide"          a foot on the ground moving faster than the tolerance (a glide, a
 //                         walk sideways, steps too short for the travel)
 //   "no seat"             a sit beat naming a seat the level lacks

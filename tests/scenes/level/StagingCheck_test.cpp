@@ -29,8 +29,8 @@ TEST(StagingCheck, EachFaultIsFoundWithItsRuleAndTheRightStagingIsClean) {
     Localization::Load(ContentDir::File("loc"));
     const Case cases[] = {
         {"two bodies on one spot", R"("cast": {"man": [0.0, 0.0], "girl": [0.2, 0.0]}, "script": [])", "bodies overlap", "girl, man"},
-        {"one in front of the other", R"("cast": {"man": [0.0, 0.0], "girl": [0.1, 0.6]}, "script": [])", "bodies overlap",
-         "girl, man"},
+        {"heads side by side", R"("cast": {"man": [0.0, 0.0], "girl": [0.5, 0.0]}, "script": [])", "bodies overlap", "girl, man"},
+        {"one well in front of the other", R"("cast": {"man": [0.0, 0.0], "girl": [0.1, -0.6]}, "script": [])", "", ""},
         {"a talking distance", R"("cast": {"man": [0.0, 0.0], "girl": [0.7, 0.0]}, "script": [])", "", ""},
         {"sitting on air", R"("cast": {"girl": [0.0, 0.0]}, "script": [{"at": 0.2, "anim": "girl", "state": "sit", "dur": 2.5}])",
          "sits on air", "girl"},
@@ -46,6 +46,10 @@ TEST(StagingCheck, EachFaultIsFoundWithItsRuleAndTheRightStagingIsClean) {
             "script": [{"at": 0.0, "hold": "ring", "by": "man"}])", "", ""},
         {"a line said off screen", R"("cast": {"man": [14.0, 0.0]}, "script": [{"at": 0.2, "say": "man", "text": "L03_S06", "dur": 2.0}])",
          "speaks off screen", "man"},
+        {"a voice on the telephone", R"("cast": {"man": [0.0, 0.0], "girl": [14.0, 0.0]},
+            "props": [{"id": "phone", "kind": "phone", "at": [0.0, 0.0]}, {"id": "phone2", "kind": "phone", "at": [14.0, 0.0]}],
+            "script": [{"at": 0.0, "hold": "phone", "by": "man"}, {"at": 0.0, "hold": "phone2", "by": "girl"},
+                       {"at": 0.2, "say": "girl", "text": "L03_S06", "dur": 2.0}])", "", ""},
         {"a line said in view", R"("cast": {"man": [0.0, 0.0]}, "script": [{"at": 0.2, "say": "man", "text": "L03_S06", "dur": 2.0}])", "", ""},
         {"a glide", R"("cast": {"man": [-1.0, 0.0]}, "script": [{"at": 0.2, "move": "man", "to": [1.0, 0.0], "dur": 2.0}])", "feet slide",
          "man"},
