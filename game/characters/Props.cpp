@@ -338,7 +338,7 @@ bool IsHandProp(const std::string& kind) {
 }
 
 glm::vec3 PropGrip(const std::string& kind) {
-    if (kind == "umbrella" || kind == "umbrella_open") return {0.0f, -0.35f, 0.0f};  // the handle in the fist, the canopy over the heads
+    if (kind == "umbrella" || kind == "umbrella_open") return {0.0f, -0.6f, 0.0f};  // the handle in the fist, the canopy just over the heads
     if (kind == "ring") return {0.0f, -0.02f, 0.04f};
     if (kind == "cake") return {0.0f, -0.12f, 0.12f};
     if (kind == "gift") return {0.0f, -0.1f, 0.08f};

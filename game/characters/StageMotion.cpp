@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/characters/Props.h"
 #include "game/characters/StoryClips.h"
@@ -93,6 +94,12 @@ void StageWalker::LateUpdate() {
         if (moving && stride > 0) pace = std::clamp(speed / stride, 0.2f, 3.0f);
         anim->speed = pace;
     }
+}
+
+void FaceTheCamera::LateUpdate() {
+    Camera* cam = Camera::main();
+    const glm::vec3 f = cam ? cam->transform().forward() : glm::vec3(0, 0, 1);
+    transform().SetRotation(YawRotation(std::atan2(-f.x, -f.z)));
 }
 
 const HoldCue* PropHands::HolderOf(const std::string& prop) const {

@@ -47,6 +47,13 @@ private:
     bool started_ = false;
 };
 
+// Keeps a world-space sign riding on an actor (a speech bubble, a thought, an emoji) turned to
+// the camera whichever way the actor turns: a bubble over someone seen in profile still reads.
+class FaceTheCamera : public Component {
+protected:
+    void LateUpdate() override;
+};
+
 // The yaw of a rotation about +y (0 facing +z).
 float YawOf(const glm::quat& q);
 

@@ -189,6 +189,9 @@ void LevelStage::Build() {
         Transform* parent = it != actors.end() ? &it->second->transform() : &root->transform();
         GameObject* o = w.CreateObject(s.name, parent, s.startsActive);
         o->transform().localPosition = s.position;
+        // Signs over an actor turn to the camera, not with the actor.
+        const bool sign = s.kind == StageObject::Kind::Bubble || s.kind == StageObject::Kind::Emoji || s.kind == StageObject::Kind::Think;
+        if (sign && parent != &root->transform()) o->AddComponent<FaceTheCamera>();
         if (s.kind == StageObject::Kind::Bubble) {
             BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform(), s.duration, s.echo);
         } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {

@@ -52,7 +52,7 @@ TEST(LevelStageTest, PropsOfEveryLevelStandBehindTheActorsOrNearThemWhenHeld) {
                     break;
                 case PropStand::Held:
                     EXPECT_NEAR(s.position.x, written[i].position.x, 0.5f);
-                    EXPECT_LE(s.position.y, 0.8f);  // low: below every face
+                    EXPECT_LE(s.position.y, 1.0f);  // low: below every face (a stall's counter is the highest top)
                     break;
             }
         }
