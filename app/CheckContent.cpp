@@ -8,6 +8,7 @@
 #include "app/StoryRunModes.h"
 #include "engine/core/DataDir.h"
 #include "engine/core/Localization.h"
+#include "engine/core/Log.h"
 #include "scenes/level/ContentCheck.h"
 #include "scenes/level/StagingCheck.h"
 
@@ -29,7 +30,10 @@ int RunCheckStaging() {
     std::vector<LevelData> levels = LoadAllLevels(ContentDir::File("levels"), issues);
     for (const ContentIssue& i : issues) std::cout << i.Line() << "\n";
     Localization::Load(ContentDir::File("loc"));
+    // The stages' own log lines (hundreds of builds) are not the report: only findings print.
+    Log::SetConsole(false);
     std::vector<StagingFinding> found = CheckStaging(levels);
+    Log::SetConsole(true);
     for (const StagingFinding& f : found) std::cout << f.Line() << "\n";
     if (!found.empty() || !issues.empty()) {
         std::cout << found.size() << " staging fault(s) in " << ContentDir::Path() << "\n";

@@ -318,7 +318,7 @@ bool PropSeat(const std::string& kind, SeatShape* shape) {
     // The footprint reaches a little past the seat's front edge: a sitter's hips rest over the
     // front half, the thighs over the edge.
     static const Seat seats[] = {{"chair", {0.48f, 0.3f, 0.32f}},  {"bench", {0.46f, 0.85f, 0.32f}},
-                                 {"sofa", {0.45f, 0.95f, 0.5f}},   {"bed", {0.45f, 0.95f, 0.5f}},
+                                 {"sofa", {0.45f, 0.95f, 0.5f, 0.25f}},   {"bed", {0.45f, 0.95f, 0.5f, 0.3f}},
                                  {"motorbike", {0.8f, 0.65f, 0.3f}}, {"log", {0.46f, 0.7f, 0.3f}}};
     for (const Seat& s : seats)
         if (kind == s.kind) {

@@ -34,6 +34,7 @@ float PropSupportTop(const std::string& kind, float* halfWidth = nullptr);
 // sits on.
 struct SeatShape {
     float top = 0, halfWidth = 0, halfDepth = 0;
+    float front = 0;  // how far toward its front from the origin a sitter's hips rest (a bed's edge)
 };
 bool PropSeat(const std::string& kind, SeatShape* shape = nullptr);
 // The stage place of a seat written at (x, depth) in a level file: its x, depth taken as for the

@@ -320,7 +320,11 @@ std::optional<glm::vec3> SeatPlace(const LevelData& level, const std::string& se
         if (p.id != seat || !PropSeat(p.kind, &shape)) continue;
         const glm::vec3 at = SeatStagePosition(p.at);
         const float room = std::max(0.0f, shape.halfWidth - 0.3f);  // a sitter's half width in from the end
-        return glm::vec3(std::clamp(fromX, at.x - room, at.x + room), std::max(0.0f, shape.top - kChairHips), at.z);
+        // Toward the seat's front (the camera unless it is turned) when its sitter sits on an edge.
+        const float turn = glm::radians(p.face);
+        const glm::vec2 front = glm::vec2(std::sin(turn), -std::cos(turn)) * shape.front;
+        return glm::vec3(std::clamp(fromX + front.x, at.x + front.x - room, at.x + front.x + room), std::max(0.0f, shape.top - kChairHips),
+                         at.z + front.y);
     }
     return std::nullopt;
 }
