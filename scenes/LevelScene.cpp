@@ -1,5 +1,5 @@
-// Builds the level scene: one director per level index in allTimeLine (compiled from
-// content/levels), the question records under contentAnswerLevel in level order, the level UI,
+// Builds the level scene: one director per level index in allTimeLine (its level from
+// content/levels, compiled as the level starts), the question records under contentAnswerLevel in level order, the level UI,
 // the camera and the three story singletons wired together.
 #include "scenes/LevelScene.h"
 
@@ -131,12 +131,8 @@ void BuildLevelScene(World& world, const Options& options) {
             };
             continue;
         }
-        PlayFor who;
-        who.girl = static_cast<int>(gm->girlType);
-        CompiledLevel compiled = CompileLevel(*level, who);
-        director->playableAsset = compiled.asset;
+        // Compiled as it starts, for the girl played (LevelStage::Prepare).
         auto* stage = levelObj->AddComponent<LevelStage>();
-        stage->spec = std::move(compiled.stage);
         stage->place = level->place;
         stage->director = director;
         stage->level = std::make_shared<const LevelData>(*level);
@@ -148,6 +144,10 @@ void BuildLevelScene(World& world, const Options& options) {
             if (stageRef) stageRef->Build();
         };
     }
+    te->prepareLevel = [stages](int level) {
+        if (level >= 0 && static_cast<size_t>(level) < stages.size())
+            if (LevelStage* st = stages[static_cast<size_t>(level)].get()) st->Prepare();
+    };
     // The question flow hands the chosen answer here: it is recorded with its id and the flags
     // it sets, and a level that reads its own answer chooses again what plays after it.
     const std::set<int> remembered = RememberedLevels(byIndex);
@@ -177,7 +177,7 @@ void BuildLevelScene(World& world, const Options& options) {
     GameObject* runner = BuildMiniGameStage(world);
     HandOverSkipButtons(world, *ui, *runner->GetComponent<MiniGameManager>());
     BuildOfflineRunner(world);
-    AttachMiniGame(*te, runner, byIndex);
+    AttachMiniGame(*te, runner);
     ConnectSettingsToLevel();
     // Writers (--dev): edits to the content folder play at once, at the same timeline time.
     if (options.Has("dev")) AddLevelReload(world);

@@ -309,6 +309,14 @@ void SceneRenderer::DrawCanvas(Canvas& canvas) {
         if (auto* img = dynamic_cast<Image*>(g)) {
             DrawImage(*img, r, unit, TintOf(g));
         } else if (auto* txt = dynamic_cast<Text*>(g)) {
+            // The type keeps its size under a scaled element (a pulsing answer), so it is laid
+            // out in the rect it has at rest, centred where the element shows: the same layout
+            // every frame of the pulse, drawn from the text cache.
+            const float k = canvas.isScreenSpace() ? ScaleUnder(*txt, canvas) : 1.0f;
+            if (k > 0.0f && k != 1.0f) {
+                const float w = std::round(r.w / k), h = std::round(r.h / k);  // whole pixels: the same each frame
+                r = {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
+            }
             DrawText(*txt, r, unit);
         }
     }
@@ -406,6 +414,12 @@ const SceneRenderer::FitEntry& SceneRenderer::Fitted(const Text& t, const TextSt
         e.cut = true;
     }
     return fits_[key] = std::move(e);
+}
+
+float SceneRenderer::ScaleUnder(const Graphic& g, const Canvas& canvas) {
+    float k = 1.0f;
+    for (const Transform* t = &g.transform(); t && t != &canvas.transform(); t = t->parent()) k *= t->localScale.x;
+    return k;
 }
 
 void SceneRenderer::DrawText(const Text& t, Rect r, float unit) {

@@ -66,6 +66,8 @@ private:
     void DrawCanvas(Canvas& canvas);
     void DrawImage(const Image& image, Rect r, float unit, glm::vec4 tint);
     void DrawText(const Text& text, Rect r, float unit);
+    // The product of the element scales from a graphic up to its canvas.
+    static float ScaleUnder(const Graphic& g, const Canvas& canvas);
     void Purge();
 
     // A fitted text (TextFit) by its text, style and box: texts that fit their boxes are laid

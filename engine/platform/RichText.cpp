@@ -115,4 +115,19 @@ std::string StripRichText(std::string_view markup) {
     return out;
 }
 
+std::string SpokenWords(std::string_view plain) {
+    std::string out;
+    bool space = false;
+    for (char c : plain) {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace kemora

@@ -24,5 +24,8 @@ std::vector<TextRun> ParseRichText(std::string_view markup, Color defaultColor, 
 std::optional<Color> ParseColorValue(std::string_view value);
 // The markup with every recognised tag removed.
 std::string StripRichText(std::string_view markup);
+// The words of a plain text as they are said: runs of spaces, tabs and line breaks as one space,
+// none at either end.
+std::string SpokenWords(std::string_view plain);
 
 }  // namespace kemora

@@ -364,22 +364,29 @@ private:
             return v.count == n || Fail(place + " " + what + ": " + std::to_string(v.count) + " elements for " +
                                         std::to_string(n) + " vertices");
         };
+        // A per-vertex attribute: one element per vertex, every value finite.
+        auto vertexAttribute = [&](int a, const char* what, int components,
+                                   std::initializer_list<int> types) -> std::optional<View> {
+            auto v = Access(a, place + " " + what, components, types, kMaxModelVertices);
+            if (!v || !sameCount(*v, what) || !Finite(*v, place + " " + what)) return std::nullopt;
+            return v;
+        };
         if (int a = attr("NORMAL"); a >= 0) {
-            auto v = Access(a, place + " NORMAL", 3, kFloat, kMaxModelVertices);
-            if (!v || !sameCount(*v, "NORMAL") || !Finite(*v, place + " NORMAL")) return false;
+            auto v = vertexAttribute(a, "NORMAL", 3, kFloat);
+            if (!v) return false;
             md.normals.resize(n);
             for (size_t i = 0; i < n; ++i) md.normals[i] = {v->Component(i, 0), v->Component(i, 1), v->Component(i, 2)};
         }
         if (int a = attr("TEXCOORD_0"); a >= 0) {
-            auto v = Access(a, place + " TEXCOORD_0", 2, kFloatOrNormalized, kMaxModelVertices);
-            if (!v || !sameCount(*v, "TEXCOORD_0") || !Finite(*v, place + " TEXCOORD_0")) return false;
+            auto v = vertexAttribute(a, "TEXCOORD_0", 2, kFloatOrNormalized);
+            if (!v) return false;
             md.uvs.resize(n);
             for (size_t i = 0; i < n; ++i) md.uvs[i] = {v->Component(i, 0), v->Component(i, 1)};
         }
         if (int a = attr("COLOR_0"); a >= 0) {
             int comps = m_.accessors.size() > static_cast<size_t>(a) && m_.accessors[static_cast<size_t>(a)].type == TINYGLTF_TYPE_VEC3 ? 3 : 4;
-            auto v = Access(a, place + " COLOR_0", comps, kFloatOrNormalized, kMaxModelVertices);
-            if (!v || !sameCount(*v, "COLOR_0") || !Finite(*v, place + " COLOR_0")) return false;
+            auto v = vertexAttribute(a, "COLOR_0", comps, kFloatOrNormalized);
+            if (!v) return false;
             md.colors.resize(n);
             for (size_t i = 0; i < n; ++i)
                 md.colors[i] = {v->Component(i, 0), v->Component(i, 1), v->Component(i, 2), comps == 4 ? v->Component(i, 3) : 1.0f};

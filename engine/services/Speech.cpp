@@ -69,19 +69,7 @@ void Speech::SetEnabled(bool on) {
 }
 
 std::string Speech::Spoken(const std::string& text) {
-    std::string plain = StripRichText(text);
-    std::string out;
-    bool space = false;
-    for (char c : plain) {
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
+    return SpokenWords(StripRichText(text));
 }
 
 std::string Speech::Language() {

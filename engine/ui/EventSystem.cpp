@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "engine/platform/RichText.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -119,25 +120,6 @@ std::vector<Selectable*> EventSystem::Reachable() const {
     });
     return out;
 }
-
-namespace {
-// The words of a plain text as they are said: runs of spaces, tabs and line breaks as one space,
-// none at either end.
-std::string SpokenWords(const std::string& plain) {
-    std::string out;
-    bool space = false;
-    for (char c : plain) {
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-}  // namespace
 
 std::string EventSystem::SpokenLabel(const Selectable& s) {
     std::string out;

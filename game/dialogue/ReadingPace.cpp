@@ -266,7 +266,7 @@ void ReadingPace::Record() {
 void ReadingPace::KeepResumeLine(PlayableDirector& d) {
     // Only lines before the level's first wall: from the start up to there nothing is stored,
     // so the level can be taken up at such a line from the state it started in.
-    if (ReadingSettings::KeepsSeedScene()) return;  // the headless runs keep the store as it was
+    if (ReadingSettings::ForcedFast()) return;  // a tool's run (headless, benchmarks) is no place to take up
     if (MemoryRun::active()) return;                // a replayed memory is no place in the story
     const double wall = FirstWall(d);
     double best = resumeLine_;

@@ -25,8 +25,8 @@ class TextEffct;
 class TimelineEvent;
 class World;
 
-// Not a scene object: it runs as a frame hook of the world, so the level scene's objects (and
-// the ids they are given) are the same as without it.
+// Not a scene object: it runs in the world's input phase (a frame hook), so a tap is read before
+// any component's Update of that frame, and it goes with the level scene's story director.
 class ReadingPace {
 public:
     // Installs the pace of the level scene being built; it lives while `story` does.

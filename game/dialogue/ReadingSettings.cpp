@@ -19,7 +19,7 @@ ReadingMode ReadingSettings::Mode() {
     return fallback;
 }
 
-bool ReadingSettings::KeepsSeedScene() { return forced && *forced == ReadingMode::Fast; }
+bool ReadingSettings::ForcedFast() { return forced && *forced == ReadingMode::Fast; }
 
 void ReadingSettings::SetMode(ReadingMode m) { Prefs::SetInt(kModeKey, static_cast<int>(m)); }
 void ReadingSettings::Force(std::optional<ReadingMode> m) { forced = m; }

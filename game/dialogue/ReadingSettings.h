@@ -28,10 +28,9 @@ public:
     // Seconds a line of `units` UTF-16 units stays whole before it may go, at the normal speed.
     static double ReadingSeconds(size_t units);
 
-    // A run that forces fast reading (headless, benchmarks) keeps the story's scene objects as
-    // they were: no bubble tails, no echo, no backlog or skip buttons, no reading settings row
-    // (so object ids, and the keys named after them, stay the same).
-    static bool KeepsSeedScene();
+    // The run forces fast reading (headless runs and benchmarks, unless --reading says
+    // otherwise): such a run keeps no mid-level resume point in the store.
+    static bool ForcedFast();
 
     static std::optional<ReadingMode> ParseMode(const std::string& name);
     static const char* ModeName(ReadingMode m);

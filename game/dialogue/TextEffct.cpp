@@ -67,6 +67,20 @@ std::vector<TextEffct*> TextEffct::Enabled() {
     return out;
 }
 
+bool TextEffct::NewerWorldLineShowing(const TextEffct& line) {
+    bool after = false;
+    for (const Ref<TextEffct>& r : EnabledList()) {
+        const TextEffct* fx = r.get();
+        if (!fx) continue;
+        if (fx == &line) {
+            after = true;
+        } else if (after && fx->showing_ && fx->isUIwOLD_) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TextEffct::OnEnable() {
     EnabledList().emplace_back(this);
     // Until the delayed load starts the typing, the bubble shows in its speaker's colours with

@@ -61,6 +61,8 @@ public:
     bool wholeFor(double seconds) const;
     // Every live bubble enabled now, in enabling order.
     static std::vector<TextEffct*> Enabled();
+    // Whether a line floating in the world, of a bubble enabled after `line`, is showing now.
+    static bool NewerWorldLineShowing(const TextEffct& line);
     // The whole line's text as shown (all parts).
     const std::string& lineText() const { return strSave; }
 

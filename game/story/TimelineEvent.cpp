@@ -72,6 +72,14 @@ void TimelineEvent::Awake() {
     if (!instance) instance = this;
 }
 
+PlayableDirector* TimelineEvent::EnterLevel(int index) {
+    PlayableDirector* d = DirectorAt(index);
+    StopAllBut(allTimeLine, d);
+    director = d;
+    if (d && prepareLevel) prepareLevel(index);
+    return d;
+}
+
 PlayableDirector* TimelineEvent::DirectorAt(int index) const {
     if (index < 0 || index >= static_cast<int>(allTimeLine.size())) return nullptr;
     return allTimeLine[static_cast<size_t>(index)].get();
@@ -86,9 +94,7 @@ void TimelineEvent::LoadGame() {
         ReplayEnding();
         return;
     }
-    PlayableDirector* d = DirectorAt(index);
-    StopAllBut(allTimeLine, d);
-    director = d;
+    PlayableDirector* d = EnterLevel(index);
     if (!d) {
         // Past the last level (a finished story): no timeline starts; the player goes home.
         Log::Info("TimelineEvent: no timeline for level " + std::to_string(index));
@@ -109,10 +115,8 @@ void TimelineEvent::ReplayEnding() {
     // its question on, and the heart score picks the same ending branch as the first time. The
     // level is held at the last one in memory only; its end stores the finished level again.
     GameManager* gm = GameManager::instance.get();
-    PlayableDirector* d = DirectorAt(story::kLastLevel);
     gm->indexTimeLinelevel = story::kLastLevel;
-    StopAllBut(allTimeLine, d);
-    director = d;
+    PlayableDirector* d = EnterLevel(story::kLastLevel);
     if (GameObject* p = ParentObject(d)) p->SetActive(true);
     d->gameObject().SetActive(true);
     d->SetEnabled(true);
@@ -299,9 +303,7 @@ Routine TimelineEvent::NeckTimelineDelay() {
     KemoraData::SetLevel(gm->indexTimeLinelevel);
     Log::Info("NeckTimeLine Call checkkk 2");
     int next = gm->indexTimeLinelevel;
-    PlayableDirector* d = DirectorAt(next);
-    StopAllBut(allTimeLine, d);
-    director = d;
+    PlayableDirector* d = EnterLevel(next);
     if (d) {
         if (GameObject* p = ParentObject(d)) p->SetActive(true);
         if (Camera* cam = Camera::main()) cam->orthographicSize = 4.0f;
@@ -372,6 +374,7 @@ void TimelineEvent::PlayTimeLine(const std::string& names) {
 void TimelineEvent::TetMainTimeLine(int index) {
     if (GameManager* gm = GameManager::instance.get()) gm->indexTimeLinelevel = index;
     director = DirectorAt(index);
+    if (director && prepareLevel) prepareLevel(index);
     SetOnlyGroupActive("ending1");
 }
 

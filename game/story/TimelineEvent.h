@@ -30,6 +30,9 @@ public:
     std::vector<Ref<PlayableDirector>> allTimeLine;
     Ref<Component> manIk;      // the player's PlayerIk (a PlayerIkControl)
     Ref<GameObject> miniGame;  // carries the MiniGameManager (a MiniGameHandOver)
+    // Called as a level starts, before its branch is chosen: the scene compiles the level's
+    // timeline for the girl played, once per start, and gives it to the level's director.
+    std::function<void(int level)> prepareLevel;
     // The level's flow (question, verdict, branch, runner, level end) and the live director's
     // (none while no level scene is up). The names below read it.
     LevelPhase& phase() { return phase_; }
@@ -98,6 +101,9 @@ private:
     Routine NeckTimelineDelay();
     void ApplyInterstitialRule();
     PlayableDirector* DirectorAt(int index) const;
+    // Makes the level's director the live one (every other level stops and hides) and has its
+    // timeline prepared; none past the last level.
+    PlayableDirector* EnterLevel(int index);
     LevelPhase phase_;
 };
 

@@ -34,7 +34,6 @@ Ref<UImanager> UImanager::instance;
 Event<> UImanager::onSettingsRefresh;
 std::function<void()> UImanager::reopenAvatarSetup;
 std::function<void()> UImanager::openSettings;
-std::function<void(GameObject&)> UImanager::layoutQuestion;
 
 namespace {
 Button* ButtonOf(GameObject* answer) {
@@ -107,7 +106,6 @@ void UImanager::PlayGAME() {
         AnswerLevel* r = answerLevels[i].get();
         if (!r) continue;
         if (static_cast<int>(i) == level) {
-            if (layoutQuestion) layoutQuestion(r->gameObject());
             r->gameObject().SetActive(true);
             question.clear();
             for (Transform* child : r->transform().children()) question.emplace_back(&child->gameObject());

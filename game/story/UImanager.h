@@ -50,9 +50,6 @@ public:
     static std::function<void()> reopenAvatarSetup;
     // The whole settings panel (language, reading, sound...), opened from the pause panel.
     static std::function<void()> openSettings;
-    // Lays a question record out (at the player's text size) just before it opens; set by the
-    // level UI's builder.
-    static std::function<void(GameObject& record)> layoutQuestion;
     // True while a panel over the level takes Escape before the pause does (the open backlog;
     // set by the level UI's builder, which knows the reading pace).
     std::function<bool()> escapeTaken;

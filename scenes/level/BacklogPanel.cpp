@@ -14,7 +14,6 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
 #include "game/dialogue/ReadingPace.h"
-#include "game/dialogue/ReadingSettings.h"
 #include "game/minigame/MiniGameManager.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/StoryChoices.h"
@@ -149,7 +148,6 @@ private:
 }  // namespace
 
 void BuildReadingHud(World& w, GameObject& root, float hudRight, float hudTop, float hudSize) {
-    if (ReadingSettings::KeepsSeedScene()) return;
     Transform& r = root.transform();
     auto keeperRef = std::make_shared<Ref<BacklogPanel>>();
     // The HUD: the backlog button and the skip toggle, left of the heart counter.

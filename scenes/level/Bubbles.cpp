@@ -21,7 +21,6 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
 #include "game/dialogue/LineFit.h"
-#include "game/dialogue/ReadingSettings.h"
 #include "game/dialogue/TextEffct.h"
 #include "game/progress/KemoraData.h"
 #include "game/story/EndGame.h"
@@ -193,13 +192,19 @@ struct Placement {
     bool beside;
 };
 Placement PlaceBubble(glm::vec2 face, float headR, float half, float height, float tail, float lo, float hi,
-                      float floor, float roof, float middle, const std::vector<glm::vec2>& others, float otherR) {
+                      float floor, float roof, float middle, const std::vector<glm::vec2>& others, float otherR,
+                      bool stepAside = false) {
     const float gap = headR * 0.15f;
     Placement p{face.x, face.y + headR + gap + tail, false};
     auto clampX = [&](float x) { return std::clamp(x, lo + half, std::max(lo + half, hi - half)); };
     auto covers = [&](const Placement& q, glm::vec2 o) {
         return o.x + otherR > q.x - half && o.x - otherR < q.x + half && o.y + otherR > q.bottom && o.y - otherR < q.bottom + height;
     };
+    if (stepAside) {
+        // Under the faces, over the speaker's body: the heads and the room above stay clear.
+        const float top = face.y - headR * 1.4f;
+        return {clampX(face.x), std::max(floor, top - height), true};
+    }
     if (p.bottom + height > roof) {
         // No room for the whole tail: under the roof, as long as the bubble clears the face
         // itself (it may sit over the top of the hair).
@@ -258,6 +263,7 @@ class BubbleSafeArea : public Component {
 public:
     Ref<RectTransform> holder, slide, name;  // moved in canvas units
     Ref<GameObject> speaker;
+    Ref<TextEffct> typing;  // the bubble's line
     float halfWidth = 0;  // the bubble's half width, canvas units
     float height = 0;     // the bubble and its name, canvas units
     float tail = 0;       // the tail under the bubble, canvas units
@@ -290,7 +296,12 @@ protected:
         for (auto& [who, at] : Faces(world()))
             if (who != own && std::abs(at.z - face.z) < 6.0f) others.emplace_back(at.x, at.y);
         const float half = halfWidth * kUnit, h = height * kUnit, t = tail * kUnit;
-        Placement place = PlaceBubble({face.x, face.y}, kHeadRadius, half, h, t, lo, hi, floor, roof, c.x, others, kHeadRadius);
+        // A line still showing when a newer one comes on (fast reading never holds it) steps
+        // down under the faces and leaves the room above the heads to the newer one.
+        const TextEffct* line = typing.get();
+        const bool stepAside = line && TextEffct::NewerWorldLineShowing(*line);
+        Placement place =
+            PlaceBubble({face.x, face.y}, kHeadRadius, half, h, t, lo, hi, floor, roof, c.x, others, kHeadRadius, stepAside);
         // The canvas turns with its speaker (who faces the camera, so its x runs against the
         // world's): a world offset becomes canvas units along the canvas's own x.
         const float along = transform().right().x;
@@ -377,6 +388,11 @@ protected:
 
 private:
     void Follow() {
+        // The echo learns its text (the chosen answer) as it loads: sized for it from then on.
+        if (echo && fx && fx->lineText() != echoSizedFor_) {
+            echoSizedFor_ = fx->lineText();
+            Apply();
+        }
         const std::string key = Key();
         if (key == built_) return;
         const bool first = built_.empty();
@@ -386,6 +402,7 @@ private:
         if (!echo && fx) fx->Retext(ResolveNameTokens(Localization::Get(term)));
     }
     std::string built_;
+    std::string echoSizedFor_;
 
 public:
     void MarkBuilt() { built_ = Key(); }
@@ -396,7 +413,9 @@ public:
 void BubbleLayout::Apply() {
     const float scale = textlook::Scale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
-    const std::string line = echo ? std::string() : ResolveNameTokens(Localization::Get(term));
+    // The text it types: the line with the names put in, or the echo's answer once known.
+    const std::string line = echo ? (fx ? fx->lineText() : std::string()) : ResolveNameTokens(Localization::Get(term));
+    const bool sized = !echo || !line.empty();  // an echo not loaded yet takes the widest size
     const bool man = speaker == "man";
     if (TextEffct* e = fx.get()) {
         e->splitWidth = fit.maxWidth;
@@ -414,7 +433,7 @@ void BubbleLayout::Apply() {
     };
     if (screenSpace) {
         const glm::vec2 bubbleSize =
-            echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 104.0f * scale) : FitSize(line, fit, 16.0f);
+            sized ? FitSize(line, fit, 16.0f) : glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 104.0f * scale);
         const float nameH = 36.0f;
         set(bubble, bubbleSize, {0.0f, 0.0f});
         if (Text* t = label.get()) set(Ref<RectTransform>(t->rectTransform()), bubbleSize - glm::vec2(36.0f, 16.0f), {0.0f, 0.0f});
@@ -429,8 +448,8 @@ void BubbleLayout::Apply() {
         if (MessagePlace* m = message.get()) m->size = {bubbleSize.x, bubbleSize.y + nameH + 4.0f};
         return;
     }
-    glm::vec2 bubbleSize = echo ? glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f)
-                                : FitSize(line, fit, 14.0f);
+    glm::vec2 bubbleSize = sized ? FitSize(line, fit, 14.0f)
+                                 : glm::vec2(fit.maxWidth * 1.1f + kLabelPadX + 12.0f, 3 * fit.fontSize * kLineHeight + 26.0f);
     const float tail = 34.0f * scale;
     const bool pictured = man || speaker == "girl" || speaker == "AlonMan";
     const float pictureRoom = pictured ? 40.0f : 0.0f;
@@ -461,10 +480,7 @@ void BubbleLayout::Apply() {
 
 void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::string& term,
                        bool screenSpace, Transform* stageRoot, double seconds, bool echo) {
-    // A run that keeps the seed scene draws no bubbles: the width estimate serves it, without
-    // opening a font.
-    const bool keepsSeed = ReadingSettings::KeepsSeedScene();
-    if (!keepsSeed) UseRealTextMeasure();
+    UseRealTextMeasure();  // the font's own widths (the estimate serves without a font)
     const float scale = textlook::Scale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
     World& w = say.world();
@@ -504,7 +520,7 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         layout->fx = fx;
         layout->label = fx->text;
         layout->nameLabel = nt;
-        if (!keepsSeed && speakerRoot && SpeakerAnimator(speakerRoot)) {
+        if (speakerRoot && SpeakerAnimator(speakerRoot)) {
             auto* m = say.AddComponent<MessagePlace>();
             m->holder = say.GetComponent<RectTransform>();
             m->speaker = speakerRoot;
@@ -528,16 +544,14 @@ void BuildSpeechBubble(GameObject& say, const std::string& speaker, const std::s
         layout->bubble = bubbleRect(fx);
         layout->fx = fx;
         layout->label = fx->text;
-        if (!keepsSeed) {
-            auto* safe = say.AddComponent<BubbleSafeArea>();
-            safe->slide = bubbleRect(fx);
-            safe->holder = holder->GetComponent<RectTransform>();
-            safe->speaker = speakerRoot;
-            layout->safe = safe;
-        }
-        // The tail: two dots stepping down toward the speaker (left out with fast reading, which
-        // keeps the story's own scene objects).
-        for (int i = 0; i < 2 && !keepsSeed; ++i) {
+        auto* safe = say.AddComponent<BubbleSafeArea>();
+        safe->slide = bubbleRect(fx);
+        safe->holder = holder->GetComponent<RectTransform>();
+        safe->speaker = speakerRoot;
+        safe->typing = fx;
+        layout->safe = safe;
+        // The tail: two dots stepping down toward the speaker.
+        for (int i = 0; i < 2; ++i) {
             GameObject* dot = w.CreateObject("Tail", &holder->transform());
             Rect(*dot, {30.0f, 30.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.0f});
             auto* img = dot->AddComponent<Image>();

@@ -17,6 +17,7 @@
 #include "game/story/JumpTimeLine.h"
 #include "scenes/level/Bubbles.h"
 #include "scenes/level/ChapterCard.h"
+#include "scenes/level/MiniGameStage.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/progress/KemoraData.h"
 #include "game/progress/StoryChoices.h"
@@ -116,34 +117,56 @@ void LevelStage::LateUpdate() {
     if (root->transform().localPosition.y != y) root->transform().localPosition = {0.0f, y, 0.0f};
 }
 
+void LevelStage::Prepare() {
+    if (!level) return;
+    DropStage();  // the level starts afresh
+    CompileForStart();
+    prepared_ = true;
+}
+
+void LevelStage::CompileForStart() {
+    PlayFor who;
+    who.girl = static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy);
+    who.hearts = KemoraData::GetHeadSum();
+    choices_ = StoryChoices::Load(who.girl);
+    who.choices = &choices_;
+    startedFor_ = who;
+    Compile(who);
+}
+
+void LevelStage::Compile(const PlayFor& who) {
+    CompiledLevel compiled = CompileLevel(*level, who);
+    AddFallPoint(*compiled.asset, *level);
+    if (PlayableDirector* d = director.get()) {
+        if (d->playableAsset) CarryOver(*d->playableAsset, *compiled.asset);
+        d->playableAsset = compiled.asset;
+    }
+    spec = std::move(compiled.stage);
+    holds = std::move(compiled.holds);
+    std::string lines;
+    for (const StageObject& o : spec)
+        if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
+    Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl + 1) + " at " +
+              std::to_string(who.hearts.value_or(0)) + " hearts plays" + lines);
+}
+
 void LevelStage::Build() {
     if (stage_) return;
     if (level) {
-        PlayFor who;
+        const bool started = prepared_;  // the level's start compiled it already
+        prepared_ = false;
         if ((reloading_ || rebuilding_) && startedFor_) {
-            who = *startedFor_;  // a reload keeps the level's start: its girl and stored score
+            PlayFor who = *startedFor_;  // a reload keeps the level's start: its girl and stored score
             if (rebuilding_) choices_ = StoryChoices::Load(who.girl);  // with the answer just given
-        } else {
-            who.girl = static_cast<int>(GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy);
-            who.hearts = KemoraData::GetHeadSum();
-            choices_ = StoryChoices::Load(who.girl);
             who.choices = &choices_;
-            startedFor_ = who;
+            Compile(who);
+        } else if (!started) {
+            CompileForStart();  // played without a start (a director played directly)
         }
-        CompiledLevel compiled = CompileLevel(*level, who);
-        if (PlayableDirector* d = director.get()) {
-            if (d->playableAsset) CarryOver(*d->playableAsset, *compiled.asset);
-            d->playableAsset = compiled.asset;
-        }
-        spec = std::move(compiled.stage);
-        holds = std::move(compiled.holds);
-        std::string lines;
-        for (const StageObject& o : spec)
-            if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
-        Log::Info("STAGE: level " + std::to_string(level->index) + " for girl " + std::to_string(who.girl + 1) + " at " +
-                  std::to_string(*who.hearts) + " hearts plays" + lines);
         if (!reloading_ && !rebuilding_ && LevelStartCards::instance) {
             // The card's recap follows the choices made.
+            PlayFor who = startedFor_.value_or(PlayFor{});
+            who.choices = &choices_;
             LevelData shown = *level;
             shown.chapter.recap = ChapterRecap(level->chapter, who);
             LevelStartCards::instance->OnLevelStart(shown, director.get(), director ? director->time() : 0.0);

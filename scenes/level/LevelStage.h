@@ -36,6 +36,10 @@ public:
     // heart score stored at that moment (the level's start), keeping the group selection.
     std::shared_ptr<const LevelData> level;
     bool built() const { return static_cast<bool>(stage_); }
+    // The level starts: compiles it once for the girl played, her stored heart score and
+    // choices, and gives the director the timeline (the group selection comes after). The
+    // stage built for that start uses this compile.
+    void Prepare();
     void Build();
     // Drops the stage so the director's next build compiles the level again for the choices
     // stored now (the answer just given), for the girl and score it started with, without
@@ -57,8 +61,11 @@ private:
     Ref<GameObject> stage_;
     std::optional<PlayFor> startedFor_;  // who the level was compiled for at its start
     StoryChoices choices_;               // the choices it was compiled for (startedFor_ points here)
+    bool prepared_ = false;  // compiled for a start whose stage is not built yet
     bool reloading_ = false;
     bool rebuilding_ = false;  // an answer it reads was given: compile again, no start cards
+    void CompileForStart();
+    void Compile(const PlayFor& who);
     // Takes the stage out of the level's tree at once (so new tracks bind new objects of the
     // same names) and destroys it at the end of the frame.
     void DropStage();

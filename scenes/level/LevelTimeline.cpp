@@ -256,11 +256,12 @@ struct Compiler {
 
 // The man speaks the chosen answer back at the start of every branch, before the girl's
 // reaction: a bubble from the restart time to the first beat after it (the hold keeps it until
-// it has been read). The question's "echo" member moves or suppresses it; fast reading leaves
-// it out (the story's own timing, objects and keys).
+// it has been read). The question's "echo" member moves or suppresses it. Fast reading never
+// holds, so there the echo stays on beside the reaction for a glance's time, until the man's own
+// next line at the latest (his bubble takes the same place); the story's timing is unchanged.
 std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beats, const PlayFor& who) {
     const QuestionData& q = level.question;
-    if (!q.present || !q.echo.on || ReadingSettings::Mode() == ReadingMode::Fast) return beats;
+    if (!q.present || !q.echo.on) return beats;
     Beat e;
     e.kind = BeatKind::say;
     e.target = "man";
@@ -270,13 +271,27 @@ std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beat
     for (const Beat& b : beats)
         if (b.kind == BeatKind::say && b.at > e.at && BeatPlays(b, who)) next = std::min(next, b.at);
     e.dur = q.echo.dur ? *q.echo.dur : std::max(0.05, next - e.at);
+    if (!q.echo.dur && ReadingSettings::Mode() == ReadingMode::Fast) {
+        double end = e.at + kFastEchoSeconds;
+        for (const Beat& b : beats)
+            if (b.kind == BeatKind::say && b.target == "man" && b.at > e.at && BeatPlays(b, who))
+                end = std::min(end, b.at - 0.05);
+        e.dur = std::max(e.dur, end - e.at);
+    }
     e.place = "question.echo";
     std::vector<Beat> out{e};
     out.insert(out.end(), beats.begin(), beats.end());
     return out;
 }
 
+namespace {
+long compiles = 0;
+}  // namespace
+
+long LevelCompileCount() { return compiles; }
+
 CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
+    ++compiles;
     Compiler c{level, who, {}, {}, {}, {}, {}};
     c.out.asset = std::make_shared<TimelineAsset>();
     TimelineAsset& asset = *c.out.asset;

@@ -20,6 +20,11 @@ extern const char* const kJumpSwitchName;
 // The state word of the say beat that speaks the player's chosen answer.
 extern const char* const kEchoState;
 
+// How long the echo of the chosen answer shows with fast reading, at most.
+inline constexpr double kFastEchoSeconds = 2.5;
+// How many levels this process has compiled (a level start compiles its level once).
+long LevelCompileCount();
+
 // The branch's beats with the man's echo of the chosen answer in front.
 // Lines that do not play for `who` (another girl, another score) are not waited for.
 std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beats, const PlayFor& who = {});

@@ -150,9 +150,18 @@ void LayOutQuestion(GameObject& record, RectTransform* card) {
                   {0, -(160 + 20 * g) - (124 + 40 * g) * float(a)}, {660, 112 + 40 * g});
 }
 
+// On a question record: lays it out as it opens, at the text size of that moment.
+class QuestionLayout : public Component {
+public:
+    Ref<RectTransform> card;
+
+protected:
+    void OnEnable() override { LayOutQuestion(gameObject(), card.get()); }
+};
+
 // The question records under the menu's content, one per level index (empty for a level
 // without a question): the question text, each girl's branches, the poses and the answers.
-void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const LevelData*>& byIndex) {
+void BuildQuestionRecords(World& w, GameObject* content, RectTransform* card, const std::vector<const LevelData*>& byIndex) {
     for (size_t i = 0; i < byIndex.size(); ++i) {
         const LevelData* level = byIndex[i];
         std::string name = (i < 10 ? "AnswerLevel_0" : "AnswerLevel_") + std::to_string(i);
@@ -166,6 +175,7 @@ void BuildQuestionRecords(World& w, GameObject* content, const std::vector<const
         label->color = theme::kPrimaryDark;
         auto* record = rec->AddComponent<AnswerLevel>();
         if (!level || !level->question.present) continue;
+        rec->AddComponent<QuestionLayout>()->card = card;
         const QuestionData& q = level->question;
         LocalizedText::Apply(*label, q.text);  // follows a change of language, as the answers do
         record->detal = q.text;
@@ -248,9 +258,7 @@ void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& u
          theme::kHeart, "Badge");
     GameObject* content = Full(w, menu, "contentAnswerLevel");
     ui.contentAnswerLevel = content;
-    BuildQuestionRecords(w, content, byIndex);
-    Ref<RectTransform> cardRect(card->rectTransform());
-    UImanager::layoutQuestion = [cardRect](GameObject& record) { LayOutQuestion(record, cardRect.get()); };
+    BuildQuestionRecords(w, content, card->rectTransform(), byIndex);
     GameObject* animObj = w.CreateObject("QuestionMenuAnimator", &root->transform());
     auto* anim = animObj->AddComponent<UiStateAnimator>();
     anim->target = menu;

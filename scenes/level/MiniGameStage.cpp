@@ -866,15 +866,11 @@ GameObject* BuildOfflineRunner(World& w) {
     return offlineRoot;
 }
 
-void AttachMiniGame(TimelineEvent& te, GameObject* runner, const std::vector<const LevelData*>& levels) {
-    te.miniGame = runner;
-    for (size_t i = 0; i < levels.size() && i < te.allTimeLine.size(); ++i) {
-        const LevelData* l = levels[i];
-        PlayableDirector* d = te.allTimeLine[i].get();
-        if (!l || !l->fallPoint || !d || !d->playableAsset) continue;
-        auto& track = d->playableAsset->AddTrack(TrackType::Marker, "fall point");
-        track.markers.push_back({*l->fallPoint, "StopFall", {}});
-    }
+void AttachMiniGame(TimelineEvent& te, GameObject* runner) { te.miniGame = runner; }
+
+void AddFallPoint(TimelineAsset& asset, const LevelData& level) {
+    if (!level.fallPoint) return;
+    asset.AddTrack(TrackType::Marker, "fall point").markers.push_back({*level.fallPoint, "StopFall", {}});
 }
 
 bool ReadMiniGameCaptions(const std::string& text, std::vector<ContentFault>& faults) {

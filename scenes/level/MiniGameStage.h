@@ -11,6 +11,7 @@ namespace kemora {
 
 class GameObject;
 class MiniGameManager;
+class TimelineAsset;
 class TimelineEvent;
 class UImanager;
 class World;
@@ -36,9 +37,10 @@ void HandOverSkipButtons(World& world, UImanager& ui, MiniGameManager& runner);
 // only that one; returns its root.
 GameObject* BuildOfflineRunner(World& world);
 
-// Wires the story's runner into the level: its root becomes the director's `miniGame`, and
-// every level with a fall point gets its StopFall marker.
-void AttachMiniGame(TimelineEvent& te, GameObject* runner, const std::vector<const LevelData*>& levels);
+// Wires the story's runner into the level: its root becomes the director's `miniGame`.
+void AttachMiniGame(TimelineEvent& te, GameObject* runner);
+// A level with a fall point gets its StopFall marker, on a root track "fall point" of its compile.
+void AddFallPoint(TimelineAsset& asset, const LevelData& level);
 
 // The runner's captions (content/levels/minigame_captions.json), read with checked members:
 // false (and the faults) when the file is refused; the runner then shows no captions.

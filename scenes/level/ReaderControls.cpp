@@ -17,7 +17,6 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
 #include "game/dialogue/ReadingPace.h"
-#include "game/dialogue/ReadingSettings.h"
 #include "game/dialogue/TextEffct.h"
 #include "game/minigame/MiniGameManager.h"
 #include "game/progress/KemoraData.h"
@@ -283,7 +282,6 @@ GameObject* BuildKeysScreen(World& w, GameObject& root, KeysFor rowsFor) {
 }
 
 Button* BuildRollbackButton(GameObject& root, float hudRight, float hudTop, float hudSize) {
-    if (ReadingSettings::KeepsSeedScene()) return nullptr;
     // Left of the Log button.
     Button* back = ui::MakeButton(root.transform(), Localization::Get("UI_Back"),
                                   {.anchor = {1, 1}, .position = {hudRight - 352 - 12 - 70, hudTop}, .size = {140, hudSize * 0.8f}}, {},
@@ -298,7 +296,6 @@ Button* BuildRollbackButton(GameObject& root, float hudRight, float hudTop, floa
 }
 
 void BuildReaderControls(World& w, GameObject& root, GameObject* pauseCard, Button* backButton) {
-    if (ReadingSettings::KeepsSeedScene()) return;
     Transform& r = root.transform();
     auto* controls = w.CreateObject("ReaderControls", &r)->AddComponent<ReaderControls>();
     Ref<ReaderControls> ref(controls);

@@ -131,7 +131,6 @@ void MemoriesPanel::BuildLevelParts() {
 }
 
 void MemoriesPanel::OnEnable() {
-    BuildLevelParts();
     for (int g = 0; g < kGirls; ++g) {
         Column& c = columns[static_cast<size_t>(g)];
         if (Text* t = c.name.get()) {
@@ -155,7 +154,6 @@ void MemoriesPanel::Replay(int girl, int ending) {
 }
 
 void MemoriesPanel::OpenLevels(int girl) {
-    BuildLevelParts();
     GameObject* p = levelsPanel.get();
     if (!p || girl < 0 || girl >= kGirls) return;
     levelsOf = girl;
@@ -254,6 +252,7 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
         c.bestCount = count;
         c.column = &col->gameObject();
     }
+    panel->BuildLevelParts();
     Ref<GameObject> overlayRef = overlay;
     ui::MakeButton(box->transform(), "MMN_Đóng", {.anchor = {0.5f, 0}, .position = {0, 44}, .size = {260, 64}},
                    [overlayRef] { if (overlayRef) overlayRef->SetActive(false); }, ui::ButtonStyle::Secondary);

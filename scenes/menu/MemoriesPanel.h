@@ -46,8 +46,7 @@ public:
     void ReplayLevel(int girl, int level);
     // Escape: the level list first, then the memories. False when neither was open.
     bool CloseTop();
-    // The level buttons and the level list, made when the memories first open (a menu that
-    // never opens them makes no objects for them, so the story's object ids stay as they were).
+    // The level buttons under each girl's column and the level list over the memories.
     void BuildLevelParts();
     // The tile's title: the level's chapter title when it opens one, else "Level N".
     static std::string LevelTitle(int level);

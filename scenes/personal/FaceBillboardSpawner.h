@@ -20,10 +20,10 @@ void FitToHead(const GameObject& head, FaceBillboardSpec& spec);
 
 class FaceBillboardSpawner : public Component {
 public:
-    // Seconds between looks for new characters. The look itself only reads the components
-    // created since the last one, so it costs next to nothing; the cadence stays because it
-    // sets the frame a character's billboard is built (and so the ids of what follows).
-    float interval = 0.1f;
+    // Seconds between looks for new characters (0: every frame, so a character never shows a
+    // frame without its photo). The look only reads the components created since the last one
+    // and the characters it keeps, so it costs next to nothing.
+    float interval = 0.0f;
     // The slot of an actor by its object name ("man", "girl", "AlonMan", "CoupleGirl", ...);
     // false when the actor has no slot.
     static bool SlotForActor(const std::string& name, Avatar& slot);

@@ -48,21 +48,20 @@ void Segments(Transform& page, const std::string& name, float x, float y, float 
 
 }  // namespace
 
-void BuildReadingSettingsRow(Transform& g) {
-    if (ReadingSettings::KeepsSeedScene()) return;
-    const float y = -500;
-    Text* reading = ui::MakeLabel(g, Caption("SET_Reading", "Đọc"), {.anchor = {0, 1}, .position = {65, y}, .size = {100, 50}},
+void BuildReadingSettingsRow(Transform& g, float readingY, float speedY) {
+    Text* reading = ui::MakeLabel(g, Caption("SET_Reading", "Đọc"), {.anchor = {0, 1}, .position = {135, readingY}, .size = {230, 50}},
                                   theme::kBodySize, theme::kText, TextAlign::Left);
-    reading->fit = true;  // clear of the first segment ("Reading" is longer than "Đọc")
+    reading->fit = true;  // a long caption shrinks clear of the first segment
     reading->gameObject().name = "ReadingLabel";
-    Segments(g, "ReadingMode", 118, y, 140,
+    Segments(g, "ReadingMode", 260, readingY, 200,
              {Caption("SET_ReadAuto", "Tự động"), Caption("SET_ReadTap", "Chạm"), Caption("SET_ReadFast", "Nhanh")},
              [] { return static_cast<int>(ReadingSettings::Mode()); },
              [](int i) { ReadingSettings::SetMode(static_cast<ReadingMode>(i)); });
-    ui::MakeLabel(g, Caption("SET_TextSpeed", "Tốc độ chữ"), {.anchor = {0, 1}, .position = {625, y}, .size = {170, 50}},
-                  theme::kBodySize, theme::kText, TextAlign::Left)
-        ->gameObject().name = "TextSpeedLabel";
-    Segments(g, "TextSpeed", 720, y, 104,
+    Text* speed = ui::MakeLabel(g, Caption("SET_TextSpeed", "Tốc độ chữ"), {.anchor = {0, 1}, .position = {135, speedY}, .size = {230, 50}},
+                                theme::kBodySize, theme::kText, TextAlign::Left);
+    speed->fit = true;
+    speed->gameObject().name = "TextSpeedLabel";
+    Segments(g, "TextSpeed", 260, speedY, 180,
              {Caption("SET_SpeedSlow", "Chậm"), Caption("SET_SpeedNormal", "Vừa"), Caption("SET_SpeedFast", "Nhanh"),
               Caption("SET_SpeedInstant", "Ngay")},
              [] { return static_cast<int>(ReadingSettings::Speed()); },

@@ -6,7 +6,8 @@ namespace kemora {
 
 class Transform;
 
-// Builds the row at the bottom of the general page (nothing in runs that keep the seed scene).
-void BuildReadingSettingsRow(Transform& page);
+// Builds the two rows on the general page, their centres at `readingY` and `speedY` (each a
+// caption and its segments, named "ReadingLabel", "ReadingMode N", "TextSpeedLabel", "TextSpeed N").
+void BuildReadingSettingsRow(Transform& page, float readingY, float speedY);
 
 }  // namespace kemora

@@ -49,6 +49,54 @@ constexpr SlotInfo kPickerSlots[] = {
     {Avatar::PaPa, "Bố"},
 };
 
+// Where the panel's frame sits, in both shapes of the screen: one line per widget, its
+// landscape place and its upright one (the pages' own widgets are flowed upright from their
+// landscape rows, ui::FlowPortrait).
+struct Spot {
+    Place wide, upright;
+};
+const Spot kCard{{.size = {1180, 660}}, {.size = {700, 1250}}};
+const Spot kHeading{{.anchor = {0.5f, 1}, .position = {-370, -44}, .size = {380, 60}},
+                    {.anchor = {0, 1}, .position = {220, -44}, .size = {380, 60}}};
+const Spot kTabGeneral{{.anchor = {0.5f, 1}, .position = {-70, -44}, .size = {170, 56}},
+                       {.anchor = {0.5f, 1}, .position = {-215, -116}, .size = {170, 56}}};
+const Spot kTabPhotos{{.anchor = {0.5f, 1}, .position = {115, -44}, .size = {170, 56}},
+                      {.anchor = {0.5f, 1}, .position = {-30, -116}, .size = {170, 56}}};
+const Spot kTabSound{{.anchor = {0.5f, 1}, .position = {320, -44}, .size = {220, 56}},
+                     {.anchor = {0.5f, 1}, .position = {195, -116}, .size = {240, 56}}};
+const Spot kClose{{.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}}, {.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}}};
+const Spot kPages{{.position = {0, -40}, .size = {1140, 540}},
+                  {.anchor = {0.5f, 1}, .position = {0, -164}, .size = {680, 1070}, .pivot = {0.5f, 1}}};
+const Spot kConfirmBox{{.size = {720, 380}}, {.size = {700, 400}}};
+const Spot kNotice{{.anchor = {0.5f, 0}, .position = {0, 70}, .size = {900, 72}}, {.anchor = {0.5f, 0}, .position = {0, 70}, .size = {680, 96}}};
+const Spot kNoticeText{{.size = {870, 64}}, {.size = {650, 90}}};
+constexpr glm::vec2 kPageSize{1140, 540};  // the pages' landscape size (kPages)
+constexpr float kUprightPageWidth = 680;
+
+// Gives a widget made at `spot.wide` its upright place too.
+template <class W>
+W* Upright(W* widget, const Spot& spot) {
+    ui::Portrait(widget, spot.upright);
+    return widget;
+}
+
+// The general page, row by row from the top. Each widget names its row and its place along it
+// (anchored at the page's top left); the rows stack at one pitch that fits the page, and the
+// developer row takes a row only while it shows.
+enum GeneralRow { kToggles, kMyName, kHerName, kLanguage, kDevRow, kResets, kReading, kTextSpeed, kGeneralRows };
+constexpr float kFirstRowY = -30, kLastRowY = -510;
+
+float GeneralRowY(int row, bool devRow) {
+    const int rows = devRow ? kGeneralRows : kGeneralRows - 1;
+    const int slot = !devRow && row > kDevRow ? row - 1 : row;
+    return kFirstRowY + (kLastRowY - kFirstRowY) * static_cast<float>(slot) / static_cast<float>(rows - 1);
+}
+
+// A widget's place on a general-page row: x of its centre, its size.
+Place OnRow(int row, float x, glm::vec2 size) {
+    return {.anchor = {0, 1}, .position = {x, GeneralRowY(row, Setting::devTools)}, .size = size};
+}
+
 GameObject* Page(World& w, Transform& parent, const std::string& name, bool active) {
     GameObject* o = w.CreateObject(name, &parent, active);
     o->AddComponent<RectTransform>()->Stretch();
@@ -107,58 +155,71 @@ Setting* BuildSettingsPanel(World& w) {
     GameObject* panelRoot = Page(w, top->transform(), "SettingPanel", false);
     panelRoot->AddComponent<Image>()->color = theme::kScrim;
     s->settingPanel = panelRoot;
-    Image* card = ui::MakePanel(panelRoot->transform(), {.size = {1180, 660}});
-    ui::Portrait(card, {.size = {700, 1250}});
+    Image* card = Upright(ui::MakePanel(panelRoot->transform(), kCard.wide), kCard);
     Transform& c = card->transform();
-    Text* heading = ui::MakeLabel(c, "Cài đặt", {.anchor = {0.5f, 1}, .position = {-370, -44}, .size = {380, 60}}, theme::kTitleSize);
-    ui::Portrait(heading, {.anchor = {0, 1}, .position = {220, -44}, .size = {380, 60}});
-    Button* tabGeneral = ui::MakeButton(c, "Chung", {.anchor = {0.5f, 1}, .position = {-70, -44}, .size = {170, 56}},
-                                        [self] { if (self) self->LoadSetup(false); }, ui::ButtonStyle::Secondary);
-    Button* tabAvatar = ui::MakeButton(c, "Ảnh", {.anchor = {0.5f, 1}, .position = {115, -44}, .size = {170, 56}},
-                                       [self] { if (self) self->LoadSetup(true); }, ui::ButtonStyle::Secondary);
-    Button* tabSound = ui::MakeButton(c, "Âm thanh & chữ", {.anchor = {0.5f, 1}, .position = {320, -44}, .size = {220, 56}},
-                                      [self] { if (self) self->OpenSoundPage(); }, ui::ButtonStyle::Secondary);
-    ui::Portrait(tabGeneral, {.anchor = {0.5f, 1}, .position = {-215, -116}, .size = {170, 56}});
-    ui::Portrait(tabAvatar, {.anchor = {0.5f, 1}, .position = {-30, -116}, .size = {170, 56}});
-    ui::Portrait(tabSound, {.anchor = {0.5f, 1}, .position = {195, -116}, .size = {240, 56}});
+    Upright(ui::MakeLabel(c, "Cài đặt", kHeading.wide, theme::kTitleSize), kHeading);
+    Button* tabGeneral = Upright(ui::MakeButton(c, "Chung", kTabGeneral.wide, [self] { if (self) self->LoadSetup(false); },
+                                                ui::ButtonStyle::Secondary),
+                                 kTabGeneral);
+    Button* tabAvatar = Upright(ui::MakeButton(c, "Ảnh", kTabPhotos.wide, [self] { if (self) self->LoadSetup(true); },
+                                               ui::ButtonStyle::Secondary),
+                                kTabPhotos);
+    Button* tabSound = Upright(ui::MakeButton(c, "Âm thanh & chữ", kTabSound.wide, [self] { if (self) self->OpenSoundPage(); },
+                                              ui::ButtonStyle::Secondary),
+                               kTabSound);
     s->tabSound = tabSound->gameObject().GetComponent<Image>();
     s->tabGeneral = tabGeneral->gameObject().GetComponent<Image>();
     s->tabAvatar = tabAvatar->gameObject().GetComponent<Image>();
     Ref<GameObject> panelRef = panelRoot;
-    ui::MakeButton(c, "✕", {.anchor = {1, 1}, .position = {-56, -44}, .size = {64, 64}},
-                   [panelRef] { if (panelRef) panelRef->SetActive(false); });
-    RectTransform* body = ui::MakeRect(c, "Pages", {.position = {0, -40}, .size = {1140, 540}});
-    ui::Portrait(body, {.anchor = {0.5f, 1}, .position = {0, -164}, .size = {680, 1070}, .pivot = {0.5f, 1}});
+    Upright(ui::MakeButton(c, "✕", kClose.wide, [panelRef] { if (panelRef) panelRef->SetActive(false); }), kClose);
+    RectTransform* body = Upright(ui::MakeRect(c, "Pages", kPages.wide), kPages);
     Transform& b = body->transform();
 
     // --- general page -------------------------------------------------------------------
     GameObject* general = Page(w, b, "General", true);
     s->seting = general;
     Transform& g = general->transform();
-    s->toggleSound = ui::MakeToggle(g, "Âm thanh", {.anchor = {0, 1}, .position = {170, -30}, .size = {300, 56}}, true,
-                                    [self](bool) { if (self) self->SetupSound(); });
-    s->toggleAvt = ui::MakeToggle(g, "Ảnh trên đầu", {.anchor = {0, 1}, .position = {520, -30}, .size = {330, 56}}, false,
+    // Each widget of a row is kept with its row, so the rows stack again when the developer
+    // row shows or goes.
+    auto rows = std::make_shared<std::vector<std::pair<Ref<RectTransform>, int>>>();
+    auto onRow = [&](Component* widget, int row) {
+        if (auto* rt = widget->GetComponent<RectTransform>()) rows->emplace_back(rt, row);
+    };
+    s->toggleSound = ui::MakeToggle(g, "Âm thanh", OnRow(kToggles, 170, {300, 56}), true, [self](bool) { if (self) self->SetupSound(); });
+    s->toggleAvt = ui::MakeToggle(g, "Ảnh trên đầu", OnRow(kToggles, 520, {330, 56}), false,
                                   [self](bool) { if (self) self->OnSetAvatarShow(); });
-    s->toggleFullscreen = ui::MakeToggle(g, "Toàn màn hình", {.anchor = {0, 1}, .position = {880, -30}, .size = {320, 56}}, false,
+    s->toggleFullscreen = ui::MakeToggle(g, "Toàn màn hình", OnRow(kToggles, 880, {320, 56}), false,
                                          [self](bool) { if (self) self->OnFullscreen(); });
-    s->textNames = ui::MakeLabel(g, "Me", {.anchor = {0, 1}, .position = {170, -100}, .size = {300, 50}}, theme::kBodySize,
-                                 theme::kText, TextAlign::Left);
-    s->textNames->fit = true;  // sixteen wide letters shrink (or end in "…") inside the label
-    s->namesCheck = ui::MakeInput(g, "Tên của bạn", {.anchor = {0, 1}, .position = {500, -100}, .size = {340, 56}});
-    s->namesCheck->characterLimit = kNameLimit;
-    ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -100}, .size = {180, 56}},
-                   [self] { if (self) self->OnReNames(); });
-    s->textNamesYourGirl = ui::MakeLabel(g, "", {.anchor = {0, 1}, .position = {170, -170}, .size = {300, 50}},
-                                         theme::kBodySize, theme::kText, TextAlign::Left);
-    s->textNamesYourGirl->fit = true;
-    s->namesCheckGirl = ui::MakeInput(g, "Tên người ấy", {.anchor = {0, 1}, .position = {500, -170}, .size = {340, 56}});
-    s->namesCheckGirl->characterLimit = kNameLimit;
-    ui::MakeButton(g, "Đổi tên", {.anchor = {0, 1}, .position = {790, -170}, .size = {180, 56}},
-                   [self] { if (self) self->OnReNamesGir(); });
+    for (Component* t : {static_cast<Component*>(s->toggleSound.get()), static_cast<Component*>(s->toggleAvt.get()),
+                         static_cast<Component*>(s->toggleFullscreen.get())})
+        onRow(t, kToggles);
+    // The two names: the shown name, its field and its button.
+    struct NameRow {
+        int row;
+        Ref<Text>* label;
+        Ref<InputField>* field;
+        const char* placeholder;
+        void (Setting::*rename)();
+    };
+    const NameRow names[] = {{kMyName, &s->textNames, &s->namesCheck, "Tên của bạn", &Setting::OnReNames},
+                             {kHerName, &s->textNamesYourGirl, &s->namesCheckGirl, "Tên người ấy", &Setting::OnReNamesGir}};
+    for (const NameRow& n : names) {
+        Text* label = ui::MakeLabel(g, n.row == kMyName ? "Me" : "", OnRow(n.row, 170, {300, 50}), theme::kBodySize, theme::kText,
+                                    TextAlign::Left);
+        label->fit = true;  // sixteen wide letters shrink (or end in "…") inside the label
+        *n.label = label;
+        InputField* field = ui::MakeInput(g, n.placeholder, OnRow(n.row, 500, {340, 56}));
+        field->characterLimit = kNameLimit;
+        *n.field = field;
+        auto rename = n.rename;
+        Button* b = ui::MakeButton(g, "Đổi tên", OnRow(n.row, 790, {180, 56}), [self, rename] { if (self) (self.get()->*rename)(); });
+        for (Component* w : {static_cast<Component*>(label), static_cast<Component*>(field), static_cast<Component*>(b)})
+            onRow(w, n.row);
+    }
 
-    ui::MakeLabel(g, "Ngôn ngữ", {.anchor = {0, 1}, .position = {120, -245}, .size = {200, 50}}, theme::kBodySize,
-                  theme::kText, TextAlign::Left);
-    RectTransform* langRow = ui::MakeRect(g, "Languages", {.anchor = {0, 1}, .position = {560, -245}, .size = {560, 60}});
+    onRow(ui::MakeLabel(g, "Ngôn ngữ", OnRow(kLanguage, 120, {200, 50}), theme::kBodySize, theme::kText, TextAlign::Left), kLanguage);
+    RectTransform* langRow = ui::MakeRect(g, "Languages", OnRow(kLanguage, 560, {560, 60}));
+    onRow(langRow, kLanguage);
     s->conten = &langRow->gameObject();
     float lx = -140;
     for (const auto& lang : Localization::languages()) {
@@ -178,44 +239,27 @@ Setting* BuildSettingsPanel(World& w) {
     GameObject* devRow = Page(w, g, "DevTools", Setting::devTools);
     s->devRow = devRow;
     Transform& dv = devRow->transform();
-    ui::MakeLabel(dv, "Tiến độ", {.anchor = {0, 1}, .position = {120, -320}, .size = {200, 50}}, theme::kBodySize,
-                  theme::kText, TextAlign::Left);
-    s->head = ui::MakeInput(dv, "Tim", {.anchor = {0, 1}, .position = {360, -320}, .size = {200, 56}});
-    s->level = ui::MakeInput(dv, "Màn", {.anchor = {0, 1}, .position = {580, -320}, .size = {200, 56}});
-    ui::MakeButton(dv, "Tải", {.anchor = {0, 1}, .position = {780, -320}, .size = {160, 56}},
-                   [self] { if (self) self->Load(); });
-    ui::MakeButton(g, "Đặt lại cài đặt", {.anchor = {0, 1}, .position = {260, -420}, .size = {380, 64}},
-                   [self] { if (self) self->AskReSetting(); }, ui::ButtonStyle::Secondary);
-    Button* wipe = ui::MakeButton(g, "Xoá toàn bộ", {.anchor = {0, 1}, .position = {680, -420}, .size = {380, 64}},
-                                  [self] { if (self) self->AskReSettingAll(); }, ui::ButtonStyle::Secondary);
+    onRow(ui::MakeLabel(dv, "Tiến độ", OnRow(kDevRow, 120, {200, 50}), theme::kBodySize, theme::kText, TextAlign::Left), kDevRow);
+    s->head = ui::MakeInput(dv, "Tim", OnRow(kDevRow, 360, {200, 56}));
+    s->level = ui::MakeInput(dv, "Màn", OnRow(kDevRow, 580, {200, 56}));
+    onRow(s->head.get(), kDevRow);
+    onRow(s->level.get(), kDevRow);
+    onRow(ui::MakeButton(dv, "Tải", OnRow(kDevRow, 780, {160, 56}), [self] { if (self) self->Load(); }), kDevRow);
+    onRow(ui::MakeButton(g, "Đặt lại cài đặt", OnRow(kResets, 260, {380, 64}), [self] { if (self) self->AskReSetting(); },
+                         ui::ButtonStyle::Secondary),
+          kResets);
+    Button* wipe = ui::MakeButton(g, "Xoá toàn bộ", OnRow(kResets, 680, {380, 64}), [self] { if (self) self->AskReSettingAll(); },
+                                  ui::ButtonStyle::Secondary);
     wipe->gameObject().GetComponentInChildren<Text>(true)->color = theme::kWarning;
-    BuildReadingSettingsRow(g);  // reading mode and text speed
-    // The two reading choices take a row each, with segments wide enough for their captions at
-    // any text size, and the resets move up to the developer row's place; only while that row
-    // shows do they share one row (their captions shrinking to fit).
-    struct Spot {
-        Ref<RectTransform> rt;
-        glm::vec2 pos, size, bigPos, bigSize;
-    };
-    auto spots = std::make_shared<std::vector<Spot>>();
-    auto spot = [&](const std::string& name, glm::vec2 bigPos, glm::vec2 bigSize) {
-        Transform* t = g.Find(name);
-        RectTransform* rt = t ? t->gameObject().GetComponent<RectTransform>() : nullptr;
-        if (rt) spots->push_back({rt, rt->anchoredPosition, rt->sizeDelta, bigPos, bigSize});
-    };
-    spot("Button Đặt lại cài đặt", {260, -330}, {380, 64});
-    spot("Button Xoá toàn bộ", {680, -330}, {380, 64});
-    spot("ReadingLabel", {135, -420}, {230, 50});
-    spot("TextSpeedLabel", {135, -500}, {230, 50});
-    for (int i = 0; i < 3; ++i) spot("ReadingMode " + std::to_string(i), {360.0f + 200 * i, -420}, {192, 56});
-    for (int i = 0; i < 4; ++i) spot("TextSpeed " + std::to_string(i), {350.0f + 180 * i, -500}, {172, 56});
-    s->layoutForTextSize = [spots] {
-        const bool big = !Setting::devTools;
-        for (Spot& p : *spots)
-            if (RectTransform* rt = p.rt.get()) {
-                rt->anchoredPosition = big ? p.bigPos : p.pos;
-                rt->sizeDelta = big ? p.bigSize : p.size;
-            }
+    onRow(wipe, kResets);
+    BuildReadingSettingsRow(g, GeneralRowY(kReading, Setting::devTools), GeneralRowY(kTextSpeed, Setting::devTools));
+    for (const char* name : {"ReadingLabel", "ReadingMode 0", "ReadingMode 1", "ReadingMode 2"})
+        if (Transform* t = g.Find(name)) onRow(t->gameObject().GetComponent<RectTransform>(), kReading);
+    for (const char* name : {"TextSpeedLabel", "TextSpeed 0", "TextSpeed 1", "TextSpeed 2", "TextSpeed 3"})
+        if (Transform* t = g.Find(name)) onRow(t->gameObject().GetComponent<RectTransform>(), kTextSpeed);
+    s->layoutForTextSize = [rows] {
+        for (auto& [ref, row] : *rows)
+            if (RectTransform* rt = ref.get()) rt->anchoredPosition.y = GeneralRowY(row, Setting::devTools);
     };
 
     // --- sound page: one volume slider per group ---------------------------------------------
@@ -351,7 +395,7 @@ Setting* BuildSettingsPanel(World& w) {
 
     // Upright, each page's rows stack in one column of the card's width.
     for (GameObject* page : {general, soundPage, photos, editor})
-        ui::FlowPortrait(page->transform(), {1140, 540}, 680);
+        ui::FlowPortrait(page->transform(), kPageSize, kUprightPageWidth);
 
     // --- quit confirmation and the reset overlay --------------------------------------------
     GameObject* exitPanel = Page(w, top->transform(), "ExitPanel", false);
@@ -369,8 +413,7 @@ Setting* BuildSettingsPanel(World& w) {
     GameObject* confirm = Page(w, top->transform(), "ConfirmPanel", false);
     confirm->AddComponent<Image>()->color = theme::kScrim;
     s->confirmPanel = confirm;
-    Image* cbox = ui::MakePanel(confirm->transform(), {.size = {720, 380}});
-    ui::Portrait(cbox, {.size = {700, 400}});
+    Image* cbox = Upright(ui::MakePanel(confirm->transform(), kConfirmBox.wide), kConfirmBox);
     s->confirmTitle = ui::MakeLabel(cbox->transform(), "", {.position = {0, 120}, .size = {660, 70}}, theme::kTitleSize);
     s->confirmBody = ui::MakeLabel(cbox->transform(), "", {.position = {0, 20}, .size = {640, 130}}, theme::kBodySize);
     Button* ok = ui::MakeButton(cbox->transform(), "", {.position = {-150, -120}, .size = {260, 64}},
@@ -386,13 +429,11 @@ Setting* BuildSettingsPanel(World& w) {
     cancel->gameObject().GetComponent<Image>()->outlineWidth = 4.0f;
 
     // The notice line: what was just done.
-    Image* noticeBox = ui::MakePanel(top->transform(), {.anchor = {0.5f, 0}, .position = {0, 70}, .size = {900, 72}},
-                                     theme::Rgb(0x4A2433, 0.92f), false);
+    Image* noticeBox = Upright(ui::MakePanel(top->transform(), kNotice.wide, theme::Rgb(0x4A2433, 0.92f), false), kNotice);
     noticeBox->raycastTarget = false;
-    ui::Portrait(noticeBox, {.anchor = {0.5f, 0}, .position = {0, 70}, .size = {680, 96}});
     noticeBox->gameObject().name = "Notice";
-    s->noticeText = ui::MakeLabel(noticeBox->transform(), "", {.size = {870, 64}}, theme::kBodySize, theme::kTextOnPrimary);
-    ui::Portrait(s->noticeText.get(), {.size = {650, 90}});
+    s->noticeText = Upright(ui::MakeLabel(noticeBox->transform(), "", kNoticeText.wide, theme::kBodySize, theme::kTextOnPrimary),
+                            kNoticeText);
     s->noticePanel = &noticeBox->gameObject();
     noticeBox->gameObject().SetActive(false);
 

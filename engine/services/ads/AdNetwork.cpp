@@ -11,6 +11,7 @@
 #include "engine/services/ads/AdOverlay.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/ui/RectTransform.h"
 
 namespace kemora {
@@ -105,23 +106,14 @@ AdOverlay* AdNetwork::TopOverlay() const {
 }
 
 void AdNetwork::Say(Text& label, const std::string& term, const std::string& fallback) {
-    std::erase_if(said_, [&](const Said& s) { return !s.label || s.label.get() == &label; });
-    said_.push_back({&label, term, fallback});
-    label.text = Localization::Has(term, Localization::currentLanguage()) ? Localization::Get(term) : fallback;
-}
-
-// The labels follow a change of language on the next frame (no component per label, so the
-// screens make as many objects as they always did).
-void AdNetwork::Retranslate() {
-    if (saidIn_ == Localization::currentLanguage()) return;
-    saidIn_ = Localization::currentLanguage();
-    std::erase_if(said_, [](const Said& s) { return !s.label; });
-    for (Said& s : said_)
-        s.label->text = Localization::Has(s.term, saidIn_) ? Localization::Get(s.term) : s.fallback;
+    // A localized label follows a change of language like every other screen's.
+    if (Localization::Has(term, Localization::currentLanguage()))
+        LocalizedText::Apply(label, term);
+    else
+        label.text = fallback;
 }
 
 void AdNetwork::Update() {
-    Retranslate();
     auto starts = std::move(nextFrame_);
     nextFrame_.clear();
     for (auto& fn : starts)

@@ -48,7 +48,8 @@ public:
     // The topmost full-screen ad, or none.
     AdOverlay* TopOverlay() const;
     // Shows a term of the text tables ("AD_...") on a label of the network's screens, in the
-    // current language and again whenever it changes; the English fallback without tables.
+    // current language and again whenever it changes (a LocalizedText); the English fallback
+    // without tables.
     void Say(Text& label, const std::string& term, const std::string& fallback);
 
 protected:
@@ -63,13 +64,6 @@ private:
     };
     std::vector<Pending> pending_;
     std::vector<std::function<void()>> nextFrame_;
-    struct Said {
-        Ref<Text> label;
-        std::string term, fallback;
-    };
-    void Retranslate();
-    std::vector<Said> said_;
-    std::string saidIn_;  // the language the labels were last put in
 };
 
 }  // namespace kemora

@@ -202,12 +202,11 @@ TEST_P(IdleFrameTest, AllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, IdleFrameTest,
-                         // In a window the question's answers pulse one after another, so their text
-                         // is laid out again each frame: the window counts over the pause panel.
                          ::testing::Values(Case{"MenuHeadless", false, false, false},
                                            Case{"LevelQuestionHeadless", false, true, false},
                                            Case{"LevelPausedHeadless", false, true, true},
                                            Case{"MenuWindowed", true, false, false},
+                                           Case{"LevelQuestionWindowed", true, true, false},
                                            Case{"LevelPausedWindowed", true, true, true}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

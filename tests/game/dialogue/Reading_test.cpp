@@ -400,9 +400,20 @@ TEST(Reading, EveryBranchStartsWithTheManSpeakingTheAnswerUnlessTheQuestionSaysO
             }
         }
     }
+    // Fast reading never holds: the echo stays on beside the reaction for a glance, until the
+    // man's own next line at the latest.
     ModeScope fast(ReadingMode::Fast);
     l.question.echo = {};
-    EXPECT_EQ(WithEcho(l, l.groups.front().second).size(), l.groups.front().second.size());
+    for (auto& [group, beats] : l.groups) {
+        std::vector<Beat> out = WithEcho(l, beats);
+        ASSERT_EQ(out.size(), beats.size() + 1) << group;
+        const Beat& e = out.front();
+        double manNext = 1e9;
+        for (const Beat& b : beats)
+            if (b.kind == BeatKind::say && b.target == "man" && b.at > e.at) manNext = std::min(manNext, b.at);
+        EXPECT_NEAR(e.at + e.dur, std::min(e.at + kFastEchoSeconds, manNext - 0.05), 1e-9) << group;
+        EXPECT_GT(e.dur, 1.0) << group << ": long enough to read the answer";
+    }
 }
 
 TEST(Reading, TheBacklogHoldsTheStoryListsItsLinesAndClosesBeforeEscapePauses) {

@@ -390,6 +390,8 @@ TEST(StoryFlow, EveryOperationTheContentCallsDispatches) {
     // operation must be found and called (a missing table line logs "no operation").
     LevelRig r(1, 0);
     std::set<std::string> used;
+    // Each level's timeline is compiled as it starts: every one is prepared here.
+    for (int i = 0; i < static_cast<int>(r.te().allTimeLine.size()); ++i) r.te().prepareLevel(i);
     for (auto& d : r.te().allTimeLine)
         if (d && d->playableAsset)
             for (TrackAsset* t : d->playableAsset->LeafTracks())
