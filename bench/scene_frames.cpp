@@ -9,6 +9,7 @@
 //
 // Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_scene_frames
 // KEMORA_SHOTS=DIR also saves a PNG of each scene's first measured frame into DIR.
+// KEMORA_BENCH_CONTENT=DIR plays another content folder (e.g. an older copy, to compare).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -87,6 +88,7 @@ int RunScene(const Scene& scene, const std::string& dir, int out) {
     if (*scene.prefs) std::ofstream(dir + "/prefs.json") << scene.prefs;
     std::vector<std::string> args = {"--data-dir", dir, "--seed", "3"};
     if (scene.autoplay) args.insert(args.end(), {"--girl", "1", "--autoplay", "best"});
+    if (const char* content = std::getenv("KEMORA_BENCH_CONTENT")) args.insert(args.end(), {"--content-dir", content});
     const char* shots = std::getenv("KEMORA_SHOTS");
     if (shots && !scene.runner)
         args.insert(args.end(), {"--screenshot-after", std::to_string((scene.skipFrames - 0.5) * scene.skipStep),

@@ -3,10 +3,18 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir [state]
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir --level N [girl 1-3]
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir --sheet NAME...
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/tools/character_sheet out_dir --clips NAME...
 // The sheet of a modelled character: NAME_turns.png (the procedural look for comparison, then
 // the model from the front, three-quarter, side and back) and NAME_faces.png (neutral, blink,
 // talking, happy, sad, surprised, shy, angry).
+// The clip strips: out_dir/clips/STATE.png for every story state (spaces in the name as "_"),
+// each second of the clip one row of ten frames (10 frames a second), one band of rows per
+// character named, in the order given.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +37,8 @@
 #include "game/characters/CharacterBuilder.h"
 #include "game/characters/CharacterFace.h"
 #include "game/characters/CharacterFactory.h"
+#include "game/characters/StoryClips.h"
+#include "engine/platform/PngWriter.h"
 #include "game/story/Player.h"
 #include "scenes/Options.h"
 #include "scenes/Scenes.h"
@@ -155,6 +165,88 @@ int Sheet(Window& window, GLRenderer& gl, const std::string& out, const std::str
     return 0;
 }
 
+// Every story clip as strips of frames at 10 a second.
+int ClipStrips(Window& window, GLRenderer& gl, const std::string& out, const std::vector<std::string>& names) {
+    constexpr int kPerRow = 10;
+    constexpr float kCell = 0.9f;      // metres of stage per frame
+    constexpr float kBandLow = -0.1f;  // the band of each row kept, metres above the ground
+    constexpr float kBandHigh = 2.25f;
+    const std::string dir = out + "/clips";
+    std::filesystem::create_directories(dir);
+    for (const std::string& state : StoryStateNames()) {
+        auto clip = StoryClip(state);
+        if (!clip) continue;
+        const int frames = clip->loop ? std::max(1, static_cast<int>(std::ceil(clip->length * 10.0f - 1e-3f)))
+                                      : static_cast<int>(std::floor(clip->length * 10.0f + 1e-3f)) + 1;
+        const int rows = (frames + kPerRow - 1) / kPerRow;
+        std::vector<std::uint8_t> image;
+        int width = 0;
+        for (const std::string& name : names) {
+            World world;
+            GameObject* camObj = SheetCamera(world);
+            auto* cam = camObj->GetComponent<Camera>();
+            const float aspect = float(window.drawableWidth()) / float(std::max(1, window.drawableHeight()));
+            cam->orthographicSize = kCell * kPerRow / aspect * 0.5f;
+            const float centreY = (kBandLow + kBandHigh) * 0.5f;
+            camObj->transform().localPosition = {0, centreY, 10};
+            std::vector<GameObject*> figures;
+            for (int i = 0; i < kPerRow; ++i) {
+                GameObject* c = BuildCharacterFromFile(world, name, name + std::to_string(i), nullptr);
+                c->transform().localPosition = {kCell * (float(kPerRow - 1) * 0.5f - float(i)), 0, 0};
+                // Turned well toward the side, so limbs swinging forward and back read.
+                c->transform().localRotation = glm::angleAxis(glm::radians(-60.0f), glm::vec3(0, 1, 0));
+                if (auto* f = c->GetComponentInChildren<CharacterFace>()) f->blinking = false;
+                auto* a = c->GetComponent<Animator>();
+                a->Play(state);
+                a->SetEnabled(false);  // posed by hand below, frame by frame
+                figures.push_back(c);
+            }
+            SceneRenderer scene(world, gl, nullptr);
+            for (int r = 0; r < rows; ++r) {
+                for (int i = 0; i < kPerRow; ++i) {
+                    const int k = r * kPerRow + i;
+                    figures[i]->SetActive(k < frames);
+                    if (k >= frames) continue;
+                    Pose pose;
+                    clip->Sample(float(k) / 10.0f, pose);
+                    pose.ApplyTo(figures[i]->GetComponent<Animator>()->skeleton);
+                }
+                world.Step(1.0 / 60.0);
+                scene.SetDrawable(window.drawableWidth(), window.drawableHeight(), 1.0f);
+                scene.RenderFrame();
+                std::vector<std::uint8_t> px;
+                int w = 0, h = 0;
+                if (!gl.ReadPixels(px, w, h)) return 1;
+                // The band between kBandLow and kBandHigh, with a thin line under it.
+                const float metresPerPixel = 2.0f * cam->orthographicSize / float(h);
+                const int y0 = std::clamp(static_cast<int>(h * 0.5f - (kBandHigh - centreY) / metresPerPixel), 0, h);
+                const int y1 = std::clamp(static_cast<int>(h * 0.5f + (centreY - kBandLow) / metresPerPixel), y0, h);
+                width = w;
+                image.insert(image.end(), px.begin() + std::ptrdiff_t(y0) * w * 4, px.begin() + std::ptrdiff_t(y1) * w * 4);
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c) image[image.size() - std::size_t(w - x) * 4 + c] = 200;
+            }
+        }
+        std::string file = state;
+        std::replace(file.begin(), file.end(), ' ', '_');
+        const std::string path = dir + "/" + file + ".png";
+        const int height = width ? static_cast<int>(image.size() / (std::size_t(width) * 4)) : 0;
+        // Written at half size (a 2x2 average): the strips are for reading poses, and stay small.
+        const int hw = width / 2, hh = height / 2;
+        std::vector<std::uint8_t> half(std::size_t(hw) * hh * 4);
+        for (int y = 0; y < hh; ++y)
+            for (int x = 0; x < hw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int xx, int yy) { return int(image[(std::size_t(yy) * width + xx) * 4 + c]); };
+                    half[(std::size_t(y) * hw + x) * 4 + c] = static_cast<std::uint8_t>(
+                        (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4);
+                }
+        if (!hw || !hh || !WritePngRgba(path, hw, hh, half.data())) return 1;
+        std::printf("wrote %s (%d frames)\n", path.c_str(), frames);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +259,12 @@ int main(int argc, char** argv) {
     Screen::SetSize(1280, 720);
     if (state == "--level")
         return LevelShot(*window, *gl, out, argc > 3 ? std::atoi(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 1);
+    if (state == "--clips") {
+        Prefs::SetInt("AVATAR_SHOW", 0);
+        std::vector<std::string> names(argv + 3, argv + argc);
+        if (names.empty()) names = {"man", "AnNhien"};
+        return ClipStrips(*window, *gl, out, names);
+    }
     if (state == "--sheet") {
         Prefs::SetInt("AVATAR_SHOW", 0);
         for (int i = 3; i < argc; ++i)

@@ -10,12 +10,15 @@ PLACES = {'bus_stop', 'cafe', 'bedroom_night', 'lake', 'night_market', 'street',
           'office', 'beach', 'campsite', 'station', 'home_dining', 'living_room', 'tet_home', 'hill',
           'dalat', 'jewelry_shop', 'rooftop', 'city_square'}
 ACTORS = {'man', 'girl', 'AlonMan', 'CoupleGirl', 'CoupleMan', 'FatWoman', 'Waitress', 'MaMa', 'PaPa'}
+# The story controller's states (game/characters/StoryClips.cpp, listed in docs/CONTENT.md).
 STATES = {'idie', 'Sad Idle', 'TucGian', 'talk', 'walk', 'sit', 'wave', 'laugh', 'sad', 'run', 'jump',
-          'fall', 'die', 'celebrate'}
+          'fall', 'die', 'celebrate', 'talk happy', 'talk sad', 'talk angry', 'talk shy', 'sitting', 'sit talk',
+          'sit laugh', 'sit sad', 'stand up', 'hug', 'hold hands', 'kneel', 'kneel up', 'give', 'receive',
+          'umbrella', 'umbrella walk', 'phone'}
 KINDS = {'bench', 'umbrella', 'bus_stop', 'table', 'chair', 'cup', 'tree', 'lamp', 'motorbike', 'hat',
          'stall', 'flower', 'cake', 'bed', 'chessboard', 'ring', 'phone', 'book', 'tent', 'campfire', 'ball', 'stove', 'divider', 'log', 'flower_bed', 'flower_pot',
          'ferris_wheel', 'cinema_screen', 'bus', 'lake', 'door', 'sofa', 'gift', 'star', 'moon',
-         'chapter_card', 'EndingReveal', 'EndPanel', 'rain', 'umbrella_open'}
+         'chapter_card', 'EndingReveal', 'EndPanel', 'rain', 'umbrella_open', 'wedding_look'}
 SOUNDS = {'SHOW_MENU', 'SHOW_HEAD', 'GET_HEAD', 'SHOW_SCORE_HEAD', 'SHOW_SCORE_ZE', 'SHOW_SCORE_VOTAY',
           'SHOW_SCORE_FALSE', 'MINIGAME_FALL', 'MINIGAME_GET_POINT', 'GERL_TALK', 'Boy_TALK', 'Boy_TALK1'}
 CALLS = {'NeckTimeLine', 'Fade', 'CameraSake', 'StopIkall', 'Stop', 'JumpTime', 'JumEnding', 'JumpTimeLine'}

@@ -25,6 +25,9 @@ public:
     float length = 1.0f;  // seconds
     bool loop = true;
     float rootSpeed = 0.0f;  // world units per second along the character's forward
+    // For a gait: the ground speed, in leg lengths per second at speed 1, at which the stance
+    // foot stays planted (0 for clips that do not travel).
+    float footSpeed = 0.0f;
     std::vector<ClipKey> keys;  // in time order
     std::function<void(float t, Pose& pose)> procedural;
 

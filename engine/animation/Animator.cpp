@@ -19,6 +19,21 @@ const AnimationClip* AnimatorController::ClipFor(const std::string& s) const {
     return it == clips.end() ? nullptr : it->second.get();
 }
 
+const std::string& AnimatorController::PostureOf(const std::string& s) const {
+    static const std::string standing;
+    auto it = posture.find(s);
+    return it == posture.end() ? standing : it->second;
+}
+
+std::string AnimatorController::BridgeFor(const std::string& from, const std::string& to) const {
+    const std::string& p = PostureOf(from);
+    const std::string& q = PostureOf(to);
+    if (p == q) return {};
+    auto it = bridges.find({p, q});
+    if (it == bridges.end() || it->second == to || !HasState(it->second)) return {};
+    return it->second;
+}
+
 void Animator::Awake() {
     Ref<Animator> self = this;
     animHook_ = world().AddHook(FramePhase::Animation, [self] {
@@ -48,6 +63,23 @@ void Animator::Play(const std::string& state, float fade) {
         Log::Warning("ANIM: " + gameObject().name + " has no state \"" + state + "\"");
         return;
     }
+    const AnimatorController& c = *runtimeAnimatorController;
+    // A bridge under way (standing up) finishes; what comes after it may change.
+    if (!queued_.empty() && c.PostureOf(state) == c.PostureOf(queued_)) {
+        queued_ = state;
+        return;
+    }
+    queued_.clear();
+    std::string via = c.BridgeFor(current_, state);
+    if (!via.empty()) {
+        Enter(via, fade);
+        queued_ = state;
+        return;
+    }
+    Enter(state, fade);
+}
+
+void Animator::Enter(const std::string& state, float fade) {
     previous_ = current_;
     previousTime_ = stateTime_;
     current_ = state;
@@ -95,6 +127,15 @@ void Animator::Evaluate(float dt) {
     ApplyTransitions();
     Advance(dt);
     const AnimationClip* clip = runtimeAnimatorController->ClipFor(current_);
+    if (!queued_.empty() && (!clip || stateTime_ >= clip->length)) {
+        // The bridge is done: on to the asked state, its time counted from the bridge's end.
+        const float over = clip ? stateTime_ - clip->length : 0.0f;
+        std::string next = std::move(queued_);
+        queued_.clear();
+        Enter(next, 0.15f);
+        stateTime_ = over;
+        clip = runtimeAnimatorController->ClipFor(current_);
+    }
     if (!clip) return;
     clip->Sample(stateTime_, pose_);
     float w = fadeWeight();

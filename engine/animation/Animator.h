@@ -36,6 +36,14 @@ struct AnimatorController {
     std::string defaultState = "idie";
     std::map<std::string, std::shared_ptr<const AnimationClip>> clips;  // optional per state
     std::vector<AnimatorTransition> transitions;
+    // Postures (a state's posture; states not named stand): going from one posture to another
+    // plays the bridge state for that pair first, e.g. ("seated", "") -> "stand up", then the
+    // asked state. An empty name in a pair is standing.
+    std::map<std::string, std::string> posture;
+    std::map<std::pair<std::string, std::string>, std::string> bridges;
+    const std::string& PostureOf(const std::string& s) const;
+    // The state to play on the way from `from` to `to` ("" when none is needed).
+    std::string BridgeFor(const std::string& from, const std::string& to) const;
     bool HasState(const std::string& s) const;
     const AnimationClip* ClipFor(const std::string& s) const;
 };
@@ -55,6 +63,8 @@ public:
     void Play(const std::string& state, float fade = 0.0f);
     void CrossFade(const std::string& state, float fade) { Play(state, fade); }
     const std::string& currentState() const { return current_; }
+    // The state a bridge (standing up, sitting down) leads to, "" when none is playing.
+    const std::string& queuedState() const { return queued_; }
     const std::string& previousState() const { return previous_; }
     float stateTime() const { return stateTime_; }  // seconds in the current state
     float fadeWeight() const;                        // 1 when the cross-fade is over
@@ -99,9 +109,10 @@ private:
         float positionWeight = 0, rotationWeight = 0;
     };
     void ApplyTransitions();
+    void Enter(const std::string& state, float fade);
     void ApplyGoals();
 
-    std::string current_, previous_;
+    std::string current_, previous_, queued_;
     float stateTime_ = 0, previousTime_ = 0, fade_ = 0, fadeTime_ = 0;
     std::map<std::string, bool> bools_;
     std::map<std::string, float> floats_;

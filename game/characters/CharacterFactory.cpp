@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/core/Log.h"
 #include "game/characters/CharacterBuilder.h"
+#include "game/characters/Locomotion.h"
 #include "game/characters/ModelCharacter.h"
 #include "game/characters/StoryClips.h"
 #include "game/story/Player.h"
@@ -55,6 +56,7 @@ GameObject* BuildCharacterFromFile(World& world, const std::string& file, const 
 
     auto* ik = root->AddComponent<PlayerIk>();
     ik->animator = anim;
+    root->AddComponent<Locomotion>()->animator = anim;
     auto* player = root->AddComponent<Player>();
     player->amin = anim;
     player->playerIk = ik;

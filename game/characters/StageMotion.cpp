@@ -13,7 +13,6 @@
 #include "engine/render/Camera.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "game/characters/Props.h"
-#include "game/characters/StoryClips.h"
 
 namespace kemora {
 
@@ -25,13 +24,6 @@ float Wrap(float a) {
     return a;
 }
 glm::quat YawRotation(float yaw) { return glm::angleAxis(yaw, glm::vec3(0, 1, 0)); }
-// The rig's leg from the hip joint to the ankle, as it stands.
-float LegLength(Animator& a) {
-    Transform *hip = a.skeleton.Get(HumanBone::LeftUpperLeg), *knee = a.skeleton.Get(HumanBone::LeftLowerLeg),
-              *foot = a.skeleton.Get(HumanBone::LeftFoot);
-    if (!hip || !knee || !foot) return 0.8f;
-    return glm::length(knee->localPosition) + glm::length(foot->localPosition);
-}
 constexpr float kJump = 8.0f;  // metres a second: faster is a cut (a reload, a start anywhere), not a walk
 }  // namespace
 
@@ -58,7 +50,7 @@ void StageWalker::LateUpdate() {
     Animator* anim = GetComponent<Animator>();
     const bool moving = speed > kMoving && speed < kJump;
     const Seat* seat = nullptr;
-    if (anim && anim->currentState() == "sit")
+    if (anim && anim->currentState().rfind("sit", 0) == 0)
         for (const Seat& s : seats)
             if (GameObject* o = s.object.get()) {
                 const glm::vec3 d = o->transform().localPosition - p;
@@ -67,7 +59,8 @@ void StageWalker::LateUpdate() {
     if (seat) {
         goal_ = seat->yaw;
     } else if (moving) {
-        goal_ = std::atan2(step.x, step.z);
+        // On the way the character's Locomotion turns the body into the travel; the root holds.
+        goal_ = yaw_;
     } else {
         // Still: three-quarters toward the camera, turned toward the middle of the others.
         const glm::vec3 cam = glm::normalize(glm::vec3(toCamera.x, 0, toCamera.z));
@@ -83,17 +76,11 @@ void StageWalker::LateUpdate() {
         const glm::vec3 dir = cam * std::cos(turn) + side * std::sin(turn);
         goal_ = std::atan2(dir.x, dir.z);
     }
-    // The turn a frame allows; the gait is paced to the travel speed (its clip covers rootSpeed
-    // metres a second at speed 1).
+    // The turn a frame allows (the gait's pace and the body's lean into the turn are the
+    // character's Locomotion).
     const float d = Wrap(goal_ - yaw_), most = glm::radians(turnSpeed) * dt;
     yaw_ = Wrap(yaw_ + std::clamp(d, -most, most));
     t.localRotation = YawRotation(yaw_);
-    if (anim) {
-        float pace = 1.0f;
-        const float stride = GaitStrideSpeed(anim->currentState(), LegLength(*anim));
-        if (moving && stride > 0) pace = std::clamp(speed / stride, 0.2f, 3.0f);
-        anim->speed = pace;
-    }
 }
 
 void FaceTheCamera::LateUpdate() {

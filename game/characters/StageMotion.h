@@ -18,8 +18,8 @@ class GameObject;
 class PlayableDirector;
 
 // Turns an actor toward its travel while it moves (its feet then step along the way it goes,
-// not sideways) and paces its gait clip to the travel speed (no skating); standing still, it
-// turns back three-quarters toward the camera and toward the middle of the others.
+// not sideways; its Locomotion paces the steps); standing still, it turns back three-quarters
+// toward the camera and toward the middle of the others, and seated, where its seat faces.
 class StageWalker : public Component {
 public:
     std::vector<Ref<GameObject>> others;  // the rest of the cast, to turn toward when still

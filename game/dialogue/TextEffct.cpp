@@ -276,6 +276,7 @@ Routine TextEffct::DelayText(std::string tx) {
                                        : typing.units();
             for (; i < due; ++i) {
                 label->text = typing.Append(i);
+                Typed(typing.CharAt(i));
                 // Instant text voices its line once, not once per sixth unit in the same frame.
                 if (i % kSoundEvery == 0 && cangetsound && (unitDelay > 0 || i == 0)) {
                     if (isGirl) PlayTalk("GERL_TALK");
@@ -323,10 +324,19 @@ void TextEffct::Speak() {
     if (isGirl && cangetAvatar) {
         raised_ = Flag::Girl;
         if (gm) gm->girlIsTalking = true;
+        if (gm) gm->girlTyped = U' ';
     } else if (!isGirl && cangetAvatar && isUIwOLD_) {
         raised_ = Flag::Man;
         if (gm) gm->manIsTalking = true;
+        if (gm) gm->manTyped = U' ';
     }
+}
+
+void TextEffct::Typed(char32_t c) {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    if (raised_ == Flag::Girl) gm->girlTyped = c;
+    if (raised_ == Flag::Man) gm->manTyped = c;
 }
 
 void TextEffct::LowerFlag() {

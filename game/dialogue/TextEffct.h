@@ -89,6 +89,8 @@ private:
     void Speak();
     void ReadAloud(const std::string& part);
     void LowerFlag();
+    // Shapes the speaker's mouth: the character just typed.
+    void Typed(char32_t c);
 
     bool isUIwOLD_ = true;
     bool typing_ = false;

@@ -71,6 +71,20 @@ std::vector<char16_t> ToUtf16(const std::string& s) {
 
 Utf16Typing::Utf16Typing(const std::string& utf8) : units_(ToUtf16(utf8)) {}
 
+char32_t Utf16Typing::CharAt(size_t i) const {
+    if (i >= units_.size()) return 0;
+    char16_t u = units_[i];
+    if (u >= 0xD800 && u < 0xDC00)
+        return i + 1 < units_.size() && units_[i + 1] >= 0xDC00 && units_[i + 1] < 0xE000
+                   ? 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units_[i + 1] - 0xDC00)
+                   : 0xFFFD;
+    if (u >= 0xDC00 && u < 0xE000)
+        return i > 0 && units_[i - 1] >= 0xD800 && units_[i - 1] < 0xDC00
+                   ? 0x10000 + ((char32_t(units_[i - 1]) - 0xD800) << 10) + (u - 0xDC00)
+                   : 0xFFFD;
+    return u;
+}
+
 const std::string& Utf16Typing::Append(size_t i) {
     if (i >= units_.size()) return shown_;
     char16_t u = units_[i];

@@ -14,6 +14,8 @@ public:
     size_t units() const { return units_.size(); }
     // Appends unit i (called in order 0, 1, 2...) and returns the text shown so far.
     const std::string& Append(size_t i);
+    // The character unit i belongs to (a surrogate pair read whole; a lone half is U+FFFD).
+    char32_t CharAt(size_t i) const;
 
 private:
     std::vector<char16_t> units_;

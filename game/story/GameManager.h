@@ -32,6 +32,10 @@ public:
     int bestending = story::kBestEnding;
     bool girlIsTalking = false;
     bool manIsTalking = false;
+    // The character the girl's and the man's line typed last (0 before any), which shapes
+    // the speaker's mouth.
+    char32_t girlTyped = 0;
+    char32_t manTyped = 0;
     std::shared_ptr<AnimatorController> mainAmin;
     Ref<HeadEffctUi> headEffctUi;
     Ref<AudioSource> sound, sound1, sound2, sound3;  // the level's own audio players

@@ -6,7 +6,24 @@
 namespace kemora {
 
 void ManInMerritSetup::OnEnable() {
-    if (Player* p = player.get()) p->OnCuoi();
+    Player* p = player.get();
+    if (!p) return;
+    if (SkinnedMeshRenderer* body = p->meshBody.get()) {
+        ownMesh_ = body->mesh;
+        ownMaterial_ = body->material;
+    }
+    p->OnCuoi();
+}
+
+void ManInMerritSetup::OnDisable() {
+    Player* p = player.get();
+    SkinnedMeshRenderer* body = p ? p->meshBody.get() : nullptr;
+    if (body && ownMaterial_) {
+        body->mesh = ownMesh_;
+        body->material = *ownMaterial_;
+    }
+    ownMesh_.reset();
+    ownMaterial_.reset();
 }
 
 }  // namespace kemora

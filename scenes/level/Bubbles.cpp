@@ -155,7 +155,11 @@ BubbleFit BubbleFitFor(bool screenSpace, float scale) {
 
 namespace {
 
-constexpr float kUnit = 0.01f;     // world units per canvas unit of a world bubble
+constexpr float kUnit = 0.01f;     // world units per canvas unit of a world bubble (in a wide view)
+// A world bubble keeps the size on screen it has in a view this tall (half height, metres): in
+// a closer shot it shrinks in the world with the view, so a close-up's line is as easy to read
+// as a wide shot's and still fits in the frame.
+constexpr float kBubbleViewHalf = 2.85f;
 constexpr float kHeadRadius = 0.36f;  // a head with its hair, world units (the rig's 0.30 and some)
 
 // The face of a character (its head bone's first child, else the head bone), or none.
@@ -295,7 +299,9 @@ protected:
         std::vector<glm::vec2> others;
         for (auto& [who, at] : Faces(world()))
             if (who != own && std::abs(at.z - face.z) < 6.0f) others.emplace_back(at.x, at.y);
-        const float half = halfWidth * kUnit, h = height * kUnit, t = tail * kUnit;
+        const float unit = kUnit * std::clamp(cam->viewHalfHeight() / kBubbleViewHalf, 0.2f, 1.0f);
+        transform().localScale = glm::vec3(unit);
+        const float half = halfWidth * unit, h = height * unit, t = tail * unit;
         // A line still showing when a newer one comes on (fast reading never holds it) steps
         // down under the faces and leaves the room above the heads to the newer one.
         const TextEffct* line = typing.get();
@@ -305,18 +311,18 @@ protected:
         // The canvas turns with its speaker (who faces the camera, so its x runs against the
         // world's): a world offset becomes canvas units along the canvas's own x.
         const float along = transform().right().x;
-        auto canvasX = [&](float dx) { return std::abs(along) > 0.1f ? dx / (kUnit * along) : 0.0f; };
+        auto canvasX = [&](float dx) { return std::abs(along) > 0.1f ? dx / (unit * along) : 0.0f; };
         // The holder's bottom (the tail's foot) sits just over the hair, under the bubble.
-        const float canvasBottom = p.y + bottom * kUnit;  // where the holder's bottom is at rest
+        const float canvasBottom = p.y + bottom * unit;  // where the holder's bottom is at rest
         // (under a low roof the tail shortens rather than reach into the face)
         const float tailFoot = place.beside ? face.y + kHeadRadius * 1.15f
                                             : std::min(place.bottom, std::max(place.bottom - t, face.y + kHeadRadius));
-        if (RectTransform* hr = holder.get()) hr->anchoredPosition = {restHolder.x, restHolder.y + (tailFoot - canvasBottom) / kUnit};
+        if (RectTransform* hr = holder.get()) hr->anchoredPosition = {restHolder.x, restHolder.y + (tailFoot - canvasBottom) / unit};
         const float bubbleBottomInHolder = place.bottom - tailFoot;  // world units over the tail's foot
         const float sideways = canvasX(place.x - face.x) + canvasX(face.x - p.x);
-        rt->anchoredPosition = {restBubble.x + sideways, bubbleBottomInHolder / kUnit};
+        rt->anchoredPosition = {restBubble.x + sideways, bubbleBottomInHolder / unit};
         if (RectTransform* n = name.get())
-            n->anchoredPosition = {restName.x + sideways, restName.y - restBubble.y + bubbleBottomInHolder / kUnit};
+            n->anchoredPosition = {restName.x + sideways, restName.y - restBubble.y + bubbleBottomInHolder / unit};
         beside_ = place.beside;
     }
 

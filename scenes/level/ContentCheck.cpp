@@ -13,6 +13,7 @@
 #include "game/characters/CharacterDesc.h"
 #include "game/characters/ModelCharacter.h"
 #include "game/characters/StageSets.h"
+#include "game/characters/StoryClips.h"
 #include "game/dialogue/NameTokens.h"
 #include "game/story/StoryConstants.h"
 #include "scenes/level/MiniGameStage.h"
@@ -115,6 +116,8 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
                 out.push_back({l.file, b.place, "the level end plays for every girl and score: it takes no condition"});
             if (b.kind == BeatKind::call && b.target == "StopFall" && conditional(b))
                 out.push_back({l.file, b.place, "the mini-game point plays for every girl and score: it takes no condition"});
+            if (b.kind == BeatKind::anim && !StoryClip(b.state))
+                out.push_back({l.file, b.place, "no animation state \"" + b.state + "\" (docs/CONTENT.md lists them)"});
         }
     };
     checkSection(l.script);

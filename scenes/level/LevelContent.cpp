@@ -7,6 +7,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 
 #include "engine/core/ContentFile.h"
 
@@ -108,6 +109,39 @@ void CheckProgress(const LevelData& l, JsonReader& r) {
         r.Fault("", "has " + std::to_string(bubbles) + " lines; a level holds at most " + std::to_string(kMaxBubblesPerLevel));
 }
 
+// A framed shot names actors on this level's stage: its cast, or someone a beat brings on (a line,
+// a move, an animation, an emoji or a thought); the compiler frames them where they stand.
+void CheckFramedActors(const LevelData& l, JsonReader& r) {
+    std::set<std::string> onStage;
+    for (const auto& [actor, at] : l.cast) onStage.insert(actor);
+    auto collect = [&](const std::vector<Beat>& beats) {
+        for (const Beat& b : beats)
+            switch (b.kind) {
+                case BeatKind::say:
+                case BeatKind::anim:
+                case BeatKind::move:
+                case BeatKind::emoji:
+                case BeatKind::think: onStage.insert(b.target); break;
+                case BeatKind::hold: onStage.insert(b.by); break;
+                case BeatKind::camera:
+                case BeatKind::sound:
+                case BeatKind::call:
+                case BeatKind::show: break;
+            }
+    };
+    collect(l.script);
+    for (const auto& [name, beats] : l.groups) collect(beats);
+    auto check = [&](const std::vector<Beat>& beats) {
+        for (const Beat& b : beats)
+            if (b.frame)
+                for (const std::string& a : b.frame->actors)
+                    if (!onStage.count(a))
+                        r.Fault(b.place, "the shot frames \"" + a + "\", who is not on this level's stage (not in \"cast\" nor named by a beat)");
+    };
+    check(l.script);
+    for (const auto& [name, beats] : l.groups) check(beats);
+}
+
 struct Reader : JsonReader {
     double maxTime = kMaxLevelSeconds;  // the level's duration once read
 
@@ -144,6 +178,46 @@ struct Reader : JsonReader {
         return v ? Pair(*v, place, key) : std::nullopt;
     }
 
+    // A framed shot: {"frame": ["girl", "man"], "shot": "over", "size": 1.2, "offset": [0, 0.1]}.
+    CameraFraming Framing(const json& cam, const std::string& place) {
+        CameraFraming f;
+        for (auto& [key, v] : cam.items())
+            if (key != "frame" && key != "shot" && key != "size" && key != "offset")
+                Issue(place, "\"camera\" has no member \"" + key + "\" (frame, shot, size, offset)");
+        const json* frame = Member(cam, "frame");
+        if (frame && frame->is_string()) {
+            f.actors.push_back(frame->get<std::string>());
+        } else if (frame && frame->is_array() && !frame->empty()) {
+            for (const json& a : *frame) {
+                if (a.is_string() && !a.get<std::string>().empty()) f.actors.push_back(a.get<std::string>());
+                else Issue(place, "\"frame\" names actors: a list of actor names");
+            }
+        } else {
+            Issue(place, "a framed shot needs \"frame\": the actors it frames (\"girl\" or [\"man\", \"girl\"])");
+        }
+        if (auto word = Text(cam, "shot", place, true)) {
+            if (auto shot = ShotNamed(*word)) f.shot = *shot;
+            else Issue(place, "unknown shot \"" + *word + "\" (" + ShotWords() + ")");
+        }
+        if (Member(cam, "size"))
+            if (auto lens = Number(cam, "size", place, false, -kMaxCoordinate, kMaxCoordinate)) {
+                if (*lens < kMinLens || *lens > kMaxLens)
+                    Issue(place, "the lens \"size\" " + FormatNumber(*lens) + " lies outside " + FormatNumber(kMinLens) +
+                                     " .. " + FormatNumber(kMaxLens) + " (the view's half height, metres)");
+                else f.lens = static_cast<float>(*lens);
+            }
+        if (auto off = PairAt(cam, "offset", place)) f.offset = *off;
+        const size_t n = f.actors.size();
+        if (n == 0) return f;
+        if (f.shot == ShotKind::over && n != 2)
+            Issue(place, "an \"over\" shot frames two actors: the one it looks at, then the one whose shoulder it is over");
+        else if ((f.shot == ShotKind::two || f.shot == ShotKind::question) && n < 2)
+            Issue(place, std::string("a \"") + ShotName(f.shot) + "\" shot frames two actors or more");
+        else if ((f.shot == ShotKind::close || f.shot == ShotKind::reaction) && n != 1)
+            Issue(place, std::string("a \"") + ShotName(f.shot) + "\" shot frames one actor");
+        return f;
+    }
+
     std::vector<Beat> Beats(const json& arr, const std::string& where) {
         std::vector<Beat> out;
         if (!arr.is_array()) {
@@ -177,8 +251,14 @@ struct Reader : JsonReader {
             beat.kind = *kind;
             beat.dur = Time(b, "dur", place, false);
             if (beat.kind == BeatKind::camera) {
-                beat.to = PairAt(b, "camera", place);
-                if (b.contains("size")) beat.size = static_cast<float>(Num(b, "size", place, false, 4, 0.01, 1000));
+                const json* cam = Member(b, "camera");
+                if (cam && cam->is_object()) {
+                    beat.frame = Framing(*cam, place);
+                    if (b.contains("size")) Issue(place, "a framed shot takes its lens inside \"camera\" (\"size\")");
+                } else {
+                    beat.to = PairAt(b, "camera", place);
+                    if (b.contains("size")) beat.size = static_cast<float>(Num(b, "size", place, false, 4, 0.01, 1000));
+                }
             } else {
                 beat.target = Str(b, BeatKindName(beat.kind), place, true);
             }
@@ -350,6 +430,7 @@ bool ReadLevelText(const std::string& text, const std::string& file, LevelData& 
         }
     }
     ReadLevelExtras(doc, out, issues);
+    if (r.faultCount() == before) CheckFramedActors(out, r);
     if (r.faultCount() == before) CheckProgress(out, r);
     // Any fault refuses the whole file: a level is played as written or not at all.
     return r.faultCount() == before;

@@ -12,6 +12,7 @@
 
 #include "engine/core/ContentFile.h"
 #include "engine/timeline/TimelineAsset.h"
+#include "scenes/level/CameraShots.h"
 #include "game/progress/StoryChoices.h"
 
 namespace kemora {
@@ -56,6 +57,7 @@ struct Beat {
     bool rightHand = true;  // hold: in which hand ("hand": "left" or "right")
     std::optional<glm::vec2> to;  // camera: x, y; move: x, z
     std::optional<float> size;    // camera: orthographic size
+    std::optional<CameraFraming> frame;  // camera: a shot on named actors instead of x, y
     double dur = 0;
     MarkerArgument arg;  // call: its argument
     std::string place;   // where it was read ("script[4]")

@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/JumpTimeLine.h"
+#include "game/story/ManInMerritSetup.h"
 #include "scenes/level/Bubbles.h"
 #include "scenes/level/ChapterCard.h"
 #include "scenes/level/MiniGameStage.h"
@@ -30,11 +31,14 @@
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
 #include "game/story/PlayerIk.h"
+#include "game/characters/LookAtSpeaker.h"
 #include "game/story/TimelineEvent.h"
 
 namespace kemora {
 
 namespace {
+// A shown placeholder of this name dresses the man for the wedding while it shows.
+constexpr const char* kWeddingLook = "wedding_look";
 constexpr float kBehindGap = 0.6f;   // the nearest a standing prop comes behind an actor
 constexpr float kDepthPerUnit = 0.5f;  // written depth (negative z: "farther back") to stage depth
 constexpr float kHiddenDrop = -500.0f;
@@ -204,6 +208,14 @@ void LevelStage::Build() {
                 if (b != a) walker->others.push_back(b);
         }
     }
+    // Everyone on the stage turns to whoever speaks.
+    auto gazeCast = std::make_shared<LookAtSpeaker::Cast>();
+    for (auto& [name, a] : actors) {
+        auto* look = a->AddComponent<LookAtSpeaker>();
+        look->animator = a->GetComponent<Animator>();
+        look->cast = gazeCast;
+        gazeCast->push_back(look);
+    }
     std::vector<PropHands::Named> heldProps;
     std::vector<StageWalker::Seat> seats;
     for (const StageObject& s : objects) {
@@ -217,8 +229,15 @@ void LevelStage::Build() {
         if (sign && parent != &root->transform()) o->AddComponent<FaceTheCamera>();
         if (s.kind == StageObject::Kind::Bubble) {
             BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform(), s.duration, s.echo);
+            if (it != actors.end())
+                if (auto* look = it->second->GetComponent<LookAtSpeaker>()) look->lines.push_back(o);
         } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {
             // the last level's score reveal or closing panel
+        } else if (s.kind == StageObject::Kind::Prop && s.propKind == kWeddingLook) {
+            // While shown, the man wears his wedding look.
+            auto man = actors.find("man");
+            auto* look = o->AddComponent<ManInMerritSetup>();
+            if (man != actors.end()) look->player = man->second->GetComponent<Player>();
         } else if (s.kind == StageObject::Kind::Prop) {
             BuildProp(*o, s.propKind);
             // A prop turns its front as written; a seat's front is where its sitter looks (the

@@ -87,13 +87,53 @@ struct Compiler {
         out.stage.push_back(s);
     }
 
+    const std::vector<Beat>* groupBeats = nullptr;  // the branch being compiled (none: the opening)
+
+    // Where an actor stands at time t (x, z): its cast place, moved by the opening's moves and
+    // the branch's that play for `who`; and whether it sits then (a "sit" animation, or the
+    // question's pose from the question on).
+    FramedActor Framed(const std::string& actor, double t) const {
+        FramedActor f;
+        if (auto it = castAt.find(actor); it != castAt.end()) f.at = {it->second.x, it->second.z};
+        std::vector<const Beat*> moves;
+        auto scan = [&](const std::vector<Beat>& beats) {
+            for (const Beat& b : beats) {
+                if (b.target != actor || !BeatPlays(b, who)) continue;
+                if (b.kind == BeatKind::move && b.to) moves.push_back(&b);
+                if (b.kind == BeatKind::anim && b.state == "sit" && b.at <= t && t < b.at + b.dur) f.sitting = true;
+            }
+        };
+        scan(level.script);
+        if (groupBeats) scan(*groupBeats);
+        std::stable_sort(moves.begin(), moves.end(), [](const Beat* a, const Beat* b) { return a->at < b->at; });
+        for (const Beat* m : moves) {
+            if (m->at > t) break;
+            const double k = m->dur > 0 ? std::clamp((t - m->at) / m->dur, 0.0, 1.0) : 1.0;
+            f.at = glm::mix(f.at, *m->to, static_cast<float>(k));
+        }
+        const QuestionData& q = level.question;
+        if (q.present && t >= q.at)
+            for (const auto& [posed, state] : q.pose)
+                if (posed == actor && state == "sit") f.sitting = true;
+        return f;
+    }
+
     void Camera(Section& sec, const Beat& b) {
         TrackAsset& t = sec.Track(TrackType::Transform, kLevelCameraName);
         TimelineClip c;
         c.start = b.at;
         c.duration = b.dur;
-        if (b.to) c.position = glm::vec3(b.to->x, b.to->y, kCameraZ);
-        c.size = b.size;
+        if (b.frame) {
+            // Framed where the actors stand when the camera arrives (the glide's end).
+            std::vector<FramedActor> actors;
+            for (const std::string& a : b.frame->actors) actors.push_back(Framed(a, b.at + b.dur));
+            const FramedView v = FrameShot(*b.frame, actors);
+            c.position = glm::vec3(v.centre.x, v.centre.y, kCameraZ);
+            c.size = v.size;
+        } else {
+            if (b.to) c.position = glm::vec3(b.to->x, b.to->y, kCameraZ);
+            c.size = b.size;
+        }
         t.clips.push_back(c);
     }
 
@@ -127,7 +167,7 @@ struct Compiler {
     void Anim(Section& sec, const Beat& b) {
         EnsureActor(b.target);
         if (b.state == "walk" || b.state == "run") StandUp(sec, b.target, b.at);
-        if (b.seat.empty() && b.state != "sit" && SeatedAt(b.target, b.at)) return;  // it stays seated
+        if (b.seat.empty() && b.state.rfind("sit", 0) != 0 && SeatedAt(b.target, b.at)) return;  // it stays seated
         if (b.state == "talk" && Walking(b.target, b.at)) return;                  // it talks walking
         TimelineClip c;
         c.start = b.at;
@@ -222,16 +262,16 @@ struct Compiler {
 
     // The section's moves: an actor talks on the way rather than stop its walk for the talking
     // pose (its face and bubble still speak).
-    std::vector<const Beat*> moves;
+    std::vector<const Beat*> walks;
     bool Walking(const std::string& actor, double t) const {
-        return std::any_of(moves.begin(), moves.end(),
+        return std::any_of(walks.begin(), walks.end(),
                            [&](const Beat* m) { return m->target == actor && t >= m->at && t < m->at + m->dur; });
     }
 
     void Compile(Section& sec, const std::vector<Beat>& beats) {
-        moves.clear();
+        walks.clear();
         for (const Beat& b : beats)
-            if (b.kind == BeatKind::move && b.dur > 0 && BeatPlays(b, who)) moves.push_back(&b);
+            if (b.kind == BeatKind::move && b.dur > 0 && BeatPlays(b, who)) walks.push_back(&b);
         int n = 0;
         for (const Beat& b : beats) {
             ++n;  // counted over every beat, so a bubble keeps its name whoever plays
@@ -292,7 +332,7 @@ long LevelCompileCount() { return compiles; }
 
 CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     ++compiles;
-    Compiler c{level, who, {}, {}, {}, {}, {}};
+    Compiler c{level, who, {}, {}, {}, {}, {}, {}};
     c.out.asset = std::make_shared<TimelineAsset>();
     TimelineAsset& asset = *c.out.asset;
     char name[32];
@@ -322,7 +362,9 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
         Section sec{asset, &g, groupName, {}};
         c.plannedX = afterOpening;  // every branch goes on from where the opening left the cast
         c.sits = openingSits;
+        c.groupBeats = &beats;
         c.Compile(sec, WithEcho(level, beats, who));
+        c.groupBeats = nullptr;
         // An empty group still has a child, so selecting it mutes and unmutes something.
         if (g.children().empty()) g.AddChild(TrackType::Marker, groupName + " markers");
     }

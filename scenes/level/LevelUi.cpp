@@ -14,6 +14,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Theme.h"
 #include "game/dialogue/ReadingPace.h"
+#include "game/minigame/MiniGameManager.h"
 #include "game/story/Answer.h"
 #include "game/story/AnswerLevel.h"
 #include "game/story/Ending.h"
@@ -109,23 +110,29 @@ std::string Caption(const std::string& term, const std::string& vietnamese) {
     return Localization::Has(term, Localization::currentLanguage()) ? Localization::Get(term) : vietnamese;
 }
 
-// The question card's layout at the player's text size: the answers grow taller and wider with
-// their text and the card grows down from its top edge, which stays below the HUD row.
+// The question card's layout at the player's text size: a low card along the bottom edge, so
+// the stage above it (the question moment is framed with both faces high in the view) stays in
+// sight; the answers grow taller and wider with their text and the card grows up from the
+// bottom edge.
 struct QuestionLook {
-    float answerW, answerH, recordW, recordH, cardH, recordY;
+    float answerW, answerH, recordW, recordH, cardW, cardH, recordY;
     static QuestionLook At(float scale) {
         const float g = std::max(0.0f, scale - 1.0f);  // 0, 0.25 or 0.5
         QuestionLook l{};
-        l.answerW = 800 + 300 * g;
-        l.answerH = 100 + 40 * g;
+        l.answerW = 900 + 240 * g;
+        l.answerH = 74 + 60 * g;
         l.recordW = l.answerW + 20;
-        l.recordH = 104 + 40 * g;
-        l.cardH = 36 + l.recordH + 22 + 3 * l.answerH + 2 * 14 + 34;  // 524 at the normal size
-        l.recordY = kCardTop - 36 - l.recordH * 0.5f;                    // 176 at the normal size
+        l.recordH = 86 + 40 * g;
+        l.cardW = l.answerW + 80;
+        l.cardH = kPadTop + l.recordH + kGap + 3 * l.answerH + 2 * kAnswerGap + kPadBottom;  // 382 at the normal size
+        l.recordY = kCardBottom + l.cardH - kPadTop - l.recordH * 0.5f;  // from the screen's bottom edge
         return l;
     }
-    float AnswerY(size_t a) const { return -(recordH * 0.5f + 22 + answerH * 0.5f) - (answerH + 14) * float(a); }
-    static constexpr float kCardTop = 264;
+    float AnswerY(size_t a) const {
+        return -(recordH * 0.5f + kGap + answerH * 0.5f) - (answerH + kAnswerGap) * float(a);
+    }
+    static constexpr float kCardBottom = 12;  // over the screen's bottom edge
+    static constexpr float kPadTop = 18, kGap = 10, kAnswerGap = 10, kPadBottom = 18;
 };
 
 // Lays a question record (and the card behind it) out at the text size of the moment it opens,
@@ -142,13 +149,39 @@ void LayOutQuestion(GameObject& record, RectTransform* card) {
             rt->portrait->sizeDelta = uprightSize;
         }
     };
-    place(record.GetComponent<RectTransform>(), {0, l.recordY}, {l.recordW, l.recordH}, {0, 560 + 60 * g}, {640, 150});
-    place(card, {0, QuestionLook::kCardTop - l.cardH * 0.5f}, {l.answerW + 100, l.cardH}, {0, 40}, {700, 650 + 60 * g});
+    // Landscape: the card and the record sit on the bottom edge, whatever the screen's height.
+    auto onBottom = [](RectTransform* rt, glm::vec2 pivot) {
+        if (!rt) return;
+        rt->anchorMin = rt->anchorMax = {0.5f, 0.0f};
+        rt->pivot = pivot;
+    };
+    RectTransform* rec = record.GetComponent<RectTransform>();
+    onBottom(rec, {0.5f, 0.5f});
+    onBottom(card, {0.5f, 0.0f});
+    place(rec, {0, l.recordY}, {l.recordW, l.recordH}, {0, 560 + 60 * g}, {640, 150});
+    place(card, {0, QuestionLook::kCardBottom}, {l.cardW, l.cardH}, {0, 40}, {700, 650 + 60 * g});
     for (size_t a = 0; a < 3; ++a)
         if (Transform* answer = record.transform().Find("Answer " + std::to_string(a + 1)))
             place(answer->gameObject().GetComponent<RectTransform>(), {0, l.AnswerY(a)}, {l.answerW, l.answerH},
                   {0, -(160 + 20 * g) - (124 + 40 * g) * float(a)}, {660, 112 + 40 * g});
 }
+
+// The question's answers take no click while the story's runner plays or waits on its game-over
+// panel (whose buttons may sit where the low card's answers are): a clear cover over them, shown
+// only then.
+class AnswersUnderRunner : public Component {
+public:
+    Ref<GameObject> cover;
+
+protected:
+    void LateUpdate() override {
+        GameObject* c = cover.get();
+        if (!c) return;
+        MiniGameManager* m = MiniGameManager::instance.get();
+        const bool runner = m && m->inStoryRun() && m->gameObject().activeInHierarchy();
+        if (c->activeSelf() != runner) c->SetActive(runner);
+    }
+};
 
 // On a question record: lays it out as it opens, at the text size of that moment.
 class QuestionLayout : public Component {
@@ -259,6 +292,11 @@ void BuildQuestionMenu(World& w, GameObject* root, LevelUiArt* art, UImanager& u
     GameObject* content = Full(w, menu, "contentAnswerLevel");
     ui.contentAnswerLevel = content;
     BuildQuestionRecords(w, content, card->rectTransform(), byIndex);
+    Image* cover = Named(ui::MakePanel(menu->transform(), {}, glm::vec4(0.0f), false), "RunnerCover");
+    cover->rectTransform()->Stretch();
+    cover->raycastTarget = true;
+    cover->gameObject().SetActive(false);
+    menu->AddComponent<AnswersUnderRunner>()->cover = &cover->gameObject();
     GameObject* animObj = w.CreateObject("QuestionMenuAnimator", &root->transform());
     auto* anim = animObj->AddComponent<UiStateAnimator>();
     anim->target = menu;

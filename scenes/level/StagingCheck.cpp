@@ -40,7 +40,11 @@ GameObject* FindBelow(Transform& t, const std::string& name) {
     return nullptr;
 }
 
-bool Sitting(const std::string& state) { return state == "sit" || state == "kneel"; }
+// The seated poses (sit, sitting, sit_talk...) need a seat; kneeling is on the ground.
+bool Sitting(const std::string& state) { return state.rfind("sit", 0) == 0; }
+bool InPlace(const std::string& state) {
+    return Sitting(state) || state.rfind("kneel", 0) == 0 || state.rfind("stand", 0) == 0;  // "stand up" and the like
+}
 
 struct Actor {
     std::string name;
@@ -92,16 +96,17 @@ std::string StagingFinding::Line() const {
 }
 
 bool StateBringsTogether(const std::string& state) {
-    static const char* together[] = {"hug", "hold_hands", "holdhands", "kiss", "dance"};
+    static const char* together[] = {"hug", "hold hands", "kiss", "dance", "give", "receive"};
     return std::any_of(std::begin(together), std::end(together), [&](const char* s) { return state == s; });
 }
 
 std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, const std::string& group,
-                                              const StagingLimits& limits) {
+                                              const StagingLimits& limits, std::optional<int> hearts) {
     std::vector<StagingFinding> out;
     Reporter report{level, kGirlKeys[girl], group.empty() ? kSections[0] : group, out, {}, {}};
     PlayFor who;
     who.girl = girl;
+    who.hearts = hearts;
     // Beats that name a seat the level lacks cannot sit anyone.
     auto seatsNamed = [&](const std::vector<Beat>& beats) {
         for (const Beat& b : beats)
@@ -215,7 +220,8 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                 const bool settled = a->anim && a->anim->stateTime() > 0.45f;
                 if (sits && settled && !onSeat) report.Saw(t, "sits on air", a->name);
                 const std::string st = state(*a);
-                if (!sits && inSeat && st != "walk" && st != "run") report.Saw(t, "stands in a seat", a->name);
+                // (getting up, the body rises from the seat before it steps off)
+                if (!sits && inSeat && st != "walk" && st != "run" && !InPlace(st)) report.Saw(t, "stands in a seat", a->name);
             }
             // Carried things in hands, or on a table, never on the floor.
             for (const PropView& p : props) {
@@ -277,7 +283,7 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
             // longer coming down, and on the ground.
             for (Actor& a : actors) {
                 Transform *l = bone(a, HumanBone::LeftFoot), *r = bone(a, HumanBone::RightFoot);
-                if (!l || !r || !a.object->activeInHierarchy() || Sitting(state(a))) {
+                if (!l || !r || !a.object->activeInHierarchy() || InPlace(state(a))) {
                     a.lowFoot = -1;
                     continue;
                 }
@@ -292,7 +298,8 @@ std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, 
                 if (!stepping) a.lowLooks = 1;  // a foot planted in the first step counts from after it
                 const bool still = std::abs(p.y - a.lowAt.y) < 0.012f;  // not still coming down
                 // (turning a corner the body swings round its feet: that is a turn, not a skate)
-                const glm::vec3 facing = a.object->transform().forward();
+                Transform* hipsBone = bone(a, HumanBone::Hips);
+                const glm::vec3 facing = (hipsBone ? hipsBone : &a.object->transform())->forward();
                 const bool straight = glm::dot(facing, a.lastFacing) > std::cos(glm::radians(20.0f));
                 a.lastFacing = facing;
                 if (a.lowLooks >= 3 && stepping && still && straight && travel > 0.15f && travel < 8.0f && p.y - root.y < 0.12f) {
@@ -331,8 +338,20 @@ std::vector<StagingFinding> CheckStaging(const std::vector<LevelData>& levels, c
                 }
             }
             auto add = [&](std::vector<StagingFinding> f) { out.insert(out.end(), f.begin(), f.end()); };
-            add(CheckLevelStaging(l, girl, "", limits));
-            for (const std::string& g : groups) add(CheckLevelStaging(l, girl, g, limits));
+            // Once for each band of the stored heart score the level's beats tell apart.
+            std::set<int> bands{0};
+            auto thresholds = [&](const std::vector<Beat>& beats) {
+                for (const Beat& b : beats) {
+                    if (b.heartsAtLeast) bands.insert(*b.heartsAtLeast);
+                    if (b.heartsBelow) bands.insert(*b.heartsBelow);
+                }
+            };
+            thresholds(l.script);
+            for (auto& [name, beats] : l.groups) thresholds(beats);
+            for (int hearts : bands) {
+                add(CheckLevelStaging(l, girl, "", limits, hearts));
+                for (const std::string& g : groups) add(CheckLevelStaging(l, girl, g, limits, hearts));
+            }
         }
     }
     return out;

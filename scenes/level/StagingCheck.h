@@ -13,6 +13,7 @@
 //   "no seat"             a sit beat naming a seat the level lacks
 // Each finding says the level, the time, the girl, the section and the actors.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,13 @@ struct StagingLimits {
 // Actor states that bring two actors together (their bodies may touch).
 bool StateBringsTogether(const std::string& state);
 
-// One level for one girl (0 to 2) and one branch group ("" for the opening alone). Findings of
-// one rule and actors are reported once per stretch of time, at its start.
+// One level for one girl (0 to 2), one branch group ("" for the opening alone) and a stored
+// heart score (none: every beat, whatever the score). Findings of one rule and actors are
+// reported once per stretch of time, at its start.
 std::vector<StagingFinding> CheckLevelStaging(const LevelData& level, int girl, const std::string& group,
-                                              const StagingLimits& limits = {});
+                                              const StagingLimits& limits = {}, std::optional<int> hearts = std::nullopt);
 // Every level, every girl, the opening and each branch she can reach (every group of the last
-// level: the endings).
+// level: the endings), once for each band of the heart score the level's beats tell apart.
 std::vector<StagingFinding> CheckStaging(const std::vector<LevelData>& levels, const StagingLimits& limits = {});
 
 }  // namespace kemora

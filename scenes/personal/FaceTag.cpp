@@ -1,7 +1,10 @@
 // Runs before the billboard's late follow step, so the offset it sets is used the same frame.
 #include "scenes/personal/FaceTag.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -9,6 +12,10 @@
 #include "scenes/personal/FaceBillboard.h"
 
 namespace kemora {
+
+namespace {
+constexpr float kTagViewHalf = 2.85f;  // the view half height a tag has its own size in
+}
 
 void FaceTag::Update() {
     AvatarBillboard* b = board.get();
@@ -21,8 +28,17 @@ void FaceTag::Update() {
     if (Canvas* c = canvas.get()) c->SetEnabled(look_ != Look::Hidden && b->canShow);
     if (look_ == Look::Hidden) return;
     const bool asPhoto = look_ == Look::Photo;
-    b->heightOffset = asPhoto ? photoOffset : tagOffset;
-    b->transform().localScale = glm::vec3((asPhoto ? photoHeight : tagHeight) / kFaceLabelUnits);
+    if (asPhoto) {
+        b->heightOffset = photoOffset;
+        b->transform().localScale = glm::vec3(photoHeight / kFaceLabelUnits);
+        return;
+    }
+    // A tag keeps its size on screen in a closer shot (it shrinks with the view, as the speech
+    // bubbles do), its foot staying just over the hair.
+    const Camera* cam = Camera::main();
+    const float k = cam && cam->orthographic ? std::clamp(cam->viewHalfHeight() / kTagViewHalf, 0.2f, 1.0f) : 1.0f;
+    b->heightOffset = tagOffset - 0.5f * tagHeight * (1.0f - k);
+    b->transform().localScale = glm::vec3(tagHeight * k / kFaceLabelUnits);
 }
 
 }  // namespace kemora

@@ -100,16 +100,22 @@ TEST(LiveReloadWindowTest, AnEditedLineAndCameraPlayAtTheSameTimeAndABrokenEditK
                 ScreenCapture::Request(shots[0]);
                 shotFrame = frames + 2;
                 {
-                    // The line's text in the Vietnamese table and the camera beat at 3.2 s.
+                    // The line's text in the Vietnamese table and the camera beat in force
+                    // over the line (the latest one by its start at 9.1 s), made a fixed cut.
                     nlohmann::json vi = ReadJson(viFile);
                     vi["L00_S03"] = newLine;
                     WriteText(viFile, vi.dump(1));
                     nlohmann::json level = ReadJson(levelFile);
+                    nlohmann::json* inForce = nullptr;
                     for (auto& b : level["script"])
-                        if (b.contains("camera") && b["at"].get<double>() == 3.2) {
-                            b["camera"] = {0.9, 1.4};
-                            b["size"] = 2.3;
-                        }
+                        if (b.contains("camera") && b["at"].get<double>() <= 9.1 && !b.contains("for") && !b.contains("if"))
+                            inForce = &b;
+                    if (inForce) {
+                        nlohmann::json& b = *inForce;
+                        b["camera"] = {0.9, 1.4};
+                        b["size"] = 2.3;
+                        b["dur"] = 0.0;
+                    }
                     WriteText(levelFile, level.dump(1));
                 }
                 step = Step::Edited;

@@ -7,7 +7,8 @@
 #   - "Body": one smooth skinned mesh (neck, mitten hands, clothes as the body's own surface so
 #     nothing pokes through), weighted by distance to the bones, at most three weights a vertex;
 #   - "HeadMesh": the head with eyes, brows, mouth and blush, on the Head bone, with the shape
-#     keys Blink, MouthOpen, Happy, Sad, Surprised, Shy and Angry;
+#     keys Blink, MouthOpen, Happy, Sad, Surprised, Shy, Angry, LookLeft and LookRight (the eyes
+#     and their highlights moved toward the character's left or right);
 #   - "Hair", "Hair1", "Hair2": the hair cap, the back piece and the accessory, on the Head bone.
 # Colours are vertex colours (COLOR_0) on one white material. Run:
 #   blender -b --factory-startup --python tools/models/make_cast.py -- CONTENT_DIR OUT_DIR [NAME...]
@@ -409,6 +410,12 @@ def face_shapes(b, feat, R):
     ops = [(feat[k], tilt(s, -0.55, -0.05)) for k, s in brows] + [(feat["mouth"], curve(-0.18, 0.75, 1.2))]
     ops += [(feat[k], scale(1.0, 0.75, -0.02)) for k, _ in eyes]
     shapes["Angry"] = moved(ops)
+    # The eyes glance sideways (the character's left is +x), the highlights a little less.
+    for key, s in (("LookLeft", 1.0), ("LookRight", -1.0)):
+        def shift(dx):
+            return lambda o, c: c + Vector((o.x + dx * R, o.y, o.z))
+        ops = [(feat[k], shift(s * 0.07)) for k, _ in eyes] + [(feat[k], shift(s * 0.05)) for k, _ in his]
+        shapes[key] = moved(ops)
     return shapes
 
 
@@ -546,7 +553,7 @@ def make_character(name):
         o = make_object(obj_name, pb)
         if obj_name == "HeadMesh":
             o.shape_key_add(name="Basis")
-            for key in ("Blink", "MouthOpen", "Happy", "Sad", "Surprised", "Shy", "Angry"):
+            for key in ("Blink", "MouthOpen", "Happy", "Sad", "Surprised", "Shy", "Angry", "LookLeft", "LookRight"):
                 sk = o.shape_key_add(name=key)
                 for i, p in enumerate(shapes[key]):
                     sk.data[i].co = B(p)

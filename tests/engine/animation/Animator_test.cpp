@@ -144,3 +144,83 @@ TEST(AnimatorTest, TheIkPassRunsAfterTheFramesPoseEveryFrameWhileAControllerIsIn
 
 }  // namespace
 }  // namespace kemora
+
+namespace kemora {
+namespace {
+
+// Sitting as a posture: "sit" gets there, "seat" and "chat" are held in it, "rise" leaves it.
+std::shared_ptr<AnimatorController> Seating() {
+    auto c = Controller();
+    for (const char* s : {"sit", "seat", "chat", "rise"}) c->states.push_back(s);
+    c->clips["sit"] = Hold("sit", 30);
+    c->clips["seat"] = Hold("seat", 45);
+    c->clips["chat"] = Hold("chat", 50);
+    c->clips["rise"] = Hold("rise", 20);
+    for (const char* s : {"sit", "seat", "chat"}) c->posture[s] = "seated";
+    c->bridges = {{{"", "seated"}, "sit"}, {{"seated", ""}, "rise"}};
+    return c;
+}
+
+TEST(AnimatorTest, LeavingOrReachingAPosturePlaysItsBridgeFirstThenTheAskedState) {
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* bridge;  // "" when the asked state plays at once
+    } cases[] = {
+        {"standing up from a seat", "seat", "walk", "rise"},
+        {"standing up from talking seated", "chat", "idie", "rise"},
+        {"sitting down into a held seat", "idie", "seat", "sit"},
+        {"the bridge asked for itself", "idie", "sit", ""},
+        {"staying seated", "seat", "chat", ""},
+        {"staying on foot", "walk", "bent", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld tw;
+        GameObject* root;
+        Animator* a = MakeRig(tw.world(), root);
+        a->runtimeAnimatorController = Seating();
+        a->Play(c.from);
+        tw.Frames(20, 0.1);  // there, through its own bridge if it has one
+        ASSERT_EQ(a->currentState(), c.from);
+        a->Play(c.to, 0.1f);
+        tw.Frames(1);
+        if (*c.bridge) {
+            EXPECT_EQ(a->currentState(), c.bridge);
+            EXPECT_EQ(a->queuedState(), c.to);
+            tw.Frames(20, 0.1);  // past the bridge's one second
+        }
+        EXPECT_EQ(a->currentState(), c.to);
+        EXPECT_EQ(a->queuedState(), "");
+    }
+}
+
+TEST(AnimatorTest, AStateAskedDuringTheBridgeFollowsItAndABridgeLeavesNoPop) {
+    TestWorld tw;
+    GameObject* root;
+    Animator* a = MakeRig(tw.world(), root);
+    a->runtimeAnimatorController = Seating();
+    a->Play("seat");
+    tw.Frames(20, 0.1);
+    a->Play("idie", 0.1f);
+    tw.Frames(2, 0.1);
+    // Another standing state while standing up: the rise finishes, then that state.
+    a->Play("bent", 0.1f);
+    EXPECT_EQ(a->currentState(), "rise");
+    EXPECT_EQ(a->queuedState(), "bent");
+    // From the seat to the end the spine never jumps more than a fade's step in a frame.
+    float last = SpineDegrees(*a), biggest = 0;
+    for (int i = 0; i < 40; ++i) {
+        tw.Frames(1, 1.0 / 30.0);
+        float now = SpineDegrees(*a);
+        biggest = std::max(biggest, std::abs(now - last));
+        last = now;
+    }
+    EXPECT_EQ(a->currentState(), "bent");
+    EXPECT_NEAR(last, 60, 0.01);
+    EXPECT_LT(biggest, 25.0f);
+}
+
+}  // namespace
+}  // namespace kemora

@@ -197,7 +197,10 @@ TEST(Bubbles, AWorldBubbleStaysInsideTheViewAndOffTheSpeakersFace) {
         bool beside;  // no room above the head
     } cases[] = {{"room above", 0.0f, 4.0f, "Trời ơi, mưa to quá… Xe buýt vẫn chưa tới.", false},
                  {"near the right edge", 4.6f, 3.0f, "Trời ơi, mưa to quá… Xe buýt vẫn chưa tới.", false},
-                 {"low roof", -2.0f, 1.6f, "Ừ, đi thôi.", true}};
+                 // A closer view shrinks the bubble with it (the same size on screen), so under
+                 // this roof it still rests on the hair; closer still, it has to go beside.
+                 {"low roof", -2.0f, 1.6f, "Ừ, đi thôi.", false},
+                 {"lower roof", 0.0f, 0.7f, "Ừ, đi thôi.", true}};
     for (const Case& c : cases) {
         TestWorld tw;
         World& w = tw.world();
