@@ -25,10 +25,15 @@ from mathutils import Matrix, Vector
 args = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
 content = args[0] if len(args) > 0 else "content"
 out_dir = args[1] if len(args) > 1 else os.path.join(content, "models")
-names = args[2:] or ["AnNhien", "DiemMy", "TuyetNhi", "man", "man_wedding"]
+names = args[2:] or ["AnNhien", "DiemMy", "TuyetNhi", "man", "man_wedding", "AnNhien_wedding", "DiemMy_wedding",
+                     "TuyetNhi_wedding"]
 
 # How each modelled character wears its hair (the description's own style otherwise).
 HAIR = {"AnNhien": "long", "DiemMy": "short_bow", "TuyetNhi": "bun", "man": "spiky", "man_wedding": "spiky"}
+# A wedding look wears its character's own hair (only its body is worn in the game, on the
+# character's bones; the hair is built so the model's sheet shows the whole look).
+for _n in list(HAIR):
+    HAIR.setdefault(_n + "_wedding", HAIR[_n])
 
 BONES = ["Hips", "Spine", "Chest", "Neck", "Head", "LeftUpperArm", "LeftLowerArm", "LeftHand",
          "RightUpperArm", "RightLowerArm", "RightHand", "LeftUpperLeg", "LeftLowerLeg", "LeftFoot",
@@ -279,11 +284,14 @@ def build_body(d, at):
         b.tube((-0.05, topY - 0.03, front * 0.62), (0.05, topY - 0.03, front * 0.62), 0.016, 0.016, accent, (2,), 6, 2)
     # The skirt or the dress's skirt: a flared cone from the waist; its front half follows the
     # thighs a little so sitting does not push the knees through it.
+    # A description's "dressLength" (a fraction of the leg) makes a long gown that flares wider.
     if skirt:
-        length = d["legLength"] * (0.55 if dress else 0.42)
+        gown = dress and "dressLength" in d
+        length = d["legLength"] * (float(d["dressLength"]) if gown else 0.55 if dress else 0.42)
         col = top if dress else bottom
-        r = b.tube((0, waistY + 0.02, 0), (0, hipsY - length, 0), W * 0.44, W * (0.74 if dress else 0.62), col,
-                   (0,), 18, 4, depth=0.82, caps=False, flat=True)
+        flare = 0.74 + 0.5 * max(0.0, length / d["legLength"] - 0.55) if dress else 0.62
+        r = b.tube((0, waistY + 0.02, 0), (0, hipsY - length, 0), W * 0.44, W * flare, col,
+                   (0,), 18, 6 if gown else 4, depth=0.82, caps=False, flat=True)
         b._skirt = (r, waistY + 0.02, hipsY - length)
         if dress:
             b.tube((0, waistY + 0.03, 0), (0, waistY + 0.0, 0), W * 0.45, W * 0.45, accent, (0, 1), 18, 1, depth=D / W * 1.05,
@@ -301,6 +309,17 @@ def build_body(d, at):
         b.ellipsoid(at[ha] + Vector((0, -0.04, 0.005)), (lr * 0.85, lr * 1.3, lr * 1.05), skin, (lo, ha), 10, 7)
         b.ellipsoid(at[ha] + Vector((-s * lr * 0.15, -0.02, lr * 0.85)), (lr * 0.35, lr * 0.55, lr * 0.35), skin, (ha,), 6, 5,
                     rot=Matrix.Rotation(math.radians(25), 3, "X"))
+    # A bridal veil: a thin shell hanging behind the head to the shoulder blades, on the head and
+    # neck bones so it follows the head's turns, with a band of small blossoms over the crown.
+    if "veil" in d.get("extras", []):
+        R = d["headRadius"]
+        veil = hexcol(d.get("extraColour"), (0.97, 0.96, 0.98))
+        hc = at[4] + Vector((0, R * 0.8, 0))
+        b.ellipsoid(hc + Vector((0, -R * 0.7, -R * 0.78)), (R * 1.02, R * 1.7, R * 0.42), veil, (2, 3, 4), 14, 10)
+        for k in range(7):
+            a = math.radians(40 + k * 100 / 6)
+            c = hc + Vector((math.cos(a) * R * 1.02, math.sin(a) * R * 0.98, R * 0.12))
+            b.ellipsoid(c, (R * 0.11,) * 3, accent if k % 2 else veil, (4,), 6, 4)
     # Legs and shoes.
     for s, (ul, ll, ft) in ((1, (11, 12, 13)), (-1, (14, 15, 16))):
         thigh = skin if skirt else bottom
