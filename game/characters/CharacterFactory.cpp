@@ -72,7 +72,9 @@ GameObject* BuildCharacterFromFile(World& world, const std::string& file, const 
         // A modelled character wears a modelled alternative when it fits the same joints, else
         // one built from the alternative's proportions when those put the joints in the same
         // places; a body bound to other joints would be torn apart, so then it keeps its own.
-        std::shared_ptr<const MeshData> altBody;
+        // Which one is decided (and any misfit logged) now; the body itself is made the first
+        // time it is worn.
+        bool modelled = false;
         if (model && !w.model.empty()) {
             CharacterModelLoad alt = LoadCharacterModel(ContentDir::Path(), w.model);
             if (!alt.model)
@@ -81,14 +83,22 @@ GameObject* BuildCharacterFromFile(World& world, const std::string& file, const 
                 Log::Warning("CHAR: " + file + "_wedding: model " + w.model + " does not fit " + d.model +
                              "'s joints; built from its proportions instead");
             else
-                altBody = ModelBodyMesh(*alt.model);
+                modelled = true;
         }
-        if (!altBody && model && !SameJoints(ProceduralJoints(w), ModelJoints(*model)))
+        if (modelled) {
+            const std::string root = ContentDir::Path(), path = w.model;
+            player->makeBodyDreamy = [root, path, file]() -> std::shared_ptr<const MeshData> {
+                CharacterModelLoad alt = LoadCharacterModel(root, path);
+                if (alt.model) return ModelBodyMesh(*alt.model);
+                Log::Warning("CHAR: " + file + "_wedding: model " + alt.error + "; the wedding keeps the own body");
+                return nullptr;
+            };
+        } else if (model && !SameJoints(ProceduralJoints(w), ModelJoints(*model))) {
             Log::Warning("CHAR: " + file + "_wedding: its proportions do not fit " + d.model +
                          "'s joints; the wedding keeps the model's own body");
-        else if (!altBody)
-            altBody = BuildBodyMesh(w);
-        player->meshBodyDreamy = std::move(altBody);
+        } else {
+            player->makeBodyDreamy = [w]() -> std::shared_ptr<const MeshData> { return BuildBodyMesh(w); };
+        }
     }
     return root;
 }

@@ -222,7 +222,7 @@ void LevelStage::Build() {
             // While shown, everyone with a wedding look wears it (the man his suit, the girl her dress).
             for (auto& [name, a] : actors) {
                 Player* p = a->GetComponent<Player>();
-                if (!p || !p->meshBodyDreamy) continue;
+                if (!p || !p->HasAlternativeLook()) continue;
                 o->AddComponent<ManInMerritSetup>()->player = p;
             }
         } else if (s.kind == StageObject::Kind::Place) {

@@ -290,6 +290,7 @@ TEST(ModelCharacterTest, TheWeddingLookIsModelledAndABodyForOtherJointsIsNeverWo
     auto* player = man->GetComponent<Player>();
     CharacterModelLoad suit = LoadCharacterModel(ContentDir::Path(), "models/man_wedding.glb");
     ASSERT_TRUE(suit.model) << suit.error;
+    player->OnCuoi();
     ASSERT_NE(player->meshBodyDreamy, nullptr);
     EXPECT_EQ(player->meshBodyDreamy->positions.size(), ModelBodyMesh(*suit.model)->positions.size());
     EXPECT_FALSE(tw.LoggedContaining("CHAR:"));
@@ -304,7 +305,7 @@ TEST(ModelCharacterTest, TheWeddingLookIsModelledAndABodyForOtherJointsIsNeverWo
     ContentDir::Override(dir.string());
     GameObject* probe = BuildCharacterFromFile(tw.world(), "Probe", "man", nullptr);
     ContentDir::Override(shipped.string());
-    EXPECT_EQ(probe->GetComponent<Player>()->meshBodyDreamy, nullptr);
+    EXPECT_FALSE(probe->GetComponent<Player>()->HasAlternativeLook());
     EXPECT_EQ(tw.CountLogged("CHAR: Probe_wedding: its proportions do not fit models/man.glb's joints; the wedding keeps "
                              "the model's own body"),
               1);
