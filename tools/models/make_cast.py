@@ -346,7 +346,7 @@ def build_body(d, at):
         flare = 0.74 + 0.5 * max(0.0, length / d["legLength"] - 0.55) if dress else 0.7 if tunic else 0.62
         r1 = W * flare + belly * 0.5
         r = b.tube((0, waistY + 0.02, 0), (0, hipsY - length, 0), W * 0.44 + belly * 0.6, r1, col,
-                   (0,), 18, 6 if gown else 4, depth=0.82 if not tunic else (D + belly) / W * 1.02, caps=False, flat=True)
+                   (0,), 18, 4, depth=0.82 if not tunic else (D + belly) / W * 1.02, caps=False, flat=True)
         b._skirt = (r, waistY + 0.02, hipsY - length)
         if dress:
             b.tube((0, waistY + 0.03, 0), (0, waistY + 0.0, 0), W * 0.45, W * 0.45, accent, (0, 1), 18, 1, depth=D / W * 1.05,
@@ -370,11 +370,11 @@ def build_body(d, at):
         R = d["headRadius"]
         veil = hexcol(d.get("extraColour"), (0.97, 0.96, 0.98))
         hc = at[4] + Vector((0, R * 0.8, 0))
-        b.ellipsoid(hc + Vector((0, -R * 0.7, -R * 0.78)), (R * 1.02, R * 1.7, R * 0.42), veil, (2, 3, 4), 14, 10)
-        for k in range(7):
-            a = math.radians(40 + k * 100 / 6)
+        b.ellipsoid(hc + Vector((0, -R * 0.7, -R * 0.78)), (R * 1.02, R * 1.7, R * 0.42), veil, (2, 3, 4), 9, 6)
+        for k in range(4):
+            a = math.radians(48 + k * 84 / 3)
             c = hc + Vector((math.cos(a) * R * 1.02, math.sin(a) * R * 0.98, R * 0.12))
-            b.ellipsoid(c, (R * 0.11,) * 3, accent if k % 2 else veil, (4,), 6, 4)
+            b.ellipsoid(c, (R * 0.12,) * 3, accent if k % 2 else veil, (4,), 5, 3)
     # Legs and shoes.
     for s, (ul, ll, ft) in ((1, (11, 12, 13)), (-1, (14, 15, 16))):
         thigh = skin if skirt else bottom

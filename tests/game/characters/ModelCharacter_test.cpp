@@ -26,8 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kModelled[] = {"AnNhien", "DiemMy", "TuyetNhi", "man", "AlonMan", "CoupleGirl", "CoupleMan",
-                                 "FatWoman", "Waitress", "MaMa", "PaPa"};
+const char* const kModelled[] = {"AnNhien",  "DiemMy",     "TuyetNhi",  "man",      "AlonMan",
+                                 "CoupleGirl", "CoupleMan", "FatWoman", "Waitress", "MaMa",
+                                 "PaPa",     "AnNhien_wedding", "DiemMy_wedding", "TuyetNhi_wedding"};
 
 // World position of every bone of a built character, in HumanBone order.
 std::vector<glm::vec3> BonePlaces(const Animator& a) {
@@ -282,6 +283,24 @@ TEST(ModelCharacterTest, AModelThatCannotBeUsedGivesOneLineAndTheProceduralChara
                                     i.message.find(c.expected) != std::string::npos);
         EXPECT_TRUE(reported);
     }
+}
+
+TEST(ModelCharacterTest, EachGirlWearsHerOwnModelledWeddingGownOnHerOwnBones) {
+    TestWorld tw;
+    for (GirlType g : {GirlType::dreamy, GirlType::humorousPersonality, GirlType::mature}) {
+        const std::string file = CharacterFileFor("girl", g);
+        SCOPED_TRACE(file);
+        GameObject* girl = BuildCharacter(tw.world(), "girl", g, nullptr);
+        auto* player = girl->GetComponent<Player>();
+        ASSERT_TRUE(player->HasAlternativeLook());
+        auto own = player->meshBody->mesh;
+        player->OnCuoi();
+        CharacterModelLoad gown = LoadCharacterModel(ContentDir::Path(), "models/" + file + "_wedding.glb");
+        ASSERT_TRUE(gown.model) << gown.error;
+        ASSERT_NE(player->meshBody->mesh, own);
+        EXPECT_EQ(player->meshBody->mesh->positions.size(), ModelBodyMesh(*gown.model)->positions.size());
+    }
+    EXPECT_FALSE(tw.LoggedContaining("CHAR:"));
 }
 
 TEST(ModelCharacterTest, TheWeddingLookIsModelledAndABodyForOtherJointsIsNeverWorn) {
