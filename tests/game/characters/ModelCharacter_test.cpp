@@ -26,8 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kModelled[] = {"AnNhien", "DiemMy", "TuyetNhi", "man", "AlonMan", "CoupleGirl", "CoupleMan",
-                                 "FatWoman", "Waitress", "MaMa", "PaPa"};
+const char* const kModelled[] = {"AnNhien",  "DiemMy",     "TuyetNhi",  "man",      "AlonMan",
+                                 "CoupleGirl", "CoupleMan", "FatWoman", "Waitress", "MaMa",
+                                 "PaPa",     "AnNhien_wedding", "DiemMy_wedding", "TuyetNhi_wedding"};
 
 // World position of every bone of a built character, in HumanBone order.
 std::vector<glm::vec3> BonePlaces(const Animator& a) {
@@ -284,12 +285,31 @@ TEST(ModelCharacterTest, AModelThatCannotBeUsedGivesOneLineAndTheProceduralChara
     }
 }
 
+TEST(ModelCharacterTest, EachGirlWearsHerOwnModelledWeddingGownOnHerOwnBones) {
+    TestWorld tw;
+    for (GirlType g : {GirlType::dreamy, GirlType::humorousPersonality, GirlType::mature}) {
+        const std::string file = CharacterFileFor("girl", g);
+        SCOPED_TRACE(file);
+        GameObject* girl = BuildCharacter(tw.world(), "girl", g, nullptr);
+        auto* player = girl->GetComponent<Player>();
+        ASSERT_TRUE(player->HasAlternativeLook());
+        auto own = player->meshBody->mesh;
+        player->OnCuoi();
+        CharacterModelLoad gown = LoadCharacterModel(ContentDir::Path(), "models/" + file + "_wedding.glb");
+        ASSERT_TRUE(gown.model) << gown.error;
+        ASSERT_NE(player->meshBody->mesh, own);
+        EXPECT_EQ(player->meshBody->mesh->positions.size(), ModelBodyMesh(*gown.model)->positions.size());
+    }
+    EXPECT_FALSE(tw.LoggedContaining("CHAR:"));
+}
+
 TEST(ModelCharacterTest, TheWeddingLookIsModelledAndABodyForOtherJointsIsNeverWorn) {
     TestWorld tw;
     GameObject* man = BuildCharacter(tw.world(), "man", GirlType::dreamy, nullptr);
     auto* player = man->GetComponent<Player>();
     CharacterModelLoad suit = LoadCharacterModel(ContentDir::Path(), "models/man_wedding.glb");
     ASSERT_TRUE(suit.model) << suit.error;
+    player->OnCuoi();
     ASSERT_NE(player->meshBodyDreamy, nullptr);
     EXPECT_EQ(player->meshBodyDreamy->positions.size(), ModelBodyMesh(*suit.model)->positions.size());
     EXPECT_FALSE(tw.LoggedContaining("CHAR:"));
@@ -304,7 +324,7 @@ TEST(ModelCharacterTest, TheWeddingLookIsModelledAndABodyForOtherJointsIsNeverWo
     ContentDir::Override(dir.string());
     GameObject* probe = BuildCharacterFromFile(tw.world(), "Probe", "man", nullptr);
     ContentDir::Override(shipped.string());
-    EXPECT_EQ(probe->GetComponent<Player>()->meshBodyDreamy, nullptr);
+    EXPECT_FALSE(probe->GetComponent<Player>()->HasAlternativeLook());
     EXPECT_EQ(tw.CountLogged("CHAR: Probe_wedding: its proportions do not fit models/man.glb's joints; the wedding keeps "
                              "the model's own body"),
               1);
