@@ -38,6 +38,8 @@
 #include "game/story/StoryConstants.h"
 #include "game/story/UImanager.h"
 #include "scenes/Scenes.h"
+#include "scenes/level/LevelContent.h"
+#include "scenes/level/SmallChoicePanel.h"
 #include "scenes/menu/MenuAutoplay.h"
 
 namespace kemora {
@@ -52,6 +54,7 @@ const char* StrategyName(Autoplay::Strategy s) {
         case Autoplay::Strategy::Right: return "right";
         case Autoplay::Strategy::Wrong: return "wrong";
         case Autoplay::Strategy::Random: return "random";
+        case Autoplay::Strategy::Flavour: return "flavour";
     }
     return "?";
 }
@@ -62,6 +65,7 @@ std::optional<Autoplay::Strategy> Autoplay::Parse(const std::string& name) {
     if (name == "right") return Strategy::Right;
     if (name == "wrong") return Strategy::Wrong;
     if (name == "random") return Strategy::Random;
+    if (name == "flavour") return Strategy::Flavour;
     return std::nullopt;
 }
 
@@ -123,6 +127,10 @@ int Autoplay::Watch(World& world) {
     }
     if (runnerOn) return -1;  // a fall point's runner is on screen
     if (StepRewardOffer(world)) return -1;
+    if (StepSmallChoice(world)) {
+        lastProgress_ = now;
+        return -1;
+    }
     if (ReadStep(world)) return -1;  // --reading tap: the line is tapped once read
     GameManager* gm = GameManager::instance.get();
     UImanager* ui = UImanager::instance.get();
@@ -138,6 +146,7 @@ int Autoplay::Watch(World& world) {
     struct Option {
         Text* text;
         bool right, best;
+        bool flavour;  // worded in her own surface flavour
     };
     std::vector<Option> options;
     for (auto& q : ui->question) {
@@ -148,7 +157,8 @@ int Autoplay::Watch(World& world) {
         bool right = rec->IsRight(*t, gm->girlType);
         Ending* e = t->GetComponent<Ending>();
         const EnDingForTextAnser* er = e ? e->ForGirl(gm->girlType) : nullptr;
-        options.push_back({t, right, right && er && er->isBestEnding});
+        const char* own = kGirlKeys[std::clamp(static_cast<int>(gm->girlType), 0, 2)];
+        options.push_back({t, right, right && er && er->isBestEnding, e && e->tone == own});
     }
     if (options.empty()) return -1;
     int pick = -1;
@@ -165,6 +175,10 @@ int Autoplay::Watch(World& world) {
         case Strategy::Right: pick = first([](const Option& o) { return o.right; }); break;
         case Strategy::Wrong: pick = first([](const Option& o) { return !o.right; }); break;
         case Strategy::Random: pick = Random::Range(0, static_cast<int>(options.size())); break;
+        case Strategy::Flavour:
+            pick = first([](const Option& o) { return o.flavour; });
+            if (pick < 0) pick = first([](const Option& o) { return o.right; });
+            break;
     }
     if (auto chosen = answers_.find(gm->indexTimeLinelevel); chosen != answers_.end() && chosen->second >= 1 &&
                                                                chosen->second <= static_cast<int>(options.size()))
@@ -183,6 +197,35 @@ int Autoplay::Watch(World& world) {
                   o.text->PlainText().c_str(), o.right ? "right" : "wrong", o.best ? " best" : "", p.x, p.y);
     NoteClick(line);
     return -1;
+}
+
+// A smaller choice: the option the list names for its level, else the first (random play:
+// any), clicked at its button's centre once the options take a click.
+bool Autoplay::StepSmallChoice(World& world) {
+    SmallChoicePanel* panel = SmallChoicePanel::instance.get();
+    if (!panel || !panel->isOpen()) {
+        if (choicePending_) {
+            choicePending_ = false;
+            NoteClick("");
+        }
+        return false;
+    }
+    if (!panel->clickable() || releasePending_ || choicePending_) return true;
+    const int count = panel->optionCount();
+    int pick = strategy_ == Strategy::Random ? Random::Range(0, count) : 0;
+    if (auto c = choices_.find(panel->level()); c != choices_.end() && c->second >= 1 && c->second <= count) pick = c->second - 1;
+    Button* b = panel->options[static_cast<size_t>(pick)].get();
+    Graphic* g = b ? b->targetGraphic.get() : nullptr;
+    if (!g) return true;
+    const glm::vec2 p = EventSystem::ScreenCenterOf(*g);
+    Click(world, p);
+    choicePending_ = true;
+    Text* t = b->gameObject().GetComponentInChildren<Text>(true);
+    char line[512];
+    std::snprintf(line, sizeof line, "AUTOPLAY level %d girl %d: small choice %d/%d \"%s\" at (%.0f, %.0f)", panel->level(), girl_,
+                  pick + 1, count, t ? t->PlainText().c_str() : "", p.x, p.y);
+    NoteClick(line);
+    return true;
 }
 
 // --- the phone path and the stop rules ---------------------------------------------------
@@ -394,6 +437,14 @@ int StartStoryRunModes(App& app) {
             return 2;
         }
         player->SetAnswers(*answers);
+    }
+    if (auto a = o.Text("autoplay-choices")) {
+        auto choices = Autoplay::ParseAnswers(*a);
+        if (!choices) {
+            std::cerr << "kemora: --autoplay-choices takes level:option pairs, e.g. 4:2,9:1\n";
+            return 2;
+        }
+        player->SetChoices(*choices);
     }
     player->SetUntilEnding(o.Has("until-ending"));
     // The parser has checked every choice against the flag table.

@@ -23,7 +23,7 @@ class World;
 
 class Autoplay {
 public:
-    enum class Strategy { Best, Right, Wrong, Random };
+    enum class Strategy { Best, Right, Wrong, Random, Flavour };
     static std::optional<Strategy> Parse(const std::string& name);
 
     Autoplay(Strategy strategy, int girl, std::optional<int> untilLevel)
@@ -42,6 +42,9 @@ public:
     // --autoplay-answers: at the listed levels, the answer with this number (from 1) is taken
     // whatever the strategy says.
     void SetAnswers(std::map<int, int> answers) { answers_ = std::move(answers); }
+    // --autoplay-choices: at the listed levels' smaller choices, the option with this number
+    // (from 1); elsewhere the first option (random play: any option).
+    void SetChoices(std::map<int, int> choices) { choices_ = std::move(choices); }
     // Reads "1:3,13:2" (level:answer pairs); none when it is not such a list.
     static std::optional<std::map<int, int>> ParseAnswers(const std::string& text);
     // --autoplay-ending wait: at the closing panel touch nothing until --seconds runs out.
@@ -59,6 +62,10 @@ private:
     bool spaceDown_ = false;
     Strategy strategy_;
     std::map<int, int> answers_;
+    std::map<int, int> choices_;
+    bool choicePending_ = false;
+    // A smaller choice is open: its option is picked by a click. True while it acts.
+    bool StepSmallChoice(World& world);
     int girl_;
     std::optional<int> untilLevel_;
     bool untilEnding_ = false;

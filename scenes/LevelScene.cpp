@@ -30,6 +30,7 @@
 #include "scenes/level/ChapterCard.h"
 #include "scenes/level/LevelContent.h"
 #include "scenes/level/LevelStage.h"
+#include "scenes/level/SmallChoicePanel.h"
 #include "scenes/level/LevelStageReload.h"
 #include "scenes/level/LevelTimeline.h"
 #include "scenes/level/LevelUi.h"
@@ -106,7 +107,13 @@ void BuildLevelScene(World& world, const Options& options) {
         GameObject* dirObj = world.CreateObject(name, &levelObj->transform());
         auto* director = dirObj->AddComponent<PlayableDirector>();
         director->bindingRoot = levelObj;
-        director->markerReceiver = [](const TimelineMarker& m) {
+        director->markerReceiver = [i](const TimelineMarker& m) {
+            // The smaller choice is the level's own, not a story operation a writer may call.
+            if (m.operation == kSmallChoiceMarker) {
+                if (SmallChoicePanel* p = SmallChoicePanel::instance.get()) p->Open(i);
+                else Log::Warning("CHOICES: level " + std::to_string(i) + " has a smaller choice but no card to show it");
+                return;
+            }
             if (TimelineEvent::instance) TimelineEvent::instance->CallOperation(m);
         };
         director->audioOutput = [](const std::string& sound) { Services::PlaySFXUI(sound); };
@@ -167,8 +174,15 @@ void BuildLevelScene(World& world, const Options& options) {
         Log::Info("CHOICES: girl " + std::to_string(girl + 1) + " level " + std::to_string(level) + " answer " +
                   std::to_string(answer + 1) + " (" + c.answers[level].id + ") " + VerdictName(verdict) + "; flags:" +
                   (flags.empty() ? " none" : flags));
+        if (data && answer >= 0 && static_cast<size_t>(answer) < data->question.answers.size() &&
+            data->question.answers[static_cast<size_t>(answer)].remember)
+            RememberNotice::Show();
         if (data && ReadsOwnAnswer(*data)) st->Rebuild();
     };
+    SmallChoicePanel::stageAt = [stages](int level) -> LevelStage* {
+        return level >= 0 && static_cast<size_t>(level) < stages.size() ? stages[static_cast<size_t>(level)].get() : nullptr;
+    };
+    UImanager::choiceUp = [] { return SmallChoicePanel::instance && SmallChoicePanel::instance->isOpen(); };
     // Face billboards for the story characters as their stages appear; the settings panel's
     // avatar page and reload on continue.
     world.CreateObject("FaceBillboards")->AddComponent<FaceBillboardSpawner>();

@@ -211,9 +211,9 @@ double ReadingPace::Limit(PlayableDirector& d, double from, double to) {
     }
     if (skipping_)
         for (const TimelineMarker& m : d.LiveMarkers())
-            if (m.time > from && m.time <= limit && (m.operation == "StopAndShowMenu" || m.operation == "StopFall")) {
+            if (m.time > from && m.time <= limit && (m.operation == "StopAndShowMenu" || m.operation == "StopFall" || m.operation == "SmallChoice")) {
                 limit = m.time;
-                StopSkipping(m.operation == "StopFall" ? "the fall point" : "the question");
+                StopSkipping(m.operation == "StopFall" ? "the fall point" : m.operation == "SmallChoice" ? "a choice" : "the question");
             }
     if (limit <= from && !line.empty()) {
         cappedThisStep_ = true;

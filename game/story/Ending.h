@@ -20,6 +20,7 @@ public:
     EnDingForTextAnser endingHàiHước;
     EnDingForTextAnser endingNghiêmTúc;
     int answerIndex = -1;  // the answer's position in its question (-1: not from a level file)
+    std::string tone;      // whose surface flavour the wording has ("dreamy", "humorous", "mature"; may be empty)
 
     // The girl's record; null for a girl type outside the three.
     const EnDingForTextAnser* ForGirl(GirlType g) const;

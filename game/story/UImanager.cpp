@@ -34,6 +34,7 @@ Ref<UImanager> UImanager::instance;
 Event<> UImanager::onSettingsRefresh;
 std::function<void()> UImanager::reopenAvatarSetup;
 std::function<void()> UImanager::openSettings;
+std::function<bool()> UImanager::choiceUp;
 
 namespace {
 Button* ButtonOf(GameObject* answer) {
@@ -221,7 +222,7 @@ void UImanager::OnContinue() {
     timescale::SetPaused(false);  // a runner's raised pace comes back with the game
     if (exitPanel) exitPanel->SetActive(false);
     TimelineEvent* te = TimelineEvent::instance.get();
-    if (te && te->director && !questionUp() && !te->miniGameShowing()) te->director->Play();
+    if (te && te->director && !questionUp() && !te->miniGameShowing() && !(choiceUp && choiceUp())) te->director->Play();
     onSettingsRefresh.Invoke();
 }
 

@@ -53,6 +53,9 @@ public:
     // True while a panel over the level takes Escape before the pause does (the open backlog;
     // set by the level UI's builder, which knows the reading pace).
     std::function<bool()> escapeTaken;
+    // True while a smaller choice holds the timeline (set by the level UI's builder): continuing
+    // from the pause panel leaves it waiting.
+    static std::function<bool()> choiceUp;
 
     void PlayGAME();
     void ShowMenu();

@@ -94,7 +94,7 @@ void LevelStartCards::OnLevelStart(const LevelData& level, PlayableDirector* dir
         card->hold = director;
         card->storyUnder = kFade;
     } else if (resume && level.index > 0 && !level.previously.empty()) {
-        Log::Info("PREVIOUSLY CARD: level " + std::to_string(level.index));
+        Log::Info("PREVIOUSLY CARD: level " + std::to_string(level.index) + ", recap " + level.previously);
         ChapterCard::Show(world(), Localization::Get("UI_Previously"), Localization::Get(level.previously),
                           kBannerSeconds, true);
     }

@@ -18,6 +18,7 @@ struct FlagSource {
     int answer = -1;        // -1: a beat
     bool inGroup = false;   // a beat of a branch group (it plays after the question)
     bool reachable = true;
+    double choiceAt = -1;   // set by an option of the level's smaller choice, at this time
 };
 
 // A place that reads conditions: a beat (with its girls) or a chapter recap.
@@ -27,6 +28,7 @@ struct Reader {
     unsigned girls = 7;
     bool afterQuestion = false;  // in a branch group
     std::string place;
+    double at = 0;  // when it plays (a recap: the level's start)
 };
 
 bool IsVerdictWord(const std::string& v) { return VerdictFromName(v).has_value(); }
@@ -90,6 +92,12 @@ private:
     void CollectSources(const LevelData& l) {
         for (int a = 0; a < static_cast<int>(l.question.answers.size()); ++a)
             for (const std::string& f : l.question.answers[static_cast<size_t>(a)].sets) sources_[f].push_back({l.index, a, true, true});
+        for (const ChoiceOption& o : l.choice.options)
+            for (const std::string& f : o.sets) {
+                FlagSource src{l.index, -1, false, true};
+                src.choiceAt = l.choice.at;
+                sources_[f].push_back(src);
+            }
         reachable_[&l] = ReachableGroups(l);
         auto add = [&](const std::vector<Beat>& beats, bool inGroup, bool groupReachable) {
             for (const Beat& b : beats)
@@ -109,7 +117,7 @@ private:
                 for (const Beat& b : beats) {
                     auto it = beatSources_.find(&b);
                     if (it == beatSources_.end()) continue;
-                    if (b.girls != 0 && CanHold(l, b.when, b.girls, inGroup)) continue;
+                    if (b.girls != 0 && CanHold(l, b.when, b.girls, inGroup, b.at)) continue;
                     for (auto& [flag, i] : it->second) sources_[flag][i].reachable = false;
                 }
             };
@@ -120,21 +128,26 @@ private:
 
     void CollectReaders(const LevelData& l) {
         for (const Beat& b : l.script)
-            if (!b.when.empty()) readers_.push_back({&l, &b.when, b.girls, false, b.place});
+            if (!b.when.empty()) readers_.push_back({&l, &b.when, b.girls, false, b.place, b.at});
         for (const auto& [name, beats] : l.groups)
             for (const Beat& b : beats)
-                if (!b.when.empty()) readers_.push_back({&l, &b.when, b.girls, true, b.place});
+                if (!b.when.empty()) readers_.push_back({&l, &b.when, b.girls, true, b.place, b.at});
         for (size_t i = 0; i < l.chapter.recaps.size(); ++i)
             readers_.push_back({&l, &l.chapter.recaps[i].first, 7, false, "chapter.recaps[" + std::to_string(i) + "]"});
+        for (size_t i = 0; i < l.previouslyRecaps.size(); ++i)
+            readers_.push_back({&l, &l.previouslyRecaps[i].first, 7, false, "previouslyRecaps[" + std::to_string(i) + "]"});
     }
 
     // The sources of a flag a reader at `level` (after the question or not) can have seen.
-    std::vector<const FlagSource*> Before(const std::string& flag, int level, bool afterQuestion, bool reachableOnly) const {
+    std::vector<const FlagSource*> Before(const std::string& flag, int level, bool afterQuestion, bool reachableOnly,
+                                          double at = 0) const {
         std::vector<const FlagSource*> out;
         auto it = sources_.find(flag);
         if (it == sources_.end()) return out;
         for (const FlagSource& s : it->second) {
-            const bool earlier = s.level < level || (s.level == level && afterQuestion && s.answer >= 0);
+            // A smaller choice's flag is there for what plays after the choice in its level.
+            const bool earlier = s.level < level || (s.level == level && afterQuestion && s.answer >= 0) ||
+                                 (s.level == level && s.choiceAt >= 0 && (afterQuestion || at > s.choiceAt));
             if (earlier && (!reachableOnly || s.reachable)) out.push_back(&s);
         }
         return out;
@@ -143,7 +156,7 @@ private:
     // Whether the conditions can all hold for some girl of `girls`: per girl, the answers each
     // named level allows are narrowed by its verdicts and ids and by the flags only that
     // level's answers set; an empty choice at any level means never.
-    bool CanHold(const LevelData& l, const std::vector<Condition>& when, unsigned girls, bool afterQuestion) const {
+    bool CanHold(const LevelData& l, const std::vector<Condition>& when, unsigned girls, bool afterQuestion, double at = 0) const {
         for (int g = 0; g < 3; ++g) {
             if (!(girls & (1u << g))) continue;
             std::map<int, std::set<int>> allowed;
@@ -170,7 +183,7 @@ private:
                     }
                     *set = keep;
                 } else {
-                    std::vector<const FlagSource*> src = Before(c.flag, l.index, afterQuestion, true);
+                    std::vector<const FlagSource*> src = Before(c.flag, l.index, afterQuestion, true, at);
                     if (src.empty()) {
                         if (c.set) possible = false;  // nothing that plays sets it
                         continue;
@@ -227,19 +240,19 @@ private:
                 if (it == sources_.end()) {
                     out_.push_back({l.file, r.place, "reads flag \"" + c.flag + "\", which nothing sets"});
                     readable = false;
-                } else if (Before(c.flag, l.index, r.afterQuestion, false).empty()) {
+                } else if (Before(c.flag, l.index, r.afterQuestion, false, r.at).empty()) {
                     int first = it->second.front().level;
                     for (const FlagSource& s : it->second) first = std::min(first, s.level);
                     out_.push_back({l.file, r.place, "reads flag \"" + c.flag + "\" before anything sets it (first set at level " +
                                                          std::to_string(first) + ")"});
                     readable = false;
-                } else if (Before(c.flag, l.index, r.afterQuestion, true).empty()) {
+                } else if (Before(c.flag, l.index, r.afterQuestion, true, r.at).empty()) {
                     out_.push_back({l.file, r.place, "reads flag \"" + c.flag + "\", which is set only on paths that never play"});
                     readable = false;
                 }
             }
         }
-        if (readable && (r.girls == 0 || !CanHold(l, *r.when, r.girls, r.afterQuestion)))
+        if (readable && (r.girls == 0 || !CanHold(l, *r.when, r.girls, r.afterQuestion, r.at)))
             out_.push_back({l.file, r.place, "its conditions can never all hold, so it never plays"});
     }
 };

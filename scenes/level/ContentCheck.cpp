@@ -105,6 +105,7 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
     }
     if (!l.previously.empty()) {
         terms.insert(l.previously);
+        for (const auto& [when, recap] : l.previouslyRecaps) terms.insert(recap);
         terms.insert("UI_Previously");
     } else if (l.index > 0) {
         out.push_back({l.file, "previously", "a level a player can resume at needs its one-line recap"});
@@ -197,6 +198,10 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
         lineTerm(l.question.text, false, "question.text");
         for (const AnswerData& a : l.question.answers) lineTerm(a.text, false, a.place);
     }
+    if (l.choice.present) {
+        lineTerm(l.choice.text, false, "choice.text");
+        for (const ChoiceOption& o : l.choice.options) lineTerm(o.text, false, o.place);
+    }
 }
 
 }  // namespace
@@ -278,6 +283,10 @@ ContentReport CheckContent(const std::string& contentDir) {
             for (const char* g : {"false1.1", "false1.2", "false1.3", "false2.1", "false2.2", "false2.3", "ending1",
                                   "ending2", "ending3"})
                 needGroup(g, "groups", "the last level's heart-score ending");
+        if (l.choice.present) {
+            terms.insert(l.choice.text);
+            for (const ChoiceOption& o : l.choice.options) terms.insert(o.text);
+        }
         const QuestionData& q = l.question;
         if (q.present) {
             ++r.questions;

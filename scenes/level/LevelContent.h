@@ -81,7 +81,25 @@ struct AnswerData {
     std::string tone;     // whose surface flavour the wording has ("dreamy", "humorous", "mature"; may be empty)
     std::string id;       // what conditions call it: its "id", else its text term
     std::vector<std::string> sets;  // the flags choosing it sets ("sets")
+    bool remember = false;          // taking it shows the "she will remember that" line ("remember")
     std::string place;
+};
+
+// A smaller choice inside a level's opening ("choice"): the timeline waits at `at` while the
+// player picks one option; it pays no hearts and sets the option's flags, which the lines after
+// it (and later levels) may read.
+struct ChoiceOption {
+    std::string text;               // the option's term
+    std::string id;                 // its "id", else its text term
+    std::vector<std::string> sets;  // the flags picking it sets
+    bool remember = false;          // picking it shows the "she will remember that" line
+    std::string place;
+};
+struct SmallChoiceData {
+    bool present = false;
+    double at = 0;
+    std::string text;  // the prompt's term
+    std::vector<ChoiceOption> options;
 };
 
 struct GirlData {
@@ -134,9 +152,13 @@ struct LevelData {
     std::optional<double> fallPoint;  // read, not played until the mini-game is in the scene
     std::vector<Beat> script;
     QuestionData question;
+    SmallChoiceData choice;  // the level's smaller choice, before its question
     std::vector<std::pair<std::string, std::vector<Beat>>> groups;  // in file order
     ChapterData chapter;      // a chapter card over the level's first seconds
     std::string previously;   // the one-line recap shown when a player resumes at this level
+    // Recaps that replace `previously` when their conditions hold (the first that holds wins):
+    // "previouslyRecaps": [{"if": {"L24": "wrong"}, "recap": term}].
+    std::vector<std::pair<std::vector<Condition>, std::string>> previouslyRecaps;
 };
 
 extern const char* const kGirlKeys[3];  // "dreamy", "humorous", "mature"
@@ -152,6 +174,8 @@ struct PlayFor {
 bool BeatPlays(const Beat& b, const PlayFor& who);
 // The chapter card's recap for those choices.
 const std::string& ChapterRecap(const ChapterData& chapter, const PlayFor& who);
+// The resume recap ("previously") for the choices made.
+const std::string& PreviouslyRecap(const LevelData& level, const PlayFor& who);
 // The group a right or wrong answer plays at a level other than the last (the branch rule).
 std::string BranchOf(const LevelData& level, int answer, int girl);
 // The verdict of an answer for a girl: right by its own word or her liked list, best when
@@ -168,6 +192,11 @@ std::set<int> RememberedLevels(const std::vector<const LevelData*>& levels);  //
 // Whether a level's beats or card read its own answer: then what plays is chosen again once
 // the answer is known.
 bool ReadsOwnAnswer(const LevelData& level);
+// The record after picking option `option` of the level's smaller choice: the flags of its
+// other options go (a level played again may be picked differently), the option's own come.
+void ApplySmallChoice(const LevelData& level, int option, StoryChoices& choices);
+// The marker the smaller choice waits at, in the opening's director track.
+inline constexpr const char* kSmallChoiceMarker = "SmallChoice";
 
 // The members beyond the core format, each read by its own small function
 // (LevelContentExtras.cpp); problems go to `issues` with the file and place.

@@ -2,6 +2,8 @@
 // small functions the core reader calls, so the core stays as it was.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "scenes/level/LevelContent.h"
@@ -145,6 +147,13 @@ const std::string& ChapterRecap(const ChapterData& chapter, const PlayFor& who) 
     return chapter.recap;
 }
 
+const std::string& PreviouslyRecap(const LevelData& level, const PlayFor& who) {
+    if (who.choices)
+        for (const auto& [when, recap] : level.previouslyRecaps)
+            if (ConditionsHold(when, *who.choices)) return recap;
+    return level.previously;
+}
+
 std::string BranchOf(const LevelData& level, int answer, int girl) {
     const QuestionData& q = level.question;
     if (answer < 0 || answer >= static_cast<int>(q.answers.size()) || girl < 0 || girl > 2) return "";
@@ -191,6 +200,7 @@ std::set<int> RememberedLevels(const std::vector<const LevelData*>& levels) {
         for (const auto& [name, beats] : l.groups)
             for (const Beat& b : beats) note(b.when);
         for (const auto& [when, recap] : l.chapter.recaps) note(when);
+        for (const auto& [when, recap] : l.previouslyRecaps) note(when);
     }
     for (const LevelData* l : levels)
         if (l)
@@ -268,6 +278,10 @@ void ReadAnswerTone(const json& a, AnswerData& answer, const std::string& file, 
         else issues.push_back({file, answer.place + ".id", "must be a plain word (letters, digits, _ - .)"});
     }
     answer.sets = ReadSets(a, file, answer.place, issues);
+    if (auto r = a.find("remember"); r != a.end()) {
+        if (r->is_boolean()) answer.remember = r->get<bool>();
+        else issues.push_back({file, answer.place + ".remember", "must be true or false"});
+    }
     auto it = a.find("tone");
     if (it == a.end()) return;
     if (!it->is_string() || GirlIndex(it->get<std::string>()) < 0) {
@@ -277,10 +291,109 @@ void ReadAnswerTone(const json& a, AnswerData& answer, const std::string& file, 
     answer.tone = it->get<std::string>();
 }
 
+// A list of {"if": conditions, "recap": term}: recaps that follow what happened.
+void ReadRecaps(const json& rs, const std::string& file, const std::string& where,
+                std::vector<std::pair<std::vector<Condition>, std::string>>& out, std::vector<ContentIssue>& issues) {
+    if (!rs.is_array()) {
+        issues.push_back({file, where, "must be a list of {\"if\": ..., \"recap\": term}"});
+        return;
+    }
+    for (size_t i = 0; i < rs.size(); ++i) {
+        const json& r = rs[i];
+        const std::string place = where + "[" + std::to_string(i) + "]";
+        auto cond = r.is_object() ? r.find("if") : r.end();
+        auto recap = r.is_object() ? r.find("recap") : r.end();
+        if (!r.is_object() || cond == r.end() || recap == r.end() || !recap->is_string()) {
+            issues.push_back({file, place, "needs \"if\" and \"recap\", a term"});
+            continue;
+        }
+        std::vector<Condition> when = ReadIf(*cond, file, place, issues);
+        if (!when.empty()) out.emplace_back(std::move(when), recap->get<std::string>());
+    }
+}
+
+namespace {
+
+// "choice": {"at": 21.5, "text": term, "options": [{"text": term, "id": word, "sets": flag,
+// "remember": true}, ...]}: two to four options, each with a unique id.
+void ReadSmallChoice(const json& doc, LevelData& out, std::vector<ContentIssue>& issues) {
+    auto it = doc.find("choice");
+    if (it == doc.end()) return;
+    const std::string& file = out.file;
+    if (!it->is_object()) {
+        issues.push_back({file, "choice", "must be an object with \"at\", \"text\" and \"options\""});
+        return;
+    }
+    SmallChoiceData c;
+    auto at = it->find("at");
+    if (at == it->end() || !at->is_number() || !std::isfinite(at->get<double>()) || at->get<double>() <= 0 ||
+        at->get<double>() >= out.duration) {
+        issues.push_back({file, "choice.at", "must be a time within the level (seconds, after 0)"});
+        return;
+    }
+    c.at = at->get<double>();
+    if (out.question.present && c.at >= out.question.at)
+        issues.push_back({file, "choice.at", "must come before the question"});
+    auto text = it->find("text");
+    if (text == it->end() || !text->is_string() || text->get<std::string>().empty()) {
+        issues.push_back({file, "choice.text", "needs a term"});
+        return;
+    }
+    c.text = text->get<std::string>();
+    auto opts = it->find("options");
+    if (opts == it->end() || !opts->is_array() || opts->size() < 2 || opts->size() > 4) {
+        issues.push_back({file, "choice.options", "must be a list of two to four options"});
+        return;
+    }
+    std::set<std::string> ids;
+    for (size_t i = 0; i < opts->size(); ++i) {
+        const json& o = (*opts)[i];
+        ChoiceOption opt;
+        opt.place = "choice.options[" + std::to_string(i) + "]";
+        auto t = o.is_object() ? o.find("text") : o.end();
+        if (!o.is_object() || t == o.end() || !t->is_string() || t->get<std::string>().empty()) {
+            issues.push_back({file, opt.place, "needs \"text\", a term"});
+            return;
+        }
+        opt.text = opt.id = t->get<std::string>();
+        if (auto id = o.find("id"); id != o.end()) {
+            if (id->is_string() && ChoiceWord(id->get<std::string>())) opt.id = id->get<std::string>();
+            else issues.push_back({file, opt.place + ".id", "must be a plain word (letters, digits, _ - .)"});
+        }
+        if (!ids.insert(opt.id).second) issues.push_back({file, opt.place + ".id", "\"" + opt.id + "\" names two options"});
+        opt.sets = ReadSets(o, file, opt.place, issues);
+        if (opt.sets.empty() && o.find("sets") == o.end())
+            issues.push_back({file, opt.place, "sets no flag: a choice the story never remembers is no choice"});
+        if (auto r = o.find("remember"); r != o.end()) {
+            if (r->is_boolean()) opt.remember = r->get<bool>();
+            else issues.push_back({file, opt.place + ".remember", "must be true or false"});
+        }
+        c.options.push_back(std::move(opt));
+    }
+    c.present = true;
+    out.choice = std::move(c);
+}
+
+}  // namespace
+
+void ApplySmallChoice(const LevelData& level, int option, StoryChoices& choices) {
+    const auto& opts = level.choice.options;
+    if (option < 0 || option >= static_cast<int>(opts.size())) return;
+    for (const ChoiceOption& o : opts)
+        for (const std::string& f : o.sets) choices.flags.erase(f);
+    for (const std::string& f : opts[static_cast<size_t>(option)].sets) choices.flags.insert(f);
+}
+
 void ReadLevelExtras(const json& doc, LevelData& out, std::vector<ContentIssue>& issues) {
+    ReadSmallChoice(doc, out, issues);
     if (auto it = doc.find("previously"); it != doc.end()) {
         if (it->is_string()) out.previously = it->get<std::string>();
         else issues.push_back({out.file, "previously", "must be a term"});
+    }
+    if (auto it = doc.find("previouslyRecaps"); it != doc.end()) {
+        ReadRecaps(*it, out.file, "previouslyRecaps", out.previouslyRecaps, issues);
+        if (out.previously.empty() && !out.previouslyRecaps.empty())
+            issues.push_back({out.file, "previouslyRecaps", "needs \"previously\", the recap when none of them holds"});
     }
     auto it = doc.find("chapter");
     if (it == doc.end()) return;
@@ -300,24 +413,7 @@ void ReadLevelExtras(const json& doc, LevelData& out, std::vector<ContentIssue>&
         if (d->is_number() && d->get<double>() > 0) c.dur = d->get<double>();
         else issues.push_back({out.file, "chapter.dur", "must be a positive number of seconds"});
     }
-    if (auto rs = it->find("recaps"); rs != it->end()) {
-        if (!rs->is_array()) {
-            issues.push_back({out.file, "chapter.recaps", "must be a list of {\"if\": ..., \"recap\": term}"});
-        } else {
-            for (size_t i = 0; i < rs->size(); ++i) {
-                const json& r = (*rs)[i];
-                const std::string place = "chapter.recaps[" + std::to_string(i) + "]";
-                auto cond = r.is_object() ? r.find("if") : r.end();
-                auto recap = r.is_object() ? r.find("recap") : r.end();
-                if (!r.is_object() || cond == r.end() || recap == r.end() || !recap->is_string()) {
-                    issues.push_back({out.file, place, "needs \"if\" and \"recap\", a term"});
-                    continue;
-                }
-                std::vector<Condition> when = ReadIf(*cond, out.file, place, issues);
-                if (!when.empty()) c.recaps.emplace_back(std::move(when), recap->get<std::string>());
-            }
-        }
-    }
+    if (auto rs = it->find("recaps"); rs != it->end()) ReadRecaps(*rs, out.file, "chapter.recaps", c.recaps, issues);
     c.present = !c.title.empty() && !c.recap.empty();
 }
 

@@ -166,6 +166,7 @@ void LevelStage::Build() {
             who.choices = &choices_;
             LevelData shown = *level;
             shown.chapter.recap = ChapterRecap(level->chapter, who);
+            shown.previously = PreviouslyRecap(*level, who);
             LevelStartCards::instance->OnLevelStart(shown, director.get(), director ? director->time() : 0.0);
         }
         rebuilding_ = false;
@@ -260,6 +261,19 @@ void LevelStage::Rebuild() {
     if (!stage_) return;
     DropStage();
     rebuilding_ = true;  // the question flow's Play builds the graph, and with it the stage
+}
+
+void LevelStage::RebuildAndGoOn() {
+    PlayableDirector* d = director.get();
+    if (!stage_ || !d) return;
+    const double t = d->time();
+    DropStage();
+    rebuilding_ = true;
+    d->Stop();  // Play builds the graph again, and its build builds the stage (onBeforeBuild)
+    d->SetTime(t);
+    d->Play();
+    if (!stage_) Build();
+    d->SetTime(t);
 }
 
 void LevelStage::Reload(std::shared_ptr<const LevelData> fresh) {

@@ -41,6 +41,10 @@ public:
     // stored now (the answer just given), for the girl and score it started with, without
     // showing the level's start cards again.
     void Rebuild();
+    // The same mid-opening (a smaller choice was just picked): the stage is built again for the
+    // choices stored now and the director goes on playing from the same time, firing nothing
+    // at that time again.
+    void RebuildAndGoOn();
     // New content for this level (a writer's edit). A playing stage is rebuilt at once from it,
     // compiled for the girl and heart score the level started with, the group selection kept
     // and no start card shown again; the director goes on from the same timeline time in the

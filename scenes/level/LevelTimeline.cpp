@@ -286,6 +286,8 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     c.Compile(opening, level.script);
     if (level.question.present)
         opening.Track(TrackType::Marker, "director").markers.push_back({level.question.at, "StopAndShowMenu", {}});
+    if (level.choice.present)
+        opening.Track(TrackType::Marker, "director").markers.push_back({level.choice.at, kSmallChoiceMarker, {}});
     for (auto& [groupName, beats] : level.groups) {
         TrackAsset& g = asset.AddTrack(TrackType::Group, groupName);
         Section sec{asset, &g, groupName, {}};

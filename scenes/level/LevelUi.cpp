@@ -24,6 +24,7 @@
 #include "game/story/UiStateAnimator.h"
 #include "scenes/level/LevelUiArt.h"
 #include "scenes/level/ReaderControls.h"
+#include "scenes/level/SmallChoicePanel.h"
 #include "scenes/ui/Widgets.h"
 
 namespace kemora {
@@ -238,6 +239,7 @@ void BuildQuestionRecords(World& w, GameObject* content, RectTransform* card, co
             auto* e = t->gameObject().AddComponent<Ending>();
             e->EndingName = ad.EndingName;
             e->answerIndex = static_cast<int>(a);
+            e->tone = ad.tone;
             EnDingForTextAnser* recs[3] = {&e->endingMộngMơ, &e->endingHàiHước, &e->endingNghiêmTúc};
             for (int g = 0; g < 3; ++g) *recs[g] = {ad.girls[g].ending, ad.girls[g].best};
             auto* answer = t->gameObject().AddComponent<Answer>();
@@ -560,6 +562,7 @@ void BuildLevelUi(World& w, const std::vector<const LevelData*>& byIndex, UImana
 
     BuildHeartCounter(w, root, art, heads);
     BuildQuestionMenu(w, root, art, ui, byIndex);
+    BuildSmallChoicePanel(w, *root);
     BuildHeartGain(w, root, art, heads);
     BuildRewardOffer(w, root, art, heads);
     BuildInfoPanel(w, root, art, heads);

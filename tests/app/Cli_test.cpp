@@ -72,7 +72,7 @@ TEST(CliTest, FlagValuesAreReadByTheirType) {
              {{"--girl", "2x"}, "--girl takes 1, 2 or 3"},
              {{"--girl"}, "--girl takes 1, 2 or 3"},
              {{"--until-level", "ten"}, "--until-level takes a level number"},
-             {{"--autoplay", "sometimes"}, "--autoplay takes best, right, wrong or random"},
+             {{"--autoplay", "sometimes"}, "--autoplay takes best, right, wrong, random or flavour"},
              {{"--autoplay-runner", "fly"}, "--autoplay-runner takes jump or skip"},
              {{"--screenshot-after", "2"}, "--screenshot-after needs S FILE"},
              {{"--platform", "wii"}, "--platform takes android, ios or pc"},

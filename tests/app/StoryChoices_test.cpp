@@ -39,11 +39,15 @@ TEST(ChoiceCheck, NamesEveryConditionThatCannotBeReadOrNeverHolds) {
              // no answer of level 0 is her best one
              "level_01.json: script[6]: its conditions can never all hold",
              // the flag is set only by the other answer of level 0
-             "level_01.json: script[7]: its conditions can never all hold"})
+             "level_01.json: script[7]: its conditions can never all hold",
+             // the resume recap's conditions are read like a beat's
+             "level_01.json: previouslyRecaps[0]: reads L2's answer, which is not given yet here",
+             "level_01.json: previouslyRecaps[1]: reads flag \"never_set_either\", which nothing sets"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // The flag with the answer that sets it, and a branch reading its own level's answer, pass.
     EXPECT_EQ(r.out.find("script[8]"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("groups.ending1[0]"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("previouslyRecaps[2]"), std::string::npos) << r.out;
 }
 
 TEST(ChoiceCheck, TheShippedStoryIsClean) {
@@ -255,19 +259,105 @@ TEST(StoryChoicesPlay, AFailedConfessionLeavesThemApartAtTheNextLevel) {
     }
 }
 
+// A wrong answer at a turning point changes the next level: its lines, and the recap a player
+// resuming there reads (a chapter card's at 28); the best answer keeps the warmer ones.
+TEST(StoryChoicesPlay, AFailedTurningPointChangesTheNextLevel) {
+    struct Row {
+        int girl, level, answer;
+        bool failed;
+        const char* shown;   // a line of the next level this answer leads to
+        const char* hidden;  // the line it replaces
+        const char* recap;   // what the resumed next level's card says ("" for the chapter card at 28)
+    } rows[] = {
+        {2, 24, 2, true, "L25_S01W ", "L25_S01 ", "PREVIOUSLY CARD: level 25, recap L25_PREV_COLD\n"},
+        {2, 24, 1, false, "L25_S01 ", "L25_S01W ", "PREVIOUSLY CARD: level 25, recap L25_PREV\n"},
+        {3, 25, 2, true, "L26_S05W ", "L26_S05 ", "PREVIOUSLY CARD: level 26, recap L26_PREV_COLD\n"},
+        {1, 27, 2, true, "L28_W01 ", "L28_P01 ", "recap L28_RECAP_APART\n"},
+        {1, 27, 1, false, "L28_P01 ", "L28_W01 ", "recap L28_RECAP\n"},
+        {2, 32, 1, true, "L33_R35W ", "L33_R48 ", "PREVIOUSLY CARD: level 33, recap L33_PREV_COLD\n"},
+        {2, 32, 3, false, "L33_R48 ", "L33_R35W ", "PREVIOUSLY CARD: level 33, recap L33_PREV\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.level) + ":" + std::to_string(row.answer));
+        std::string dir = kemora::TempDir("turning");
+        const std::string g = std::to_string(row.girl);
+        Store(dir, {{"GIRL_TYPE", row.girl}, {"LEVEL_" + g, row.level}, {"HEAD_SUM_" + g, 1500}});
+        const std::string answers = " --autoplay-answers " + std::to_string(row.level) + ":" + std::to_string(row.answer);
+        const std::string until = row.level == 32 ? " --until-ending" : " --until-level " + std::to_string(row.level + 2);
+        std::string out = Play(dir, row.girl, "--autoplay best" + answers + until);
+        std::string lines = LastStageLines(out, row.level + 1);
+        ASSERT_FALSE(lines.empty()) << out;
+        EXPECT_NE(lines.find(row.shown), std::string::npos) << lines;
+        EXPECT_EQ(lines.find(row.hidden), std::string::npos) << lines;
+        // Resumed at the next level with the same record (the chapter level shows its card on the advance).
+        if (row.level != 27) {
+            nlohmann::json prefs = Stored(dir);
+            prefs["LEVEL_" + g] = row.level + 1;
+            prefs["HEAD_SUM_" + g] = 1500;
+            Store(dir, prefs);
+            out = Play(dir, row.girl, "--autoplay best --until-level " + std::to_string(row.level + 2));
+        }
+        EXPECT_NE(out.find(row.recap), std::string::npos) << out;
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// The smaller choices of the second half (what they grill at the camp, what he brings her
+// parents, what he bought her in Đà Lạt) are recalled levels later and in the endings.
+TEST(StoryChoicesPlay, SmallerChoicesAreRecalledLater) {
+    struct Row {
+        int girl, from, hearts;
+        const char* play;     // the automated player's style
+        const char* choice;   // level:option
+        int recalledAt;       // the level whose lines recall it
+        const char* shown;    // the line for that option
+        const char* hidden;   // the line for another option in the same place
+    } rows[] = {
+        {1, 20, 1100, "best", "20:2", 29, "L29_S02_CORN ", "L29_S02_POT "},
+        {2, 24, 1100, "best", "24:1", 26, "L26_S07_ORCH ", "L26_S07_WINE "},
+        {1, 24, 1500, "best", "24:2", 33, "L33_R34_WINE ", "L33_R34_FRUIT "},
+        {3, 29, 0, "wrong", "29:3", 33, "L33_E30_CAM ", "L33_E30_SCARF "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.choice);
+        std::string dir = kemora::TempDir("smallchoice");
+        const std::string g = std::to_string(row.girl);
+        Store(dir, {{"GIRL_TYPE", row.girl}, {"LEVEL_" + g, row.from}, {"HEAD_SUM_" + g, row.hearts}});
+        const std::string until = row.recalledAt == 33 ? " --until-ending" : " --until-level " + std::to_string(row.recalledAt + 1);
+        std::string out = Play(dir, row.girl, std::string("--autoplay ") + row.play + " --autoplay-choices " + row.choice + until);
+        std::string lines = LastStageLines(out, row.recalledAt);
+        ASSERT_FALSE(lines.empty()) << out;
+        EXPECT_NE(lines.find(row.shown), std::string::npos) << lines;
+        EXPECT_EQ(lines.find(row.hidden), std::string::npos) << lines;
+        std::filesystem::remove_all(dir);
+    }
+}
+
 // The proposal answer chooses the scene within the ending band the score chose.
 TEST(StoryChoicesPlay, EachProposalAnswerGivesItsOwnScene) {
-    const char* scenes[] = {"L33_R39_POEM ", "L33_R39 ", "L33_R39_HOME "};
-    for (int answer = 1; answer <= 3; ++answer) {
-        SCOPED_TRACE(answer);
-        std::string dir = kemora::TempDir("proposal");
-        Store(dir, {{"GIRL_TYPE", 2}, {"LEVEL_2", 33}, {"HEAD_SUM_2", 1100}});
-        std::string out = Play(dir, 2, "--autoplay best --autoplay-answers 33:" + std::to_string(answer) + " --until-ending");
-        EXPECT_NE(out.find("shows the good ending"), std::string::npos) << out;
-        std::string lines = LastStageLines(out, 33);
-        for (int other = 1; other <= 3; ++other)
-            EXPECT_EQ(lines.find(scenes[other - 1]) != std::string::npos, other == answer) << scenes[other - 1] << lines;
-        std::filesystem::remove_all(dir);
+    struct Row {
+        int girl, hearts;
+        const char* ending;
+        const char* scenes[3];  // the opening line for answers 1 (poem), 2 (argue), 3 (home)
+    } rows[] = {
+        {2, 1100, "good", {"L33_R39_POEM ", "L33_R39 ", "L33_R39_HOME "}},
+        {1, 1500, "best", {"L33_R28 ", "L33_R28_ARGUE ", "L33_R28_HOME "}},
+        {3, 700, "bad", {"L33_E54_POEM ", "L33_E54_ARGUE ", "L33_E54 "}},
+        {2, 0, "alone", {"L33_E12_POEM ", "L33_E12 ", "L33_E12_HOME "}},
+    };
+    for (const Row& row : rows) {
+        for (int answer = 1; answer <= 3; ++answer) {
+            SCOPED_TRACE(std::string(row.ending) + " " + std::to_string(answer));
+            std::string dir = kemora::TempDir("proposal");
+            const std::string g = std::to_string(row.girl);
+            Store(dir, {{"GIRL_TYPE", row.girl}, {"LEVEL_" + g, 33}, {"HEAD_SUM_" + g, row.hearts}});
+            std::string out = Play(dir, row.girl, "--autoplay best --autoplay-answers 33:" + std::to_string(answer) + " --until-ending");
+            EXPECT_NE(out.find(std::string("shows the ") + row.ending + " ending"), std::string::npos) << out;
+            std::string lines = LastStageLines(out, 33);
+            for (int other = 1; other <= 3; ++other)
+                EXPECT_EQ(lines.find(row.scenes[other - 1]) != std::string::npos, other == answer) << row.scenes[other - 1] << lines;
+            std::filesystem::remove_all(dir);
+        }
     }
 }
 

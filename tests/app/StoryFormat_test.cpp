@@ -55,9 +55,9 @@ TEST(StoryCards, ChapterCardsShowOnTheAdvanceAndARecapWhenResuming) {
         std::string out = Play(girl, chapter - 1, 800, chapter + 1);
         // Resumed one level before: the one-line recap of that level, then the chapter card
         // when the story advances into the chapter.
-        EXPECT_NE(out.find("PREVIOUSLY CARD: level " + std::to_string(chapter - 1)), std::string::npos) << out;
+        EXPECT_NE(out.find("PREVIOUSLY CARD: level " + std::to_string(chapter - 1) + ","), std::string::npos) << out;
         EXPECT_NE(out.find("CHAPTER CARD: level " + std::to_string(chapter) + " (advanced)"), std::string::npos) << out;
-        EXPECT_EQ(out.find("PREVIOUSLY CARD: level " + std::to_string(chapter) + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("PREVIOUSLY CARD: level " + std::to_string(chapter) + ","), std::string::npos) << out;
     }
     // Resumed at a chapter's first level: its card, no second recap; at the story's start: nothing.
     std::string atChapter = Play(2, 14, 800, 15);

@@ -28,6 +28,7 @@
 #include "game/story/UImanager.h"
 #include "scenes/Options.h"
 #include "scenes/Scenes.h"
+#include "scenes/level/LevelContent.h"
 #include "tests/support/TestWorld.h"
 
 namespace kemora {
@@ -399,6 +400,9 @@ TEST(StoryFlow, EveryOperationTheContentCallsDispatches) {
     for (const char* core : {"StopAndShowMenu", "NeckTimeLine", "StopFall", "CameraSake", "JumEnding"})
         EXPECT_TRUE(used.count(core)) << core << " is no longer used by the content; update this list";
     for (const std::string& op : used) {
+        // The smaller choice's marker is the level scene's own (it opens the choice card), not
+        // a story operation: the recall tests play it through the real binary.
+        if (op == kemora::kSmallChoiceMarker) continue;
         r.tw.ClearLog();
         TimelineMarker m{0, op, {}};
         r.te().CallOperation(m);
