@@ -430,11 +430,8 @@ bool GLRenderer::Init(bool gles) {
 
 GLRenderer::~GLRenderer() {
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
-    for (auto& [id, m] : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
-    }
+    for (auto& [id, m] : meshes_) glDeleteVertexArrays(1, &m.vao);
+    for (auto& [buffer, users] : bufferUsers_) glDeleteBuffers(1, &buffer);
     if (white_) glDeleteTextures(1, &white_);
     if (spriteVao_) glDeleteVertexArrays(1, &spriteVao_);
     if (spriteVbo_) glDeleteBuffers(1, &spriteVbo_);
@@ -604,17 +601,89 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         attrib(5, 4, layout.weights);
     }  // else attributes 4 and 5 read their constant values (set in Init)
     glBindVertexArray(0);
+    m.streams = m.vbo;
+    m.hasUv = layout.uv;
+    m.skinned = skinned;
+    RetainBuffer(m.vbo);
+    RetainBuffer(m.ebo);
     MeshId id = nextMesh_++;
     meshes_[id] = m;
     return id;
 }
 
+MeshId GLRenderer::CreateMeshSharing(const MeshData& data, MeshId baseId) {
+    auto found = meshes_.find(baseId);
+    const size_t n = data.positions.size();
+    if (found == meshes_.end() || n == 0 || n != size_t(found->second.vertexCount)) {
+        Log::Warning("RENDER: a shared mesh needs a live base with as many vertices");
+        return 0;
+    }
+    const GLMesh base = found->second;
+    // Only positions and normals are this mesh's own (24 bytes a vertex instead of the base's
+    // 48 or more); the rest is read from the base's buffers.
+    std::vector<glm::vec3> vertices(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        vertices[2 * i] = data.positions[i];
+        vertices[2 * i + 1] = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
+    }
+    GLMesh m = base;
+    glm::vec3 lo(data.positions[0]), hi(data.positions[0]);
+    for (const glm::vec3& p : data.positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    m.centre = (lo + hi) * 0.5f;
+    m.radius = glm::length(hi - lo) * 0.5f;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(glm::vec3)), vertices.data(), GL_STATIC_DRAW);
+    constexpr GLsizei own = 2 * sizeof(glm::vec3);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, own, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, own, reinterpret_cast<const void*>(sizeof(glm::vec3)));
+    const VertexLayout layout(base.hasUv, base.skinned);
+    const auto stride = GLsizei(layout.stride);
+    glBindBuffer(GL_ARRAY_BUFFER, base.streams);
+    auto attrib = [&](unsigned i, int size, size_t offset) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    if (layout.uv) attrib(2, 2, layout.uvAt);
+    attrib(3, 4, layout.color);
+    if (base.skinned) {
+        glEnableVertexAttribArray(kBoneLocation);
+        glVertexAttribIPointer(kBoneLocation, 4, kBoneIndexType, stride, reinterpret_cast<const void*>(layout.bones));
+        attrib(5, 4, layout.weights);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, base.ebo);
+    glBindVertexArray(0);
+    RetainBuffer(m.vbo);
+    RetainBuffer(m.ebo);
+    RetainBuffer(m.streams);
+    MeshId id = nextMesh_++;
+    meshes_[id] = m;
+    return id;
+}
+
+void GLRenderer::ReleaseBuffer(unsigned buffer) {
+    auto it = bufferUsers_.find(buffer);
+    if (it == bufferUsers_.end()) return;
+    if (--it->second > 0) return;
+    glDeleteBuffers(1, &buffer);
+    bufferUsers_.erase(it);
+}
+
 void GLRenderer::DestroyMesh(MeshId id) {
     auto it = meshes_.find(id);
     if (it == meshes_.end()) return;
-    glDeleteVertexArrays(1, &it->second.vao);
-    glDeleteBuffers(1, &it->second.vbo);
-    glDeleteBuffers(1, &it->second.ebo);
+    const GLMesh& m = it->second;
+    glDeleteVertexArrays(1, &m.vao);
+    ReleaseBuffer(m.vbo);
+    ReleaseBuffer(m.ebo);
+    if (m.streams != m.vbo) ReleaseBuffer(m.streams);
     meshes_.erase(it);
 }
 

@@ -22,6 +22,7 @@ public:
     void DestroyTexture(TextureId id) override;
     glm::ivec2 TextureSize(TextureId id) const override;
     MeshId CreateMesh(const MeshData& data) override;
+    MeshId CreateMeshSharing(const MeshData& data, MeshId base) override;
     void DestroyMesh(MeshId id) override;
     bool CaptureToPng(const std::string& path) override;
     bool IsHeadless() const override { return false; }
@@ -52,13 +53,20 @@ private:
     void EndProbe();
 
     static bool Opaque(const std::uint8_t* rgba, int width, int height);
+    void RetainBuffer(unsigned buffer) { ++bufferUsers_[buffer]; }
+    void ReleaseBuffer(unsigned buffer);
+    std::unordered_map<unsigned, int> bufferUsers_;
     struct GLTexture {
         unsigned name = 0;
         int width = 0, height = 0;
         bool opaque = false;  // every texel's alpha is 255
     };
     struct GLMesh {
-        unsigned vao = 0, vbo = 0, ebo = 0;
+        // vbo: the mesh's own vertices; streams: the buffer its uvs, colours and bones are read
+        // from (vbo itself, or the base's vbo for a mesh that shares them); ebo: its indices
+        // (its own or the base's). Buffers are counted in bufferUsers_ and go with their last user.
+        unsigned vao = 0, vbo = 0, ebo = 0, streams = 0;
+        bool hasUv = false, skinned = false;  // the layout of `streams`
         int indexCount = 0;
         int vertexCount = 0;
         unsigned indexType = 0x1403;  // GL_UNSIGNED_SHORT, or GL_UNSIGNED_INT from 65,537 vertices

@@ -322,5 +322,38 @@ TEST_F(GLRendererTest, ASphereUploadedInCacheOrderDrawsWhole) {
     EXPECT_TRUE(Near(img.At(640 + 300, 360), kBackgroundPx, 2)) << "nothing beyond the silhouette";
 }
 
+// A mesh that shares another's streams draws its own vertices in the other's colours, and keeps
+// drawing after the mesh it shares with is gone; one with another vertex count is refused.
+TEST_F(GLRendererTest, ASharedMeshDrawsItsOwnVerticesInTheBasesColoursAndOutlivesIt) {
+    int w = window_->drawableWidth(), h = window_->drawableHeight();
+    MeshData base = MeshData::Quad(2, 2);
+    base.colors.clear();
+    for (const glm::vec3& p : base.positions) base.colors.push_back(p.x < 0 ? glm::vec4(1, 0, 0, 1) : glm::vec4(0, 0, 1, 1));
+    MeshId baseId = renderer_->CreateMesh(base);
+    MeshData moved;
+    for (const glm::vec3& p : base.positions) moved.positions.push_back(p + glm::vec3(3, 0, 0));
+    moved.normals = base.normals;
+    MeshId shared = renderer_->CreateMeshSharing(moved, baseId);
+    ASSERT_NE(shared, 0u);
+    MeshData fewer;
+    fewer.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    EXPECT_EQ(renderer_->CreateMeshSharing(fewer, baseId), 0u) << "another vertex count";
+    EXPECT_EQ(renderer_->CreateMeshSharing(moved, 9999), 0u) << "an unknown base";
+    renderer_->DestroyMesh(baseId);
+    renderer_->BeginFrame(w, h, kBackground);
+    renderer_->SetCamera(Camera3D::Orthographic(float(w) / float(h)));
+    renderer_->DrawMesh(shared, glm::mat4(1), {Color::Hex(0xFFFFFF), 0, 0, true});
+    renderer_->EndFrame();
+    Image img = CaptureAndRead("kemora_shared_mesh_test.png");
+    window_->Present();
+    // One world unit is 90 px: the moved quad spans x 2..4, red at its left edge shading to blue
+    // at its right.
+    const glm::ivec3 left = img.At(640 + 2 * 90 + 3, 360), right = img.At(640 + 4 * 90 - 4, 360);
+    EXPECT_TRUE(left.r > 235 && left.g < 10 && left.b < 20) << "the base's colour, left: " << left.r << " " << left.b;
+    EXPECT_TRUE(right.b > 235 && right.g < 10 && right.r < 20) << "the base's colour, right: " << right.r << " " << right.b;
+    EXPECT_TRUE(Near(img.At(640, 360), kBackgroundPx, 2)) << "nothing where the base stood";
+    renderer_->DestroyMesh(shared);
+}
+
 }  // namespace
 }  // namespace kemora
