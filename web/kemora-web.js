@@ -10,7 +10,7 @@
 (function () {
   const DATA = '/data';
   // Query names the page passes on, as --name value (a name alone is a flag: ?until-ending).
-  const FLAGS = ['girl', 'autoplay', 'until-level', 'seed', 'platform', 'autoplay-runner',
+  const FLAGS = ['girl', 'level', 'at', 'hearts', 'autoplay', 'until-level', 'seed', 'platform', 'autoplay-runner',
                  'autoplay-ads', 'autoplay-ending', 'reading', 'until-ending', 'showcase'];
   const touchFirst = () => window.matchMedia('(pointer: coarse)').matches ||
                            navigator.maxTouchPoints > 0;
