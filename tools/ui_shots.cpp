@@ -4,7 +4,7 @@
 // prefs.json), is driven to the screen and saves one PNG.
 //
 //   ui_shots DATA_DIR SCREEN OUT.png [--window WxH]
-//   SCREEN: menu, settings, photos, sound, confirm, quit, memories, question, pause, backlog,
+//   SCREEN: menu, settings, photos, adjust (the photo editor on the girl), adjust-man, sound, confirm, quit, memories, question, pause, backlog,
 //           chapter (store a level with a chapter card, or one a player resumes at), runner, gameover
 #include <cstdio>
 #include <fstream>
@@ -19,6 +19,7 @@
 #include "engine/render/ScreenCapture.h"
 #include "engine/ui/Selectable.h"
 #include "game/minigame/MiniGameManager.h"
+#include "game/personal/GetName.h"
 #include "game/personal/Setting.h"
 #include "game/story/GameManager.h"
 #include "game/story/UImanager.h"
@@ -103,6 +104,18 @@ int main(int argc, char** argv) {
                 opened = true;
                 if (screen == "settings") s->LoadSetup(false);
                 if (screen == "photos") s->LoadSetup(true);
+                if (screen == "adjust" || screen == "adjust-man") {
+                    // The photo layout editor on the girl (or the man), as its buttons open it.
+                    s->LoadSetup(true);
+                    for (const Ref<GameObject>& o : s->editAVT)
+                        if (auto* b = o ? o->GetComponent<Button>() : nullptr) b->onClick.Invoke();
+                    const Avatar who = screen == "adjust" ? Avatar::G1Avatar : Avatar::myAvatar;
+                    for (GetName* g : w.FindObjectsOfType<GetName>(false))
+                        if (g->avatars == who && g->GetComponent<Button>()) {
+                            s->OnLoadAvatarSetup(g);
+                            break;
+                        }
+                }
                 if (screen == "sound") s->OpenSoundPage();
                 if (screen == "confirm") s->AskReSettingAll();
                 if (screen == "quit") s->exitPanel->SetActive(true);

@@ -15,6 +15,8 @@
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Selectable.h"
 #include "game/menu/MainMenu.h"
+#include "game/personal/FaceArt.h"
+#include "game/personal/PhotoPortrait.h"
 #include "game/story/Memories.h"
 #include "game/story/MemoryRun.h"
 #include "game/story/StoryConstants.h"
@@ -217,7 +219,20 @@ MemoriesPanel* AddMemoriesPanel(Transform& root, Transform& buttonParent, MainMe
         ui::Portrait(col, {.position = {g < 2 ? -170.0f + 340.0f * static_cast<float>(g) : 0.0f, g < 2 ? 278.0f : -236.0f},
                            .size = {326, 504}});
         MemoriesPanel::Column& c = panel->columns[static_cast<size_t>(g)];
-        Text* name = ui::MakeLabel(col->transform(), "", {.anchor = {0.5f, 1}, .position = {0, -40}, .size = {310, 50}}, 34,
+        // Her portrait beside her name (rendered from her model; her photo in it where one is set).
+        const auto slot = static_cast<Avatar>(g + 1);
+        Image* face = ui::MakeImage(col->transform(), PortraitFor(slot), {.anchor = {0.5f, 1}, .position = {-122, -40}, .size = {60, 60}},
+                                    true);
+        face->raycastTarget = false;
+        face->outlineWidth = 3;
+        face->outlineColor = theme::kPanel;
+        face->gameObject().name = "Portrait";
+        auto* photo = face->gameObject().AddComponent<PhotoPortrait>();
+        photo->image = face;
+        photo->painted = PortraitFor(slot);
+        photo->slot = slot;
+        photo->round = true;
+        Text* name = ui::MakeLabel(col->transform(), "", {.anchor = {0.5f, 1}, .position = {30, -40}, .size = {240, 50}}, 34,
                                    theme::kText);
         name->bold = true;
         name->wrap = false;

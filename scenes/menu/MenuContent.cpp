@@ -16,6 +16,7 @@
 #include "game/progress/KemoraData.h"
 #include "scenes/menu/CardButton.h"
 #include "scenes/ui/MenuArt.h"
+#include "game/personal/PhotoPortrait.h"
 #include "game/personal/Setting.h"
 #include "scenes/menu/MemoriesPanel.h"
 #include "scenes/menu/MenuGirl.h"
@@ -29,6 +30,14 @@ using ui::Place;
 
 // Portraits keep this muted tint until level 13 unlocks them in full colour.
 constexpr glm::vec4 kLockedTint{0.82f, 0.76f, 0.8f, 1.0f};
+
+// The girl's photo, where one is set, inside her portrait.
+void ShowPhotoIn(Image* image, Sprite* portrait, int girl) {
+    auto* pp = image->gameObject().AddComponent<PhotoPortrait>();
+    pp->image = image;
+    pp->painted = portrait;
+    pp->slot = static_cast<Avatar>(girl + 1);
+}
 
 
 GameObject* Named(Component* c, const std::string& name) {
@@ -68,12 +77,14 @@ GirObject* MakeCard(Transform& parent, MenuArt& art, int girl, float x) {
     big->color = kLockedTint;
     big->raycastTarget = false;
     Named(big, "Avatar");
+    ShowPhotoIn(big, art.Portrait(girl), girl);
     Image* small = ui::MakeImage(card, art.Portrait(girl), {.anchor = {1, 1}, .position = {-30, -32}, .size = {64, 64}}, true);
     small->outlineWidth = 4;
     small->outlineColor = theme::kPanel;
     small->color = kLockedTint;
     small->raycastTarget = false;
     Named(small, "AvatarSmall");
+    ShowPhotoIn(small, art.Portrait(girl), girl);
 
     Text* name = ui::MakeLabel(card, "", {.anchor = {0.5f, 0}, .position = {0, 144}, .size = {240, 50}}, 36, theme::kText);
     name->bold = true;
@@ -124,6 +135,7 @@ AvataSetup* MakePortraitGroup(Transform& parent, MenuArt& art, const std::string
         images[i]->outlineColor = theme::kPanel;
         images[i]->raycastTarget = false;
         images[i]->color = byColour ? kLockedTint : glm::vec4(1.0f);
+        ShowPhotoIn(images[i], art.Portrait(i), i);
         if (!byColour) {  // unlocked by a heart badge on the portrait
             Image* h = ui::MakeImage(images[i]->transform(), art.Get(ArtPiece::Heart),
                                      {.anchor = {1, 0}, .position = {-16, 16}, .size = {56, 56}});

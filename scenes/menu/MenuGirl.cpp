@@ -91,11 +91,10 @@ GirlSetup* AddMenuGirl(World& world) {
         if (i != chosen) world.Destroy(parts.root.get());
     }
 
-    // Her photo over the head while it shows; without one, no tag: her own face is there.
+    // Her photo on the head while it shows; without one her own face is there.
     FaceBillboardSpec spec;
     spec.slot = static_cast<Avatar>(chosen + 1);
     spec.girl = true;
-    spec.hideWithoutPhoto = true;
     if (main.head) FitToHead(*main.head, spec);
     spec.photoOffset *= kModelScale;
     spec.photoHeight *= kModelScale;

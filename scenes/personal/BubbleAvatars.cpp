@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/personal/GetName.h"
+#include "game/personal/PhotoPortrait.h"
 #include "game/progress/AvatarCache.h"
 #include "game/progress/AvatarSlots.h"
 #include "game/progress/KemoraData.h"
@@ -38,6 +39,14 @@ GameObject* MakeTemplate(World& w, Transform& holder, const char* name, Avatar s
     label->avatar = img;
     label->isgetGirls = slot != Avatar::myAvatar && slot != Avatar::AlonMan;
     label->AlonMAN = slot == Avatar::AlonMan;
+    // The photo the label puts in, drawn inside the character's own portrait.
+    auto* pp = o->AddComponent<PhotoPortrait>();
+    pp->image = img;
+    pp->painted = DefaultAvatar(slot);
+    pp->slot = slot;
+    pp->fromSlotFile = false;
+    pp->round = true;
+    pp->Refresh();
     return o;
 }
 

@@ -17,16 +17,15 @@ struct FaceBillboardSpec {
     bool alonMan = false;  // AlonMan's own layout and label
     bool side = false;     // a side character (photo only, own layout)
     // World billboards: the label's height and its centre above the head bone, as a face on
-    // the head (with a photo) and as a tag over it (a default picture); see FaceTag.
+    // the head (with a photo); see FaceTag.
     float photoHeight = 0.75f;
     float photoOffset = 0.25f;
-    float tagHeight = 0.36f;
-    float tagOffset = 0.75f;
-    bool hideWithoutPhoto = false;
 };
 
 // The label is 10 x 10 canvas units; the photo holder's base layout (scale 1.32 at
-// (-3.679531, 1.907)) puts a 6-unit photo in the middle of it.
+// (-3.679531, 1.907)) puts a 6.5-unit photo, 8.58 units once scaled, in the middle of it. After
+// the holder come the character's face art (FacePhoto, FaceArt.h): the head behind, the photo
+// cut to the face's shape, the hair in front, 16 units square and 2.4 below the label's centre.
 constexpr float kFaceLabelUnits = 10.0f;
 
 // A billboard for `character`, following `headBone` (whose first child is the 3D head), with

@@ -15,14 +15,13 @@
 namespace kemora {
 
 void FitToHead(const GameObject& head, FaceBillboardSpec& spec) {
-    // The head object sits at its centre, 0.8 head radii above the head bone. The photo (0.86 of
-    // the label) covers the head and its hair; the tag floats clear above the hair.
+    // The head object sits at its centre, 0.8 head radii above the head bone. The label is 2.5
+    // head radii high, centred a little above the head's centre; the face art drawn in it
+    // (FaceArt.h) is in the same measure.
     const float centre = head.transform().localPosition.y;
     const float radius = centre > 0 ? centre / 0.8f : 0.3f;
     spec.photoOffset = centre + 0.1f * radius;
     spec.photoHeight = 2.5f * radius;
-    spec.tagHeight = 1.15f * radius;
-    spec.tagOffset = centre + 1.5f * radius + 0.5f * spec.tagHeight;
 }
 
 bool FaceBillboardSpawner::SlotForActor(const std::string& name, Avatar& slot) {

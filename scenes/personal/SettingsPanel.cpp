@@ -1,6 +1,8 @@
 // The settings panel's widgets, laid out on a 1280 x 720 screen canvas over every scene.
 #include "scenes/personal/SettingsPanel.h"
 
+#include "game/personal/FaceArt.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,17 +128,51 @@ AvatarPicker* MakePicker(Transform& parent, const SlotInfo& info, glm::vec2 at) 
 
 // A preview character of the layout editor: a body and a round 3D-head stand-in, with its
 // preview billboard as a child (the billboard records it as its character).
+// The preview shows the character itself: its head-and-shoulders portrait rendered from its
+// model (the girl's follows the current girl), with the photo billboard over its face exactly
+// as a face billboard draws it in the story.
+class PreviewBust : public Component {
+public:
+    Ref<Image> image;
+    Avatar slot = Avatar::myAvatar;
+    bool girl = false;
+
+protected:
+    void OnEnable() override {
+        Image* im = image.get();
+        if (!im) return;
+        const Avatar shown = girl ? static_cast<Avatar>(static_cast<int>(KemoraData::GetGirType()) + 1) : slot;
+        im->SetSprite(PortraitFor(shown));
+        im->SetEnabled(im->sprite.get() != nullptr);
+    }
+};
+
 GameObject* MakePreviewCharacter(World& w, Transform& stage, const std::string& name, glm::vec4 body,
                                  const FaceBillboardSpec& spec, Ref<AvatarBillboard>& board) {
     RectTransform* rt = ui::MakeRect(stage, name, {.position = {0, -40}, .size = {220, 300}});
     GameObject* character = &rt->gameObject();
-    Image* torso = ui::MakePanel(character->transform(), {.anchor = {0.5f, 0}, .position = {0, 90}, .size = {170, 180}}, body, false);
-    torso->cornerRadius = 70;
-    Image* head = ui::MakeImage(character->transform(), nullptr, {.anchor = {0.5f, 1}, .position = {0, -62}, .size = {110, 110}}, true);
-    head->color = {0.96f, 0.82f, 0.70f, 1};
+    // The label is 150 units for 2.5 head radii; the portrait's frame is 3.1 radii, centred 0.4
+    // radii below the label's centre (FaceArt.h). The preview billboard is a screen canvas of its
+    // own with its label at (260, 60) from the screen's centre; the bust sits on one just under it.
+    constexpr float kLabel = 150.0f, kRadius = kLabel / 2.5f;
+    GameObject* bustCanvas = w.CreateObject("Bust", &character->transform());
+    bustCanvas->AddComponent<Canvas>()->sortingOrder = 119;
+    bustCanvas->AddComponent<RectTransform>();
+    Image* bust = ui::MakeImage(bustCanvas->transform(), PortraitFor(spec.slot),
+                                {.position = {260.0f, 60.0f - 0.4f * kRadius},
+                                 .size = {kBustSideRadii * kRadius, kBustSideRadii * kRadius}});
+    bust->raycastTarget = false;
+    auto* follow = character->AddComponent<PreviewBust>();
+    follow->image = bust;
+    follow->slot = spec.slot;
+    follow->girl = spec.girl;
+    (void)body;
+    // The head the billboard follows (and hides while a photo shows): the portrait's face.
+    Image* head = ui::MakeImage(character->transform(), nullptr, {.size = {110, 110}}, true);
+    head->color = glm::vec4(0.0f);
     auto* player = character->AddComponent<Player>();
     player->head = &head->gameObject();
-    board = AddPreviewBillboard(w, character->transform(), &head->gameObject(), spec, 150);
+    board = AddPreviewBillboard(w, character->transform(), &head->gameObject(), spec, kLabel);
     character->SetActive(false);
     return character;
 }

@@ -10,6 +10,10 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/DataDir.h"
+#include "engine/core/Log.h"
+#include "engine/platform/PngWriter.h"
+
 namespace kemora {
 
 namespace {
@@ -107,6 +111,29 @@ float Star(vec2 p, vec2 c, float r) {
     return (std::min(a, b) - 1.0f) * r * 0.2f;
 }
 
+// The character's head and shoulders rendered from its model (content/portraits/NAME.png, made
+// by tools/portraits), laid over a painted background; false (and a log line) when the file is
+// missing or broken, and the painted portrait is used instead.
+bool OverModelPortrait(MenuArt::Pixels& p, const char* name) {
+    std::vector<uint8_t> src;
+    int w = 0, h = 0;
+    const std::string file = "portraits/" + std::string(name) + ".png";
+    if (!ReadPngRgba(ContentDir::File(file), src, w, h) || w <= 0 || h <= 0) {
+        Log::Warning("ART: " + file + " could not be read; the painted portrait shows instead");
+        return false;
+    }
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const int sx = std::min(w - 1, x * w / p.width), sy = std::min(h - 1, y * h / p.height);
+            const uint8_t* s = &src[(size_t(sy) * size_t(w) + size_t(sx)) * 4];
+            uint8_t* d = &p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4];
+            const float a = float(s[3]) / 255.0f;
+            for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::lround(float(s[k]) * a + float(d[k]) * (1.0f - a)));
+            d[3] = uint8_t(std::max(float(d[3]), float(s[3])));
+        }
+    return true;
+}
+
 struct Look {
     vec3 bgTop, bgBottom, hair, hairShine, skin, clothes, accent;
     enum Style { Long, Bob, Bun } style;
@@ -124,6 +151,11 @@ MenuArt::Pixels PaintPortrait(const Look& k, int girl) {
         if (girl == 0) pt.Fill([&](vec2 p) { return Star(p, spots[i], s * 1.4f); }, vec3(1.0f), 0.85f);
         if (girl == 1) pt.Fill([&](vec2 p) { return Circle(p, spots[i], s * 0.55f); }, i % 2 ? Hex(0xFFFFFF) : k.accent, 0.7f);
         if (girl == 2) pt.Fill([&](vec2 p) { return Ellipse(p, spots[i], vec2(s, s * 0.45f), 0.7f); }, vec3(1.0f), 0.55f);
+    }
+    {
+        static constexpr const char* kModels[3] = {"AnNhien", "DiemMy", "TuyetNhi"};
+        MenuArt::Pixels p = pt.Finish();
+        if (OverModelPortrait(p, kModels[std::clamp(girl, 0, 2)])) return p;
     }
     // Hair behind the head.
     if (k.style == Look::Long)
@@ -198,6 +230,10 @@ MenuArt::Pixels PaintManPortrait(bool alone) {
     const vec3 hair = alone ? Hex(0x15131A) : Hex(0x2E1E16), skin = alone ? Hex(0xEDC6A4) : Hex(0xF3CDAE);
     const vec3 clothes = alone ? Hex(0x8A929E) : Hex(0x7FB6E8), ink = Hex(0x2A1A12);
     pt.Fill([](vec2) { return -1.0f; }, [&](vec2 p) { return vec4(glm::mix(bgTop, bgBottom, p.y), 1.0f); });
+    {
+        MenuArt::Pixels p = pt.Finish();
+        if (OverModelPortrait(p, alone ? "AlonMan" : "man")) return p;
+    }
     pt.Fill([](vec2 p) { return Ellipse(p, vec2(0.5f, 1.1f), vec2(0.4f, 0.28f)); }, clothes);
     pt.Fill([](vec2 p) { return Box(p, vec2(0.5f, 0.76f), vec2(0.06f, 0.09f), 0.03f); }, skin * 0.93f);
     if (!alone)  // white collar points

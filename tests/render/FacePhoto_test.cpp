@@ -1,6 +1,7 @@
 // Face photos in a real window (Xvfb): the game is played through the menu to a level twice,
 // once with a photo for the man and once without; the photo's pixels must cover the place
-// where his 3D head (dark hair) is drawn when there is no photo. Then the same with photos a
+// where his 3D head (dark hair) is drawn when there is no photo. The photo is one vivid colour
+// that nothing in the level has: only the middle of a photo shows, cut to the face's shape. Then the same with photos a
 // phone or the web makes (WebP, HEIC, AVIF, made here with cwebp and heif-enc), picked through
 // the settings panel's picker as a player picks them.
 #include <gtest/gtest.h>
@@ -28,9 +29,23 @@
 namespace kemora {
 namespace {
 
-bool Purple(glm::ivec3 c) {  // the test photo's background, hue 4 of the face tool
-    glm::ivec3 d = glm::abs(c - glm::ivec3(180, 150, 230));
+constexpr glm::ivec3 kPhotoColour(40, 60, 230);
+bool Purple(glm::ivec3 c) {  // the test photo's colour
+    glm::ivec3 d = glm::abs(c - kPhotoColour);
     return d.x <= 25 && d.y <= 25 && d.z <= 25;
+}
+
+Bitmap SolidPhoto(int size) {
+    Bitmap b;
+    b.width = b.height = size;
+    b.rgba.resize(size_t(size) * size_t(size) * 4);
+    for (size_t i = 0; i < b.rgba.size(); i += 4) {
+        b.rgba[i] = std::uint8_t(kPhotoColour.x);
+        b.rgba[i + 1] = std::uint8_t(kPhotoColour.y);
+        b.rgba[i + 2] = std::uint8_t(kPhotoColour.z);
+        b.rgba[i + 3] = 255;
+    }
+    return b;
 }
 bool Hair(glm::ivec3 c) { return c.x < 90 && c.y < 80 && c.z < 80; }
 
@@ -77,7 +92,7 @@ void PickAsThePlayer(const std::string& dataDir, const std::string& file) {
 Shot Play(const std::string& dir, bool photo, const std::string& pick = "") {
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/prefs.json") << R"({"AVATAR_SHOW": 1, "LEVEL_1": 7})";
-    if (photo && pick.empty()) testimg::WriteFile(dir + "/myAvatar.png", testimg::Png(testimg::Face(128, 128, 4)));
+    if (photo && pick.empty()) testimg::WriteFile(dir + "/myAvatar.png", testimg::Png(SolidPhoto(128)));
     if (photo && !pick.empty()) {
         PickAsThePlayer(dir, pick);
         EXPECT_TRUE(std::filesystem::exists(dir + "/myAvatar.png")) << pick;
@@ -111,6 +126,9 @@ TEST(FacePhotoRenderTest, TheMansPhotoSitsOnHisHead) {
             }
     ASSERT_GT(n, 600) << "the photo is drawn at a readable size";
     const glm::ivec2 centre(sum / double(n));
+    if (const char* keep = std::getenv("KEMORA_SHOTS"))
+        std::filesystem::copy_file(dir + "/photo/shot.png", std::string(keep) + "/face-png.png",
+                                   std::filesystem::copy_options::overwrite_existing);
     // Where the photo is, the run without it shows the man's head and hair.
     EXPECT_GT(CountIn(without, centre, 30, Hair), 150)
         << "photo centre " << centre.x << "," << centre.y << " is not on a head";
@@ -136,7 +154,7 @@ TEST(FacePhotoRenderTest, WebpHeicAndAvifPhotosSitOnHisHead) {
     char tmpl[] = "/tmp/kemora-faces-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const std::string png = dir + "/face.png";
-    testimg::WriteFile(png, testimg::Png(testimg::Face(256, 256, 4)));
+    testimg::WriteFile(png, testimg::Png(SolidPhoto(256)));
     Shot without = Play(dir + "/none", false);
     struct Row {
         const char* name;

@@ -25,7 +25,9 @@ from mathutils import Matrix, Vector
 args = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
 content = args[0] if len(args) > 0 else "content"
 out_dir = args[1] if len(args) > 1 else os.path.join(content, "models")
-names = args[2:] or ["AnNhien", "DiemMy", "TuyetNhi", "man", "man_wedding"]
+LEADS = ["AnNhien", "DiemMy", "TuyetNhi", "man", "man_wedding"]
+SIDE = ["MaMa", "PaPa", "FatWoman", "Waitress", "CoupleGirl", "CoupleMan", "AlonMan"]
+names = args[2:] or LEADS + SIDE
 
 # How each modelled character wears its hair (the description's own style otherwise).
 HAIR = {"AnNhien": "long", "DiemMy": "short_bow", "TuyetNhi": "bun", "man": "spiky", "man_wedding": "spiky"}
@@ -53,6 +55,13 @@ def mix(a, b, t):
 def B(p):
     """Game space (x left, y up, z front) to Blender space (x left, -y front, z up)."""
     return Vector((p[0], -p[2], p[1]))
+
+
+GREY = (0.72, 0.72, 0.74)
+
+
+def hair_colour(d):
+    return GREY if d.get("hairStyle") == "grey" else hexcol(d.get("hair"), (0.16, 0.1, 0.08))
 
 
 def load_desc(name):
@@ -139,6 +148,30 @@ class Builder:
                 a = base + r * n + i
                 b = base + r * n + (i + 1) % n
                 self.faces.append((ci, b, a) if r == 0 else (ci, a, b))
+        return range(base, len(self.verts))
+
+    def panel(self, c, half, col, bones=()):
+        """A thin box (aprons, pockets), each side its own four corners so it shades flat."""
+        c = Vector(c)
+        base = len(self.verts)
+        for axis in range(3):
+            for sign in (1, -1):
+                u, w = [(1, 2), (2, 0), (0, 1)][axis]
+                corners = []
+                for a, b2 in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+                    p = [0.0, 0.0, 0.0]
+                    p[axis] = sign * half[axis]
+                    p[u] = a * half[u]
+                    p[w] = b2 * half[w]
+                    corners.append(c + Vector(p))
+                if sign < 0:
+                    corners.reverse()
+                i0 = len(self.verts)
+                for q in corners:
+                    self.verts.append(q)
+                    self.cols.append(col)
+                    self.allowed.append(bones)
+                self.faces.append((i0, i0 + 1, i0 + 2, i0 + 3))
         return range(base, len(self.verts))
 
     def ellipsoid(self, c, radii, col, bones=(), segs=12, rings=8, rot=None):
@@ -253,20 +286,26 @@ def build_body(d, at):
     W, D, T = d["bodyWidth"], d["bodyDepth"], d["torsoLength"]
     hipsY = at[0].y
     dress = d.get("top") == "dress"
+    tunic = d.get("top") == "tunic"
     skirt = d.get("bottom") == "skirt" or dress
+    belly = d.get("belly", 0.0)
+    # The trunk's front: a belly pushes it forward, and what sits on the front moves with it.
+    front = (D + belly) * 0.5
     shorts = d.get("bottom") == "shorts"
     waistY = at[1].y - 0.05
     topY = at[3].y + 0.01
     # Pelvis and torso: one smooth trunk from the hips to the shoulders.
-    pelvis = top if dress else bottom
+    pelvis = top if (dress or tunic) else bottom
     b.ellipsoid((0, hipsY + 0.02, 0), (W * 0.44, 0.11, D * 0.46), pelvis, (0, 1), 14, 8)
     # as the procedural trunk: a capsule with flattened ends from the waist to the shoulders
-    b.tube((0, waistY + W * 0.42 * 0.35, 0), (0, topY - W * 0.5 * 0.45, 0), W * 0.42, W * 0.5, top, (0, 1, 2), 16, 6,
-           depth=D / W, cap=0.4)
+    b.tube((0, waistY + W * 0.42 * 0.35, 0), (0, topY - W * 0.5 * 0.45, 0), W * 0.42 + belly * 0.6, W * 0.5, top, (0, 1, 2),
+           16, 6, depth=(D + belly) / W, cap=0.4)
+    if belly > 0.04:
+        # A round belly in front of the lower trunk.
+        b.ellipsoid((0, waistY + 0.08, D * 0.1), (W * 0.42, 0.15, D * 0.35 + belly * 0.7), top, (0, 1), 14, 8)
     # Shoulders blend the trunk into the arms.
     for s, up in ((1, 5), (-1, 8)):
         b.ellipsoid((s * W * 0.42, topY - lr * 1.5, 0), (lr * 1.35,) * 3, top, (2, up), 8, 6)
-    front = D * 0.5
     if d.get("top") == "blazer":
         b.ellipsoid((0, topY - T * 0.3, front * 1.02 + 0.006), (W * 0.1, T * 0.26, 0.012), accent, (1, 2), 8, 6)
         if not d.get("female"):
@@ -277,13 +316,30 @@ def build_body(d, at):
                         rot=Matrix.Rotation(s * 0.5, 3, "Z"))
     elif d.get("top") == "tshirt":
         b.tube((-0.05, topY - 0.03, front * 0.62), (0.05, topY - 0.03, front * 0.62), 0.016, 0.016, accent, (2,), 6, 2)
+    elif d.get("top") == "hoodie":
+        # The hood lying on the upper back and a front pocket.
+        b.ellipsoid((0, topY - 0.03, -front * 0.75), (W * 0.38, 0.08, 0.07), shade(top, 0.9), (2, 3), 10, 6)
+        b.panel((0, waistY + 0.1, front + 0.004), (W * 0.22, 0.055, 0.008), shade(top, 0.85), (1,))
+    elif tunic:
+        # The tunic's collar band and a row of buttons in the accent colour.
+        b.tube((-0.045, topY - 0.015, front * 0.6), (0.045, topY - 0.015, front * 0.6), 0.014, 0.014, accent, (2,), 6, 2)
+        for k in range(3):
+            b.ellipsoid((0.03, topY - 0.07 - k * 0.07, front * (0.98 - k * 0.02) + 0.004), (0.012,) * 3, accent, (1, 2), 6, 4)
+    if "apron" in d.get("extras", []):
+        # A bib on the chest and a short apron over the front of the hips (short, so the thighs
+        # never come through it when walking or sitting).
+        b.panel((0, topY - T * 0.36, front + 0.006), (W * 0.22, T * 0.2, 0.008), accent, (1, 2))
+        b.panel((0, hipsY + 0.0, max(D * 0.5, D * 0.1 + D * 0.35 + belly * 0.7) + 0.01), (W * 0.34, 0.13, 0.008), accent, (0,))
     # The skirt or the dress's skirt: a flared cone from the waist; its front half follows the
     # thighs a little so sitting does not push the knees through it.
-    if skirt:
-        length = d["legLength"] * (0.55 if dress else 0.42)
-        col = top if dress else bottom
-        r = b.tube((0, waistY + 0.02, 0), (0, hipsY - length, 0), W * 0.44, W * (0.74 if dress else 0.62), col,
-                   (0,), 18, 4, depth=0.82, caps=False, flat=True)
+    # A tunic hangs the same way to the middle of the thighs, over the trousers and wide enough
+    # that the legs stay inside it.
+    if skirt or tunic:
+        length = d["legLength"] * (0.55 if dress else 0.6 if tunic else 0.42)
+        col = top if (dress or tunic) else bottom
+        r1 = W * (0.74 if dress else 0.7 if tunic else 0.62) + belly * 0.5
+        r = b.tube((0, waistY + 0.02, 0), (0, hipsY - length, 0), W * 0.44 + belly * 0.6, r1, col,
+                   (0,), 18, 4, depth=0.82 if not tunic else (D + belly) / W * 1.02, caps=False, flat=True)
         b._skirt = (r, waistY + 0.02, hipsY - length)
         if dress:
             b.tube((0, waistY + 0.03, 0), (0, waistY + 0.0, 0), W * 0.45, W * 0.45, accent, (0, 1), 18, 1, depth=D / W * 1.05,
@@ -319,10 +375,12 @@ def build_head(d, R):
     b = Builder()
     skin = hexcol(d.get("skin"), (0.96, 0.8, 0.68))
     eyes = hexcol(d.get("eyes"), (0.12, 0.08, 0.07))
-    hair = hexcol(d.get("hair"), (0.16, 0.1, 0.08))
+    hair = hair_colour(d)
     cheeks = hexcol(d.get("cheeks"), (0.98, 0.62, 0.62))
     lips = hexcol(d.get("lips"), (0.85, 0.4, 0.42))
     female = d.get("female")
+    extras = d.get("extras", [])
+    stern = "stern" in extras
     feat = {"eyeL": [], "eyeR": [], "hiL": [], "hiR": [], "browL": [], "browR": [], "mouth": [], "blush": []}
     b.ellipsoid((0, 0, 0), (R, R * 0.95, R * 0.97), skin, (), 18, 12)
     for s in (1, -1):
@@ -337,8 +395,10 @@ def build_head(d, R):
             feat["eye" + k] += list(b.ellipsoid((s * (ex + 0.09 * R), ey + eh * 0.85, z - 0.01 * R), (0.07 * R, 0.018 * R, 0.03 * R),
                                                 eyes, (), 6, 4, rot=Matrix.Rotation(s * -0.35, 3, "Z")))
         by = ey + eh + 0.14 * R
-        feat["brow" + k] += list(b.ellipsoid((s * ex, by, face_z(R, ex, by)), (0.12 * R, 0.025 * R, 0.02 * R), shade(hair, 0.9), (), 8, 4,
-                                             rot=Matrix.Rotation(s * -0.12, 3, "Z")))
+        # Stern brows sit straighter and heavier.
+        feat["brow" + k] += list(b.ellipsoid((s * ex, by, face_z(R, ex, by)), (0.12 * R, (0.035 if stern else 0.025) * R, 0.02 * R),
+                                             shade(hair, 0.9 if not stern else 0.75), (), 8, 4,
+                                             rot=Matrix.Rotation(s * (0.12 if stern else -0.12), 3, "Z")))
         cx, cy = 0.56 * R, -0.36 * R
         feat["blush"] += list(b.ellipsoid((s * cx, cy, face_z(R, cx, cy) - 0.02 * R), (0.12 * R, 0.07 * R, 0.04 * R),
                                           mix(skin, cheeks, 0.8 if female else 0.45), (), 8, 4))
@@ -346,9 +406,28 @@ def build_head(d, R):
     my = -0.45 * R
     feat["mouth"] += list(b.ellipsoid((0, my, face_z(R, 0, my) - 0.012 * R), (0.1 * R if female else 0.11 * R, 0.035 * R, 0.03 * R),
                                       lips if female else shade(lips, 0.8), (), 10, 6))
-    if "earrings" in d.get("extras", []):
+    if "earrings" in extras:
         for s in (1, -1):
             b.ellipsoid((s * R * 0.98, -0.3 * R, 0.02 * R), (0.05 * R,) * 3, hexcol(d.get("extraColour")), (), 6, 4)
+    if "mustache" in extras:
+        for s in (1, -1):
+            x, y = s * 0.1 * R, -0.35 * R
+            b.ellipsoid((x, y, face_z(R, x, y) + 0.005 * R), (0.13 * R, 0.045 * R, 0.04 * R), shade(hair, 0.8), (), 8, 4,
+                        rot=Matrix.Rotation(s * -0.3, 3, "Z"))
+    if "glasses" in extras:
+        frame = hexcol(d.get("extraColour"), (0.12, 0.12, 0.14))
+        rr, n = 0.23 * R, 10
+        for s in (1, -1):
+            c = Vector((s * ex, ey, face_z(R, ex, ey) + 0.05 * R))
+            for i in range(n):
+                a0, a1 = 2 * math.pi * i / n, 2 * math.pi * (i + 1) / n
+                b.tube(c + Vector((math.cos(a0) * rr, math.sin(a0) * rr * 0.85, 0)),
+                       c + Vector((math.cos(a1) * rr, math.sin(a1) * rr * 0.85, 0)), 0.02 * R, 0.02 * R, frame, (), 5, 1, caps=False)
+            # the arm back to the ear
+            b.tube(c + Vector((s * rr, 0.02 * R, -0.02 * R)), Vector((s * 0.97 * R, ey + 0.03 * R, 0.05 * R)), 0.018 * R, 0.018 * R,
+                   frame, (), 5, 1, caps=False)
+        z = face_z(R, 0.1 * R, ey) + 0.05 * R
+        b.tube((-ex + rr, ey + 0.03 * R, z), (ex - rr, ey + 0.03 * R, z), 0.02 * R, 0.02 * R, frame, (), 5, 1, caps=False)
     return b, feat
 
 
@@ -435,10 +514,11 @@ def cut_cap(b, ids, R, low_back, low_side):
 
 
 def build_hair(d, R, style):
-    hair = hexcol(d.get("hair"), (0.16, 0.1, 0.08))
+    hair = hair_colour(d)
     extra = hexcol(d.get("extraColour"), (0.95, 0.45, 0.6))
     cap, back, acc = Builder(), Builder(), Builder()
     female = d.get("female")
+    extras = d.get("extras", [])
     ids = cap.ellipsoid((0, 0.05 * R, -0.03 * R), (1.08 * R, 1.03 * R, 1.08 * R), hair, (), 18, 12)
     cut_cap(cap, ids, R, -0.65 if female else -0.45, -0.35 if female else -0.05)
 
@@ -448,10 +528,16 @@ def build_hair(d, R, style):
 
     if style == "bun":
         cap.ellipsoid((0, 0.45 * R, 0.55 * R), (0.75 * R, 0.3 * R, 0.35 * R), hair, (), 12, 6)
-        back.ellipsoid((0, 0.72 * R, -0.62 * R), (0.45 * R,) * 3, hair, (), 12, 8)
-        back.tube((-0.4 * R, 0.72 * R, -0.55 * R), (0.4 * R, 0.72 * R, -0.55 * R), 0.12 * R, 0.12 * R, shade(hair, 0.75), (), 8, 2)
-        acc.tube((0.3 * R, 0.95 * R, -0.9 * R), (-0.2 * R, 0.55 * R, -0.3 * R), 0.03 * R, 0.03 * R, extra, (), 6, 2)
-    else:
+        # under a leaf hat the bun sits low at the nape, clear of the hat
+        bun_y, bun_z = (0.1 * R, -0.85 * R) if "nonla" in extras else (0.72 * R, -0.62 * R)
+        back.ellipsoid((0, bun_y, bun_z), (0.45 * R,) * 3, hair, (), 12, 8)
+        back.tube((-0.4 * R, bun_y, bun_z + 0.07 * R), (0.4 * R, bun_y, bun_z + 0.07 * R), 0.12 * R, 0.12 * R, shade(hair, 0.75), (), 8, 2)
+        if "nonla" not in extras:
+            acc.tube((0.3 * R, 0.95 * R, -0.9 * R), (-0.2 * R, 0.55 * R, -0.3 * R), 0.03 * R, 0.03 * R, extra, (), 6, 2)
+    elif style == "grey":
+        # Short and combed back: no fringe, a smooth band at the hairline.
+        cap.ellipsoid((0, 0.5 * R, 0.5 * R), (0.72 * R, 0.26 * R, 0.32 * R), hair, (), 12, 6)
+    elif "cap" not in extras:  # under a cap the fringe would come through its crown
         lock(-0.2 * R, 0.5 * R, (0.6 * R, 0.22 * R, 0.07 * R), -0.32)
         lock(0.5 * R, 0.47 * R, (0.3 * R, 0.17 * R, 0.07 * R), 0.45)
         if female:
@@ -471,6 +557,9 @@ def build_hair(d, R, style):
             if p.y < -0.62 * R:
                 p = Vector((p.x, -0.62 * R, p.z))
             back.verts[i] = p
+    elif style == "ponytail":
+        back.ellipsoid((0, 0.35 * R, -0.98 * R), (0.16 * R,) * 3, extra, (), 8, 6)
+        back.tube((0, 0.3 * R, -1.12 * R), (0, -1.1 * R, -1.3 * R), 0.3 * R, 0.14 * R, hair, (), 10, 5, depth=0.8)
     elif style == "spiky":
         for i in range(6):
             a = -1.0 + i * 0.4
@@ -480,7 +569,6 @@ def build_hair(d, R, style):
         back.ellipsoid((0, -0.4 * R, -0.55 * R), (0.82 * R, 0.5 * R, 0.5 * R), hair, (), 12, 6)
     elif style != "bun":
         back.ellipsoid((0, -0.4 * R, -0.55 * R), (0.82 * R, 0.5 * R, 0.5 * R), hair, (), 12, 6)
-    extras = d.get("extras", [])
     if style == "short_bow" or "bow" in extras:
         c = Vector((0.55 * R, 0.8 * R, 0.38 * R))
         for s in (1, -1):
@@ -493,6 +581,20 @@ def build_hair(d, R, style):
             a = 2 * math.pi * i / 5
             acc.ellipsoid(c + Vector((math.cos(a) * 0.1 * R, math.sin(a) * 0.1 * R, 0)), (0.08 * R,) * 3, extra, (), 6, 4)
         acc.ellipsoid(c + Vector((0, 0, 0.03 * R)), (0.06 * R,) * 3, (1.0, 0.88, 0.35), (), 6, 4)
+    if "nonla" in extras:
+        # The conical leaf hat, sitting on the crown.
+        acc.tube((0, 0.5 * R, 0), (0, 1.45 * R, 0), 1.75 * R, 0.02 * R, extra, (), 24, 3, caps=False, flat=True)
+        acc.tube((0, 0.5 * R, 0), (0, 0.49 * R, 0), 1.75 * R, 0.3 * R, shade(extra, 0.8), (), 24, 1, caps=False, flat=True)
+    if "cap" in extras:
+        ids = acc.ellipsoid((0, 0.22 * R, -0.02 * R), (1.17 * R, 1.0 * R, 1.17 * R), extra, (), 14, 8)
+        for i in ids:
+            p = acc.verts[i]
+            if p.y < 0.32 * R:
+                acc.verts[i] = Vector((p.x, 0.32 * R, p.z))
+        acc.ellipsoid((0, 0.33 * R, 1.1 * R), (0.62 * R, 0.03 * R, 0.38 * R), shade(extra, 0.8), (), 10, 4)
+    if "waitresscap" in extras:
+        acc.ellipsoid((0, 0.98 * R, 0.15 * R), (0.45 * R, 0.1 * R, 0.08 * R), hexcol(d.get("accent")), (), 10, 4,
+                      rot=Matrix.Rotation(-0.3, 3, "X"))
     if not acc.verts:  # nothing to wear: a small cowlick so the piece is never empty
         acc.ellipsoid((0.1 * R, 1.0 * R, 0.1 * R), (0.1 * R, 0.14 * R, 0.06 * R), hair, (), 6, 4)
     return cap, back, acc

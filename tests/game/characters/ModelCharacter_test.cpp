@@ -26,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kModelled[] = {"AnNhien", "DiemMy", "TuyetNhi", "man"};
+const char* const kModelled[] = {"AnNhien", "DiemMy", "TuyetNhi", "man", "AlonMan", "CoupleGirl", "CoupleMan",
+                                 "FatWoman", "Waitress", "MaMa", "PaPa"};
 
 // World position of every bone of a built character, in HumanBone order.
 std::vector<glm::vec3> BonePlaces(const Animator& a) {

@@ -1,6 +1,6 @@
 // Face billboards on real story characters: without a photo the 3D head and its hair stay and
-// the label is a small default-avatar tag (nothing at all for a side character); with a photo
-// the photo takes the head's place; the settings refresh keeps that split; world bubbles copy
+// nothing floats over them (the bubble carries the avatar); with a photo the photo takes the
+// head's place, drawn inside the character's own face art; the settings refresh keeps that split; world bubbles copy
 // the level's avatar templates beside themselves.
 #include "engine/core/DataDir.h"
 #include "engine/core/Prefs.h"
@@ -76,7 +76,7 @@ struct FaceCase {
 
 class FaceLooks : public FaceTest, public ::testing::WithParamInterface<FaceCase> {};
 
-TEST_P(FaceLooks, PhotoReplacesTheHeadElseTheHeadStaysUnderATag) {
+TEST_P(FaceLooks, PhotoReplacesTheHeadElseTheHeadStaysAndNothingFloatsOverIt) {
     const FaceCase c = GetParam();
     KemoraData::SetAvatarShow(true);
     std::string path = DataDir::File(AvatarSlots::FileName(c.slot));
@@ -97,19 +97,15 @@ TEST_P(FaceLooks, PhotoReplacesTheHeadElseTheHeadStaysUnderATag) {
         const float lift = a.board->transform().position().y - a.board->headBone->transform().position().y;
         EXPECT_GT(lift, 0.15f);
         EXPECT_LT(lift, 0.4f);
-    } else if (c.look == FaceTag::Look::Tag) {
-        EXPECT_EQ(a.photo->sprite.get(), DefaultAvatar(c.slot));
-        EXPECT_GT(a.board->transform().position().y - a.board->headBone->transform().position().y, 0.6f)
-            << "the tag floats above the hair";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaceLooks,
-    ::testing::Values(FaceCase{"man", Avatar::myAvatar, false, FaceTag::Look::Tag, true},
+    ::testing::Values(FaceCase{"man", Avatar::myAvatar, false, FaceTag::Look::Hidden, true},
                       FaceCase{"man", Avatar::myAvatar, true, FaceTag::Look::Photo, false},
-                      FaceCase{"girl", Avatar::G1Avatar, false, FaceTag::Look::Tag, true},
-                      FaceCase{"AlonMan", Avatar::AlonMan, false, FaceTag::Look::Tag, true},
+                      FaceCase{"girl", Avatar::G1Avatar, false, FaceTag::Look::Hidden, true},
+                      FaceCase{"AlonMan", Avatar::AlonMan, false, FaceTag::Look::Hidden, true},
                       FaceCase{"Waitress", Avatar::Waitress, false, FaceTag::Look::Hidden, true},
                       FaceCase{"PaPa", Avatar::PaPa, true, FaceTag::Look::Photo, false}));
 
@@ -166,8 +162,34 @@ TEST_P(BubbleAvatar, WorldBubblesCopyThePhotoOrTheDefault) {
     ASSERT_EQ(bubble->childCount(), 2);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->circle);
-    Sprite* expected = c.photo ? AvatarCache::Get(DataDir::File(AvatarSlots::FileName(c.slot))) : DefaultAvatar(c.slot);
-    EXPECT_EQ(first->sprite.get(), expected);
+    if (!c.photo) {
+        EXPECT_EQ(first->sprite.get(), DefaultAvatar(c.slot));
+        return;
+    }
+    // The photo inside the character's own portrait: the hair at the top is the portrait's, the
+    // middle of the face is the photo's.
+    Sprite* shown = first->sprite.get();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown, DefaultAvatar(c.slot));
+    EXPECT_NE(shown, AvatarCache::Get(DataDir::File(AvatarSlots::FileName(c.slot))));
+    const Texture2D& got = *shown->texture();
+    const Texture2D& painted = *DefaultAvatar(c.slot)->texture();
+    ASSERT_EQ(got.width(), painted.width());
+    auto px = [](const Texture2D& t, int x, int y) {
+        const size_t i = (size_t(y) * size_t(t.width()) + size_t(x)) * 4;
+        return glm::ivec3(t.pixels()[i], t.pixels()[i + 1], t.pixels()[i + 2]);
+    };
+    const int side = got.width();
+    EXPECT_EQ(px(got, side / 2, side / 12), px(painted, side / 2, side / 12)) << "the hair above the face stays";
+    const Bitmap photo = testimg::Face(16, 16);
+    const glm::ivec3 skin(photo.rgba[(8 * 16 + 8) * 4], photo.rgba[(8 * 16 + 8) * 4 + 1], photo.rgba[(8 * 16 + 8) * 4 + 2]);
+    int near = 0;
+    for (int y = side * 2 / 5; y < side * 3 / 5; ++y)
+        for (int x = side * 2 / 5; x < side * 3 / 5; ++x) {
+            const glm::ivec3 d = glm::abs(px(got, x, y) - skin);
+            near += d.x < 30 && d.y < 30 && d.z < 30;
+        }
+    EXPECT_GT(near, side * side / 50) << "the photo's face is in the middle";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BubbleAvatar,

@@ -97,7 +97,7 @@ TEST(MiniGameStage, AtTheProposalTheChosenGirlRunsBesideHim) {
     EXPECT_EQ(s.model(*s.m->dino).currentState(), "run");
 }
 
-TEST(MiniGameStage, WithAvatarDisplayOnAndNoPhotoTheHeadStaysUnderItsTag) {
+TEST(MiniGameStage, WithAvatarDisplayOnAndNoPhotoTheHeadStaysWithNothingOverIt) {
     Stage s(5, true);
     s.tw.Step(0.5);
     GameObject& man = s.m->dino->amin->gameObject();
@@ -108,7 +108,7 @@ TEST(MiniGameStage, WithAvatarDisplayOnAndNoPhotoTheHeadStaysUnderItsTag) {
     for (AvatarBillboard* b : s.tw.world().FindObjectsOfType<AvatarBillboard>(true))
         if (b->Player.get() == &man) tag = b->GetComponent<FaceTag>();
     ASSERT_NE(tag, nullptr);
-    EXPECT_EQ(tag->look(), FaceTag::Look::Tag);
+    EXPECT_EQ(tag->look(), FaceTag::Look::Hidden);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "game/story/AnswerLevel.h"
 #include "game/story/GameManager.h"
 #include "game/story/TimelineEvent.h"
+#include "tests/support/TestImages.h"
 #include "game/story/UImanager.h"
 #include "scenes/Options.h"
 #include "scenes/Scenes.h"
@@ -307,7 +308,12 @@ TEST(ReaderControls, HidingTakesEveryCanvasAwayAndHoldsTheStoryUntilTheNextInput
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hide) + ", then " + c.show);
-        Rig r(1);
+        Rig r(1, false);
+        // A photo on the man's face, so a face billboard is drawn (without one nothing floats
+        // over a head).
+        KemoraData::SetAvatarShow(true);
+        testimg::WriteFile(DataDir::File("myAvatar.png"), testimg::Png(testimg::Face(32, 32)));
+        r.Load();
         const std::vector<double> lines = r.OpeningLines();
         r.StepUntil([&] { return r.now() >= lines[1] + 0.2; });
         TextEffct* fx = r.LineAt(lines[1]);
