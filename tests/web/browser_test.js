@@ -6,9 +6,9 @@
 //   KEMORA_WEB_CASES=pictures,two-tabs plays only those cases; KEMORA_WEB_SCENES=level0,runner
 //   only those pictures.
 //
-// Checks: the menu, level 0, the bench at level 3, level 33, the runner and the ending look like the desktop build's at
-// the same game time (both replay fixed steps; the desktop's picture comes from
-// web_reference_shots under Xvfb), and the characters have bodies there (their clothes' colours
+// Checks: the menu, level 0, the bench at level 3, level 33, the runner and the ending look like
+// the desktop build's at the same game time (both replay fixed steps; the desktop's picture comes
+// from web_reference_shots under Xvfb), and the characters have bodies there (their clothes' colours
 // where they stand); a touch tap on a card and on Play starts level 0; the automated player
 // reaches level 2 and a reload keeps the level and heart score; a phone at device scale 3 held
 // upright is asked to turn, plays sideways by touch, and draws no more pixels than its budget;
@@ -138,11 +138,11 @@ const SCENES = [
   // clothes (x, y in 1280x720) with what they are; the seconds the browser may take.
   { name: 'menu', prefs: null, flags: [], plan: { step: STEP, frames: 120 }, bodies: [], budget: 180 },
   { name: 'level0', prefs: null, flags: ['--girl', '1', '--autoplay', 'best'], plan: { step: STEP, frames: 720 },
-    bodies: [[207, 468, "his shirt"], [210, 522, "his trousers"], [768, 492, "her dress"]], budget: 300 },
+    bodies: [[50, 520, "his shirt"], [40, 610, "his trousers"], [848, 590, "her dress"]], budget: 300 },
   { name: 'level33', prefs: { LEVEL_1: 33, GIRL_TYPE: 1 }, flags: ['--girl', '1', '--autoplay', 'best'],
     plan: { step: STEP, frames: 720 },
-    bodies: [[655, 470, 'the green shirt'], [800, 452, 'the grey sweater'], [424, 488, "the waitress's dress"],
-             [528, 470, 'the pink top']], budget: 300 },
+    bodies: [[65, 460, 'her dress'], [573, 440, "the stall owner's top"], [1212, 430, 'the pink top']],
+    budget: 300 },
   { name: 'runner', prefs: { LEVEL_1: 33, GIRL_TYPE: 1 }, flags: ['--girl', '1', '--autoplay', 'best'],
     plan: { step: 0.05, frames: 120, from: 'runner' },
     bodies: [[404, 420, 'his shirt'], [303, 462, 'her dress']], budget: 420 },

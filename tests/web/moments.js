@@ -28,6 +28,8 @@ const ONLY = (process.env.KEMORA_MOMENTS || '').split(',').filter(Boolean);
 
 // name, the game's flags, the capture plan (seconds a step, steps, counted from).
 const MOMENTS = [
+  // The opening's wide view: she waits alone at the bus stop, her shadow on the wet pavement.
+  { name: 'l00-wide', flags: ['--level', '0', '--at', '1'], plan: { step: 1 / 60, frames: 60 } },
   { name: 'l00-umbrella', flags: ['--level', '0', '--at', '11'], plan: { step: 1 / 60, frames: 60 } },
   { name: 'l03-bench', flags: ['--level', '3', '--at', '38'], plan: { step: 1 / 60, frames: 60 } },
   { name: 'l12-argument', flags: ['--level', '12', '--at', '8'], plan: { step: 1 / 60, frames: 60 } },
@@ -148,6 +150,8 @@ async function frameFigures(page, seconds) {
   fs.mkdirSync(OUT, { recursive: true });
   const server = await serve();
   const base = `http://127.0.0.1:${server.address().port}`;
+  // Paced by the display as a player's browser is (unpaced, a loaded machine's SwiftShader
+  // answered with bursts of undrawn frames and seconds-long stalls: no figure).
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
                 '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -196,6 +200,7 @@ async function frameFigures(page, seconds) {
   server.close();
   const size = (f) => fs.readdirSync(ROOT).filter((n) => n.endsWith(f)).reduce((s, n) => s + fs.statSync(path.join(ROOT, n)).size, 0);
   const download = size('.wasm') + size('.data') + size('.js') + size('.html');
+  console.log(`measure: load ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
   console.log(`measure: web download ${(download / 1e6).toFixed(2)} MB (wasm ${(size('.wasm') / 1e6).toFixed(2)}, ` +
               `data ${(size('.data') / 1e6).toFixed(2)}; goal <= 12 MB)`);
   if (errors.length) console.log('errors in the page:\n  ' + [...new Set(errors)].slice(0, 20).join('\n  '));
