@@ -222,7 +222,7 @@ bool Autoplay::StepSmallChoice(World& world) {
     choicePending_ = true;
     Text* t = b->gameObject().GetComponentInChildren<Text>(true);
     char line[512];
-    std::snprintf(line, sizeof line, "AUTOPLAY level %d girl %d: small choice %d/%d \"%s\" at (%.0f, %.0f)", panel->level(), girl_,
+    std::snprintf(line, sizeof line, "AUTOPLAY small choice at level %d girl %d: option %d/%d \"%s\" at (%.0f, %.0f)", panel->level(), girl_,
                   pick + 1, count, t ? t->PlainText().c_str() : "", p.x, p.y);
     NoteClick(line);
     return true;
