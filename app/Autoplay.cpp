@@ -45,6 +45,7 @@
 namespace kemora {
 
 int RunCheckContent();  // CheckContent.cpp
+int RunCheckStaging();  // CheckContent.cpp
 
 namespace {
 constexpr int kStoryEnd = story::kFinishedLevel;
@@ -403,6 +404,7 @@ int StartStoryRunModes(App& app) {
     if (int status = ApplyReadingFlag(o); status >= 0) return status;
     if (auto dir = o.Text("content-dir")) ContentDir::Override(*dir);
     if (o.Has("check-content")) return RunCheckContent();
+    if (o.Has("check-staging")) return RunCheckStaging();
     if (int status = StartAnywhereMode(app); status >= 0) return status;
     auto name = o.Text("autoplay");
     if (!name) return -1;

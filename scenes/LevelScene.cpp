@@ -190,6 +190,7 @@ void BuildLevelScene(World& world, const Options& options) {
     HandOverSkipButtons(world, *ui, *runner->GetComponent<MiniGameManager>());
     BuildOfflineRunner(world);
     AttachMiniGame(*te, runner);
+    GiveRunnerPlaces(runner, byIndex);
     ConnectSettingsToLevel();
     // Writers (--dev): edits to the content folder play at once, at the same timeline time.
     if (options.Has("dev")) AddLevelReload(world);
