@@ -142,7 +142,7 @@ const SCENES = [
     bodies: [[50, 520, "his shirt"], [40, 610, "his trousers"], [848, 590, "her dress"]], budget: 300 },
   { name: 'level33', prefs: { LEVEL_1: 33, GIRL_TYPE: 1 }, flags: ['--girl', '1', '--autoplay', 'best'],
     plan: { step: STEP, frames: 720 },
-    bodies: [[65, 460, 'her dress'], [573, 440, "the stall owner's top"], [1210, 439, 'the pink top']],
+    bodies: [[53, 451, 'her dress'], [1140, 435, "the friend's grey sweater"]],
     budget: 300 },
   { name: 'runner', prefs: { LEVEL_1: 33, GIRL_TYPE: 1 }, flags: ['--girl', '1', '--autoplay', 'best'],
     plan: { step: 0.05, frames: 120, from: 'runner' },
