@@ -14,6 +14,7 @@
 #endif
 
 #include <glm/gtc/type_ptr.hpp>
+#include <meshoptimizer.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/StableSort.h"
@@ -541,10 +542,25 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     const size_t indexCount = data.indices.empty() ? n : data.indices.size();
     const bool shortIndices = n <= 65536;
     const size_t indexSize = shortIndices ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
-    std::vector<std::uint8_t> indices(indexCount * indexSize);
+    std::vector<std::uint32_t> order(indexCount);
     for (size_t k = 0; k < indexCount; ++k) {
         std::uint32_t i = data.indices.empty() ? std::uint32_t(k) : data.indices[k];
-        if (i >= n) i = 0;  // a bad index would read outside the buffer
+        order[k] = i < n ? i : 0;  // a bad index would read outside the buffer
+    }
+    // Triangles in vertex-cache order: a vertex shared by neighbouring triangles is shaded once
+    // while it is still in the post-transform cache, instead of again for each triangle that
+    // uses it (the procedural builders emit strips of quads ring by ring, the models' exporters
+    // their own order). The triangles themselves, and so what each draws, are unchanged.
+    // A mesh with see-through vertices keeps its own order: blended triangles of one mesh
+    // cover each other in the order they are drawn.
+    if (m.opaque && indexCount % 3 == 0 && indexCount >= 6) {
+        std::vector<std::uint32_t> cached(indexCount);
+        meshopt_optimizeVertexCache(cached.data(), order.data(), indexCount, n);
+        order.swap(cached);
+    }
+    std::vector<std::uint8_t> indices(indexCount * indexSize);
+    for (size_t k = 0; k < indexCount; ++k) {
+        const std::uint32_t i = order[k];
         if (shortIndices) {
             const auto s16 = std::uint16_t(i);
             std::memcpy(indices.data() + k * indexSize, &s16, indexSize);
@@ -562,6 +578,7 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         hi = glm::max(hi, p);
     }
     m.centre = (lo + hi) * 0.5f;
+    m.half = (hi - lo) * 0.5f;
     m.radius = glm::length(hi - lo) * 0.5f;
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -769,6 +786,24 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         const float radius = it->second.radius * scale * (d.boneCount > 0 ? 2.0f : 1.0f) + 1e-3f;
         bool outside = false;
         for (const glm::vec4& p : planes) outside = outside || glm::dot(glm::vec3(p), centre) + p.w < -radius;
+        // A rigid mesh's own box, placed, is a closer bound than its sphere: a long, thin piece
+        // (a wire, a branch, a band of ground) whose sphere reaches into the view while the piece
+        // lies beside it draws no fragment and is not sent. A box wholly behind any one plane
+        // is outside. (A skinned mesh's box moves with its bones: it keeps the sphere.)
+        if (!outside && d.boneCount == 0) {
+            const GLMesh& g = it->second;
+            for (const glm::vec4& p : planes) {
+                // The box's extent along the plane's normal, from its placed axes.
+                const glm::vec3 n(p);
+                const float reach = std::abs(glm::dot(n, glm::vec3(place[0]))) * g.half.x +
+                                    std::abs(glm::dot(n, glm::vec3(place[1]))) * g.half.y +
+                                    std::abs(glm::dot(n, glm::vec3(place[2]))) * g.half.z;
+                if (glm::dot(n, centre) + p.w < -reach - 1e-4f) {
+                    outside = true;
+                    break;
+                }
+            }
+        }
         if (outside) continue;
         const float depth = -(view.camera.view * glm::vec4(centre, 1.0f)).z;
         bool opaque = d.material.baseColor.a >= 1.0f && it->second.opaque;
@@ -818,6 +853,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         Probe(false, nullptr);
         ++stats.drawCalls;
         stats.triangles += mesh.indexCount / 3;
+        (d.boneCount > 0 ? stats.skinnedTriangles : stats.meshTriangles) += mesh.indexCount / 3;
         stats.vertices += mesh.vertexCount;
     };
     glDisable(GL_BLEND);
@@ -875,9 +911,28 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
     glBindVertexArray(uiVao_);
 
     // Build every vertex once, then draw in batches that share a texture and a clip rectangle.
+    // A quad that can colour no pixel is left out: one wholly off the frame or outside its clip
+    // (a panel slid away, a list scrolled past) and one that is wholly transparent.
     uiVertices_.clear();
-    for (const UiDraw& d : list.ui) {
+    uiKept_.clear();
+    const float frameW = float(list.width), frameH = float(list.height);
+    for (std::uint32_t at = 0; at < list.ui.size(); ++at) {
+        const UiDraw& d = list.ui[at];
         const UiQuad& q = d.quad;
+        float x0 = q.rect.x - 1.0f, y0 = q.rect.y - 1.0f;  // with the anti-aliased edge's pad
+        float x1 = q.rect.x + q.rect.w + 1.0f, y1 = q.rect.y + q.rect.h + 1.0f;
+        float cx0 = 0.0f, cy0 = 0.0f, cx1 = frameW, cy1 = frameH;
+        if (d.clip >= 0) {
+            const Rect& c = list.clips[size_t(d.clip)];
+            cx0 = std::max(cx0, c.x);
+            cy0 = std::max(cy0, c.y);
+            cx1 = std::min(cx1, c.x + c.w);
+            cy1 = std::min(cy1, c.y + c.h);
+        }
+        const bool seen = x1 > cx0 && y1 > cy0 && x0 < cx1 && y0 < cy1;
+        const bool clear = q.fill.a <= 0.0f && (q.outlineWidth <= 0.0f || q.outline.a <= 0.0f);
+        if (!seen || clear) continue;
+        uiKept_.push_back(at);
         float hx = q.rect.w * 0.5f, hy = q.rect.h * 0.5f;
         float cx = q.rect.x + hx, cy = q.rect.y + hy;
         const float pad = 1.0f;  // room for the anti-aliased edge
@@ -902,7 +957,8 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
             uiVertices_.push_back(v);
         }
     }
-    size_t quads = list.ui.size();
+    const size_t quads = uiKept_.size();
+    if (quads == 0) return;
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     if (quads > uiVboQuads_) {
         uiVboQuads_ = std::max(quads, uiVboQuads_ * 2);
@@ -925,10 +981,11 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
 
     size_t start = 0;
     while (start < quads) {
-        TextureId tex = list.ui[start].quad.texture;
-        int clip = list.ui[start].clip;
+        const UiDraw& first = list.ui[uiKept_[start]];
+        TextureId tex = first.quad.texture;
+        int clip = first.clip;
         size_t end = start + 1;
-        while (end < quads && list.ui[end].quad.texture == tex && list.ui[end].clip == clip) ++end;
+        while (end < quads && list.ui[uiKept_[end]].quad.texture == tex && list.ui[uiKept_[end]].clip == clip) ++end;
         if (clip >= 0) {
             const Rect& c = list.clips[size_t(clip)];
             glEnable(GL_SCISSOR_TEST);
@@ -940,8 +997,8 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
         glUniform1i(ui_.textured, texture != white_ ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture);
         if (probing_) {
-            const Rect& r = list.ui[start].quad.rect;
-            const Color& f = list.ui[start].quad.fill;
+            const Rect& r = first.quad.rect;
+            const Color& f = first.quad.fill;
             char what[160];
             std::snprintf(what, sizeof what,
                           "ui quads %zu..%zu tex %u clip %d, first %.0f,%.0f %.0fx%.0f fill %.2f %.2f %.2f %.2f",

@@ -65,6 +65,7 @@ private:
         bool opaque = true;        // every vertex colour's alpha is 1
         bool rigid = true;         // every vertex follows one bone alone (weights 1, 0, 0, 0)
         glm::vec3 centre{0.0f};    // of its bounds, in mesh space (for depth order)
+        glm::vec3 half{0.0f};      // half the size of its bounds (a box around the centre)
         float radius = 0.0f;       // of the sphere around the bounds, from the centre
     };
     // One mesh draw of a view in the order it is drawn: opaque ones near to far with blending
@@ -119,6 +120,7 @@ private:
     unsigned uiVao_ = 0, uiVbo_ = 0, uiEbo_ = 0;
     size_t uiVboQuads_ = 0, uiEboQuads_ = 0;
     std::vector<UiVertex> uiVertices_;
+    std::vector<std::uint32_t> uiKept_;  // this frame's UI quads that can colour a pixel
     int frameW_ = 0, frameH_ = 0;
     // Per-draw fragment counts of one frame (KEMORA_DRAW_FRAGMENTS).
     struct Probed {

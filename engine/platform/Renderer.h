@@ -184,6 +184,10 @@ struct RenderStats {
     // triangles, and vertices the vertex stage runs on (a mesh's vertex count, 4 per quad).
     long long triangles = 0;
     long long vertices = 0;
+    // The 3D share of those triangles: skinned meshes (the characters) and the rest of the
+    // meshes (stage and props); sprites and UI quads are in neither.
+    long long skinnedTriangles = 0;
+    long long meshTriangles = 0;
 };
 
 class Renderer {
