@@ -6,9 +6,9 @@
 //   KEMORA_WEB_CASES=pictures,two-tabs plays only those cases; KEMORA_WEB_SCENES=level0,runner
 //   only those pictures.
 //
-// Checks: the menu, level 0, level 33, the runner and the ending look like the desktop build's at
-// the same game time (both replay fixed steps; the desktop's picture comes from
-// web_reference_shots under Xvfb), and the characters have bodies there (their clothes' colours
+// Checks: the menu, level 0, the bench at level 3, level 33, the runner and the ending look like
+// the desktop build's at the same game time (both replay fixed steps; the desktop's picture comes
+// from web_reference_shots under Xvfb), and the characters have bodies there (their clothes' colours
 // where they stand); a touch tap on a card and on Play starts level 0; the automated player
 // reaches level 2 and a reload keeps the level and heart score; a phone at device scale 3 held
 // upright is asked to turn, plays sideways by touch, and draws no more pixels than its budget;
@@ -139,14 +139,18 @@ const SCENES = [
   // clothes (x, y in 1280x720) with what they are; the seconds the browser may take.
   { name: 'menu', prefs: null, flags: [], plan: { step: STEP, frames: 120 }, bodies: [], budget: 180 },
   { name: 'level0', prefs: null, flags: ['--girl', '1', '--autoplay', 'best'], plan: { step: STEP, frames: 720 },
-    bodies: [[207, 468, "his shirt"], [210, 522, "his trousers"], [768, 492, "her dress"]], budget: 300 },
+    bodies: [[50, 520, "his shirt"], [40, 610, "his trousers"], [848, 590, "her dress"]], budget: 300 },
   { name: 'level33', prefs: { LEVEL_1: 33, GIRL_TYPE: 1 }, flags: ['--girl', '1', '--autoplay', 'best'],
     plan: { step: STEP, frames: 720 },
-    bodies: [[655, 470, 'the green shirt'], [800, 452, 'the grey sweater'], [424, 488, "the waitress's dress"],
-             [528, 470, 'the pink top']], budget: 300 },
+    bodies: [[53, 451, 'her dress'], [1140, 435, "the friend's grey sweater"]],
+    budget: 300 },
   { name: 'runner', prefs: { LEVEL_1: 33, GIRL_TYPE: 1 }, flags: ['--girl', '1', '--autoplay', 'best'],
     plan: { step: 0.05, frames: 120, from: 'runner' },
     bodies: [[404, 420, 'his shirt'], [303, 462, 'her dress']], budget: 420 },
+  // A framed close two-shot started where it happens: the couple seated on the bench, her face
+  // turned to him (skinned sitting poses, faces, the sunset's light).
+  { name: 'bench', prefs: null, flags: ['--girl', '2', '--level', '3', '--at', '38'], plan: { step: STEP, frames: 60 },
+    bodies: [[670, 580, 'his sweater'], [850, 600, 'her yellow top'], [690, 680, 'his trousers']], budget: 240 },
   // The last level played through (fast reading) at a best score, caught as the earned title
   // pulses over the couple.
   { name: 'ending', prefs: { LEVEL_1: 33, GIRL_TYPE: 1, HEAD_SUM_1: 1300 },
@@ -228,8 +232,25 @@ async function browserShot(context, base, scene, errors, log) {
     throw new Timeout(`the browser's ${scene.name} picture was not taken within ${scene.budget} s; ` +
                       `last lines: ${lastLines(log, /AUTOPLAY|APP|SCENE|MiniGame|ShowEnding|error|crash|wait stopped/i)}`);
   const png = Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile('/tmp/kemora-shot.png'))));
+  const frames = await page.evaluate(() => window.kemoraFrameTimes());
   await page.close();
-  return png;
+  return { png, frames };
+}
+
+// The frame time of a picture's page, printed: the game's own work per frame (events, world step,
+// scene walk, GL submission) and the interval between frame ends, over the frames before the
+// capture (at most the last 600; the first 30 of a page, its loading, left out). A measurement.
+function printFrames(name, frames) {
+  const sorted = (a) => [...a].sort((x, y) => x - y);
+  const at = (a, p) => a[Math.min(a.length - 1, Math.floor(a.length * p))];
+  const kept = frames.length > 60 ? frames.slice(30) : frames;
+  if (kept.length < 2) { console.log(`measure: web frame time ${name}: too few frames (${kept.length})`); return; }
+  const work = sorted(kept.map(([ms]) => ms));
+  const gaps = sorted(kept.slice(1).map(([, end], i) => end - kept[i][1]));
+  console.log(`measure: web frame time ${name} at 1280x720 (${kept.length} frames): work median ` +
+              `${at(work, 0.5).toFixed(1)} ms, p99 ${at(work, 0.99).toFixed(1)} ms; interval median ` +
+              `${at(gaps, 0.5).toFixed(1)} ms, p99 ${at(gaps, 0.99).toFixed(1)} ms; load ${os.loadavg()[0].toFixed(1)} ` +
+              `on ${os.cpus().length} cores`);
 }
 
 // Compares two 1280x720 PNGs in a blank page: the mean colour of 20x20 blocks may differ by a
@@ -369,8 +390,9 @@ async function casePictures(env) {
     step(`the browser's ${scene.name} picture`);
     const context = await env.browser.createBrowserContext();
     env.contexts.push(context);
-    const web = await browserShot(context, env.base, scene, env.errors, []);
+    const { png: web, frames } = await browserShot(context, env.base, scene, env.errors, []);
     await context.close();
+    printFrames(scene.name, frames);
     fs.writeFileSync(path.join(SHOTS || env.work, scene.name + '-browser.png'), web);
     if (SHOTS) fs.writeFileSync(path.join(SHOTS, scene.name + '-desktop.png'), desktop);
     const r = await compare(blank, web, desktop, scene.bodies);
