@@ -77,7 +77,7 @@ void HidePlaceholder(const Ref<GameObject>& bg) {
 bool WriteSlotFile(const std::string& path, const std::vector<std::uint8_t>& png) {
     std::string why;
     if (!WriteFileAtomically(path, std::string(png.begin(), png.end()), why)) {
-        Log::Error("Cannot save the photo to " + path + ": " + why + "; the old photo is kept");
+        Log::Error("Cannot save the photo to " + Log::Escaped(path) + ": " + why + "; the old photo is kept");
         return false;
     }
     return true;
@@ -173,7 +173,7 @@ void AvatarPicker::FinishImport() {
         return;
     }
     if (!job->bitmap) {
-        Log::Error("Cannot use " + job->path + " as a photo; the slot keeps its photo");
+        Log::Error("Cannot use " + Log::Escaped(job->path) + " as a photo; the slot keeps its photo");
         TellRefused(job->control);
         return;
     }
@@ -267,7 +267,7 @@ void AvatarPicker::ChangeAvatar_Mobile() {
 }
 
 void AvatarPicker::OnGalleryPicked(const std::string& path) {
-    Log::Info("Gallery path = " + path);
+    Log::Info("Gallery path = " + Log::Escaped(path));
     if (path.empty()) {
         Log::Error("User canceled or permission denied");
         return;
@@ -316,7 +316,7 @@ void AvatarPicker::DeleteAvatar() {
     ClearAvatar();
     std::error_code ec;
     if (Exists(savePath) && !fs::remove(savePath, ec) && ec)
-        Log::Error("Cannot delete " + savePath + ": " + ec.message());
+        Log::Error("Cannot delete " + Log::Escaped(savePath) + ": " + ec.message());
     AvatarCache::Remove(savePath);
     if (avatarImage) avatarImage->SetEnabled(false);
 }

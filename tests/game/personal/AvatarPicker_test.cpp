@@ -61,6 +61,17 @@ TEST_F(PersonalTest, PhonePickCancelledOrUnreadableLeavesTheSlotAlone) {
     EXPECT_FALSE(fs::exists(DataDir::File("myAvatar.png")));
 }
 
+// A picked path is outside text: a line break or a byte that is not UTF-8 in it is logged
+// escaped, so it cannot start a forged line of its own.
+TEST_F(PersonalTest, APickedPathIsLoggedEscaped) {
+    SetPhoneBuild(true);
+    AvatarPicker* picker = MakePicker(Avatar::myAvatar);
+    const std::string junk = Write("a\n[error] forged\xff.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x01});
+    Pick(picker, junk);
+    EXPECT_TRUE(tw.Logged("Gallery path = " + Log::Escaped(junk)));
+    EXPECT_FALSE(tw.LoggedContaining("\n[error] forged"));
+}
+
 TEST_F(PersonalTest, DesktopJpegIsStoredAsTheShownPngAndShownEverywhere) {
     SetPhoneBuild(false);
     const std::vector<std::uint8_t> jpeg = testimg::Jpeg(testimg::Face(320, 240));
