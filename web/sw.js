@@ -3,7 +3,7 @@
 // never change under their names, so they are served from the cache; the page and the site's
 // services settings are asked for first and the cached copy serves only when the network fails.
 // The fallback fonts (fonts/, fetched by the page after the start) are cached as well, after
-// the game's own files and without holding up the install: the page plays on without them.
+// the game's own files; one that fails does not fail the install: the page plays on without it.
 // Checks of the page's own server (?kemora-probe=...) always go to the network.
 'use strict';
 const VERSION = '@KEMORA_VERSION@';
@@ -13,10 +13,10 @@ const FILES = ['./', 'index.html', 'services.json', `kemora-web.${VERSION}.js`, 
 const FONTS = ['fonts/NotoSansSymbols2-Regular.ttf', 'fonts/Symbola.ttf', 'fonts/DroidSansFallbackFull.ttf'];
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES).then(() => {
-    // The fonts the page may already have fetched come from the browser's HTTP cache.
-    for (const f of FONTS) c.match(f).then((hit) => hit || c.add(f)).catch(() => {});
-  })).then(() => self.skipWaiting()));
+  // A font that cannot be had does not stop the install: the page plays on without it.
+  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES).then(() =>
+    Promise.all(FONTS.map((f) => c.match(f).then((hit) => hit || c.add(f)).catch(() => {})))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

@@ -3,7 +3,8 @@
 // girl's name with an emoji and another in Chinese, opens the menu in Debian's chromium and checks
 // that the fonts arrive after the start, the names are drawn with them (not as boxes: the same
 // names look different when the fonts cannot be had) and that a font the server refuses is said
-// in one clear line while the game plays on.
+// in one clear line while the game plays on; the service worker keeps them for a start without
+// the server.
 //
 //   node tests/web/fonts_test.js [build-web] [--shots DIR]
 'use strict';
@@ -191,6 +192,32 @@ async function differ(page, a, b, box) {
     check(names > 0.002, `fonts: the names are drawn with the fallback fonts, not boxes (${(names * 100).toFixed(2)} % of the cards' blocks differ)`);
     check(title < 0.002, `fonts: the rest of the menu is the same without them (${(title * 100).toFixed(2)} % of the title's blocks differ)`);
     await blank.close();
+
+    // Offline: the service worker kept the fonts, so a start without a server has them too.
+    const own = await serve(false);
+    const base = `http://127.0.0.1:${own.address().port}`;
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const log = [];
+    page.on('console', (m) => log.push(m.text()));
+    await page.setViewport({ width: 1280, height: 720 });
+    await page.goto(base + '/', { timeout: 90000 });
+    const kept = await waitIn(page, async () => {
+      const keys = await caches.keys();
+      if (!keys.length) return false;
+      const names = (await (await caches.open(keys[0])).keys()).map((r) => r.url);
+      return names.filter((u) => u.includes('/fonts/')).length === 3;
+    }, 90000);
+    check(kept, 'fonts offline: the service worker keeps the three fonts');
+    own.close();
+    own.closeAllConnections();
+    log.length = 0;
+    await page.reload({ timeout: 90000 });
+    const started = await waitIn(page, 'window.kemoraFirstFrameMs !== undefined', 120000) &&
+                    await waitIn(page, 'window.kemoraFontsSettled === true', 60000);
+    const arrivedOffline = log.filter((l) => /TEXT: fallback font \S+ arrived/.test(l)).length;
+    check(started && arrivedOffline === 3, `fonts offline: a start without the server has them (${arrivedOffline} arrived)`);
+    await context.close();
     console.log(`shots: ${path.join(SHOTS, 'fonts-names-arrived.png')} ${path.join(SHOTS, 'fonts-names-refused.png')}`);
   } catch (e) {
     check(false, `fonts: ${(e && e.stack) || e}`);
