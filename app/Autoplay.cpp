@@ -45,6 +45,7 @@
 namespace kemora {
 
 int RunCheckContent();  // CheckContent.cpp
+int RunCheckStaging();  // CheckContent.cpp
 
 namespace {
 constexpr int kStoryEnd = story::kFinishedLevel;
@@ -222,7 +223,7 @@ bool Autoplay::StepSmallChoice(World& world) {
     choicePending_ = true;
     Text* t = b->gameObject().GetComponentInChildren<Text>(true);
     char line[512];
-    std::snprintf(line, sizeof line, "AUTOPLAY level %d girl %d: small choice %d/%d \"%s\" at (%.0f, %.0f)", panel->level(), girl_,
+    std::snprintf(line, sizeof line, "AUTOPLAY small choice at level %d girl %d: option %d/%d \"%s\" at (%.0f, %.0f)", panel->level(), girl_,
                   pick + 1, count, t ? t->PlainText().c_str() : "", p.x, p.y);
     NoteClick(line);
     return true;
@@ -403,6 +404,7 @@ int StartStoryRunModes(App& app) {
     if (int status = ApplyReadingFlag(o); status >= 0) return status;
     if (auto dir = o.Text("content-dir")) ContentDir::Override(*dir);
     if (o.Has("check-content")) return RunCheckContent();
+    if (o.Has("check-staging")) return RunCheckStaging();
     if (int status = StartAnywhereMode(app); status >= 0) return status;
     auto name = o.Text("autoplay");
     if (!name) return -1;

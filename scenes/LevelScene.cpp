@@ -107,13 +107,7 @@ void BuildLevelScene(World& world, const Options& options) {
         GameObject* dirObj = world.CreateObject(name, &levelObj->transform());
         auto* director = dirObj->AddComponent<PlayableDirector>();
         director->bindingRoot = levelObj;
-        director->markerReceiver = [i](const TimelineMarker& m) {
-            // The smaller choice is the level's own, not a story operation a writer may call.
-            if (m.operation == kSmallChoiceMarker) {
-                if (SmallChoicePanel* p = SmallChoicePanel::instance.get()) p->Open(i);
-                else Log::Warning("CHOICES: level " + std::to_string(i) + " has a smaller choice but no card to show it");
-                return;
-            }
+        director->markerReceiver = [](const TimelineMarker& m) {
             if (TimelineEvent::instance) TimelineEvent::instance->CallOperation(m);
         };
         director->audioOutput = [](const std::string& sound) { Services::PlaySFXUI(sound); };
@@ -182,6 +176,10 @@ void BuildLevelScene(World& world, const Options& options) {
     SmallChoicePanel::stageAt = [stages](int level) -> LevelStage* {
         return level >= 0 && static_cast<size_t>(level) < stages.size() ? stages[static_cast<size_t>(level)].get() : nullptr;
     };
+    TimelineEvent::onSmallChoice = [](int level) {
+        if (SmallChoicePanel* p = SmallChoicePanel::instance.get()) p->Open(level);
+        else Log::Warning("CHOICES: level " + std::to_string(level) + " has a smaller choice but no card to show it");
+    };
     UImanager::choiceUp = [] { return SmallChoicePanel::instance && SmallChoicePanel::instance->isOpen(); };
     // Face billboards for the story characters as their stages appear; the settings panel's
     // avatar page and reload on continue.
@@ -192,6 +190,7 @@ void BuildLevelScene(World& world, const Options& options) {
     HandOverSkipButtons(world, *ui, *runner->GetComponent<MiniGameManager>());
     BuildOfflineRunner(world);
     AttachMiniGame(*te, runner);
+    GiveRunnerPlaces(runner, byIndex);
     ConnectSettingsToLevel();
     // Writers (--dev): edits to the content folder play at once, at the same timeline time.
     if (options.Has("dev")) AddLevelReload(world);

@@ -108,6 +108,8 @@ const std::vector<FlagSpec>& Flags() {
         {"hearts", FlagType::Integer, "H", "with --level: the heart score stored at the level's start", {}, "--hearts takes a heart score"},
         // The story's run modes: the content checker and the automated player.
         {"check-content", FlagType::Switch, "", "check the level content and exit (status 1 on any problem)"},
+        {"check-staging", FlagType::Switch, "",
+         "play every level for each girl and branch at 10 Hz and report overlaps, sitting on air, dropped props, speakers off screen, sliding feet; exit (status 1 on any)"},
         {"content-dir", FlagType::Text, "DIR", "read all content (levels, places, characters, sounds, text tables) from DIR"},
         {"autoplay", FlagType::Choice, "STRATEGY", "play the story automatically: best, right (the first right answer shown), wrong, random or flavour (the answer worded in her flavour)",
          {"best", "right", "wrong", "random", "flavour"}, "--autoplay takes best, right, wrong, random or flavour"},

@@ -16,7 +16,7 @@ STATES = {'idie', 'Sad Idle', 'TucGian', 'talk', 'walk', 'sit', 'wave', 'laugh',
           'sit laugh', 'sit sad', 'stand up', 'hug', 'hold hands', 'kneel', 'kneel up', 'give', 'receive',
           'umbrella', 'umbrella walk', 'phone'}
 KINDS = {'bench', 'umbrella', 'bus_stop', 'table', 'chair', 'cup', 'tree', 'lamp', 'motorbike', 'hat',
-         'stall', 'flower', 'cake', 'bed', 'chessboard', 'ring', 'phone', 'book', 'tent', 'campfire', 'ball',
+         'stall', 'flower', 'cake', 'bed', 'chessboard', 'ring', 'phone', 'book', 'tent', 'campfire', 'ball', 'stove', 'divider', 'log', 'flower_bed', 'flower_pot',
          'ferris_wheel', 'cinema_screen', 'bus', 'lake', 'door', 'sofa', 'gift', 'star', 'moon',
          'chapter_card', 'EndingReveal', 'EndPanel', 'rain', 'umbrella_open', 'wedding_look'}
 SOUNDS = {'SHOW_MENU', 'SHOW_HEAD', 'GET_HEAD', 'SHOW_SCORE_HEAD', 'SHOW_SCORE_ZE', 'SHOW_SCORE_VOTAY',
@@ -83,6 +83,13 @@ def check_beats(where, beats, props, vi, en, rep, terms_used):
             rep.err(w, 'unknown sound %r' % b['sound'])
         if 'call' in b and b['call'] not in CALLS:
             rep.err(w, 'unknown call %r' % b['call'])
+        if 'hold' in b:
+            if b['hold'] not in props:
+                rep.err(w, 'hold of prop %r that the level does not declare' % b['hold'])
+            if b.get('by') not in ACTORS:
+                rep.err(w, 'unknown holder %r' % b.get('by'))
+        if 'seat' in b and b['seat'] not in props:
+            rep.err(w, 'seat %r that the level does not declare' % b['seat'])
         if 'show' in b and b['show'] not in props:
             rep.err(w, 'show of prop %r that the level does not declare' % b['show'])
 

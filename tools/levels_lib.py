@@ -102,8 +102,14 @@ def branch(q, i, girl):
 
 def pick(q, girl, strategy):
     """The automated player's choice: best (a best answer, else the first right one), right
-    (the first right answer in the order shown), wrong (the first wrong answer)."""
+    (the first right answer in the order shown), wrong (the first wrong answer), flavour (the
+    answer worded in her own surface flavour, else the first right one)."""
     n = len(q["answers"])
+    if strategy == "flavour":
+        for i in range(n):
+            if q["answers"][i].get("tone") == girl:
+                return i
+        strategy = "right"
     if strategy == "best":
         for i in range(n):
             if is_best(q, i, girl):

@@ -11,7 +11,8 @@
   const DATA = '/data';
   // Query names the page passes on, as --name value (a name alone is a flag: ?until-ending).
   const FLAGS = ['girl', 'autoplay', 'until-level', 'seed', 'platform', 'autoplay-runner',
-                 'autoplay-ads', 'autoplay-ending', 'reading', 'until-ending', 'showcase'];
+                 'autoplay-ads', 'autoplay-ending', 'reading', 'until-ending', 'showcase',
+                 'level', 'at', 'hearts', 'dev'];  // 'content' is the page's own (live reload)
   const touchFirst = () => window.matchMedia('(pointer: coarse)').matches ||
                            navigator.maxTouchPoints > 0;
   // Set by tools/web.sh: the build's version, part of every file name it ships, so a cached
@@ -47,7 +48,7 @@
       if (!q.has(name)) continue;
       const value = q.get(name);
       args.push('--' + name);
-      if (value !== '' && name !== 'until-ending' && name !== 'showcase') args.push(value);
+      if (value !== '' && name !== 'until-ending' && name !== 'showcase' && name !== 'dev') args.push(value);
     }
     if (!q.has('platform') && touchFirst())
       args.push('--platform', /iPhone|iPad|iPod/.test(navigator.userAgent) ? 'ios' : 'android');
@@ -308,10 +309,48 @@
   keyboard.addEventListener('keypress', (e) => e.stopPropagation());
 
   // --- the photo picker ---------------------------------------------------------------------
+  // The game decodes JPEG and PNG itself. WebP, AVIF and HEIC/HEIF photos are decoded by the
+  // browser's own image decoder (createImageBitmap, which also turns them upright), brought to
+  // at most PICK_MAX_SIDE on the longer side, and handed on as a PNG: the game then takes them on
+  // the same capped path as any PNG. A format the browser cannot decode (HEIC in most browsers)
+  // is handed on as it is, and the game tells the player, in their language, that it cannot open it.
+  const PICK_MAX_SIDE = 2048;
+  function containerKind(b) {
+    const tag = (at) => String.fromCharCode(b[at], b[at + 1], b[at + 2], b[at + 3]);
+    if (b.length >= 12 && tag(0) === 'RIFF' && tag(8) === 'WEBP') return 'WebP';
+    if (b.length < 16 || tag(4) !== 'ftyp') return '';
+    const size = Math.min(b.length, ((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]) >>> 0);
+    const brands = [tag(8)];
+    for (let at = 16; at + 4 <= size; at += 4) brands.push(tag(at));
+    if (brands.some((x) => x === 'avif' || x === 'avis')) return 'AVIF';
+    if (brands.some((x) => ['heic', 'heix', 'hevc', 'hevx', 'heim', 'heis', 'mif1', 'msf1'].includes(x))) return 'HEIF';
+    return '';
+  }
+  async function browserDecodeToPng(blob) {
+    const whole = await createImageBitmap(blob, { imageOrientation: 'from-image' });
+    const w = whole.width, h = whole.height;
+    const scale = Math.min(1, PICK_MAX_SIDE / Math.max(w, h));
+    const tw = Math.max(1, Math.round(w * scale)), th = Math.max(1, Math.round(h * scale));
+    let bitmap = whole;
+    if (scale < 1) {
+      bitmap = await createImageBitmap(whole, { resizeWidth: tw, resizeHeight: th, resizeQuality: 'high' });
+      whole.close();
+    }
+    const canvas = document.createElement('canvas');
+    canvas.width = tw;
+    canvas.height = th;
+    canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const png = await new Promise((resolve, reject) =>
+      canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('no PNG from the canvas'))), 'image/png'));
+    return { bytes: new Uint8Array(await png.arrayBuffer()), w, h, tw, th };
+  }
   let picks = 0;
   function pickFile(accept) {
     const input = document.createElement('input');
     input.type = 'file';
+    for (const ext of ['.webp', '.avif', '.heic', '.heif'])
+      if (accept.split(',').indexOf(ext) < 0) accept += ',' + ext;
     input.accept = accept;
     let answered = false;
     const answer = (path) => {
@@ -322,11 +361,23 @@
     input.addEventListener('change', () => {
       const file = input.files && input.files[0];
       if (!file) { answer(''); return; }
-      file.arrayBuffer().then((buffer) => {
+      file.arrayBuffer().then(async (buffer) => {
         const dot = file.name.lastIndexOf('.');
-        const ext = dot >= 0 ? file.name.slice(dot).toLowerCase().replace(/[^.a-z0-9]/g, '') : '';
+        let ext = dot >= 0 ? file.name.slice(dot).toLowerCase().replace(/[^.a-z0-9]/g, '') : '';
+        let bytes = new Uint8Array(buffer);
+        const kind = containerKind(bytes);
+        if (kind) {
+          try {
+            const made = await browserDecodeToPng(file);
+            console.log(`PAGE: the browser decoded the ${kind} photo (${made.w}x${made.h}, handed on as ${made.tw}x${made.th} PNG)`);
+            bytes = made.bytes;
+            ext = '.png';
+          } catch (e) {
+            console.log(`PAGE: this browser cannot decode the ${kind} photo (${(e && e.name) || e}); the game is given the file as it is`);
+          }
+        }
         const path = '/tmp/picked-' + (++picks) + ext;
-        Module.FS.writeFile(path, new Uint8Array(buffer));
+        Module.FS.writeFile(path, bytes);
         answer(path);
       }, () => answer(''));
     });
@@ -363,6 +414,55 @@
         else console.error('TEXT: cannot fetch the fallback font ' + name + ' (' + why + ')');
       });
     Promise.all(FALLBACK_FONTS.map(one)).then(() => { window.kemoraFontsSettled = true; });
+  }
+
+  // --- live reload for writers (?dev&content=http://127.0.0.1:8765) -----------------------------
+  // tools/devserver --content DIR serves a content folder; F5 (kept from the browser, which would
+  // reload the page) copies its files into the game's /content and asks the level to reload,
+  // as F5 does on a desktop: good content is rebuilt in place at the same timeline time, content
+  // the checker refuses keeps the last good one playing with the problem on screen. Sounds stay
+  // as shipped (the page has them compressed); a file removed from the folder stays in the copy.
+  const contentServer = query.has('dev') && query.get('content') ? query.get('content').replace(/\/+$/, '') : '';
+  let reloading = false;
+  async function reloadContent() {
+    if (reloading) return;
+    reloading = true;
+    try {
+      const listed = await fetch(contentServer + '/content/files', { cache: 'no-store' });
+      if (!listed.ok) throw new Error('HTTP ' + listed.status);
+      const files = (await listed.json()).map((f) => f.path)
+        .filter((p) => typeof p === 'string' && /^[A-Za-z0-9_][A-Za-z0-9_.\/-]*$/.test(p) &&
+                       !p.split('/').includes('..') && !p.startsWith('sounds/'));
+      let copied = 0;
+      for (const rel of files) {
+        const got = await fetch(contentServer + '/content/file?path=' + encodeURIComponent(rel), { cache: 'no-store' });
+        if (!got.ok) throw new Error(rel + ': HTTP ' + got.status);
+        const bytes = new Uint8Array(await got.arrayBuffer());
+        const parts = rel.split('/');
+        let dir = '/content';
+        for (const part of parts.slice(0, -1)) {
+          dir += '/' + part;
+          if (!Module.FS.analyzePath(dir).exists) Module.FS.mkdir(dir);
+        }
+        Module.FS.writeFile('/content/' + rel, bytes);
+        copied++;
+      }
+      console.log(`PAGE: live reload: ${copied} content files copied from ${contentServer}`);
+      Module.ccall('kemora_web_reload_content', 'number', [], []);
+    } catch (e) {
+      console.warn(`PAGE: live reload: the content server ${contentServer} did not give the content ` +
+                   `(${(e && e.message) || e}); nothing was changed`);
+    } finally {
+      reloading = false;
+    }
+  }
+  if (contentServer) {
+    window.addEventListener('keydown', (e) => {
+      if (e.key !== 'F5') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();  // the game hears of it once the copy is in
+      if (!e.repeat && Module.FS) reloadContent();
+    }, true);
   }
 
   // --- the offline cache, and the game itself -------------------------------------------------

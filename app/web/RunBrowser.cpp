@@ -31,6 +31,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Selectable.h"
 #include "game/personal/Setting.h"
+#include "scenes/level/LevelStageReload.h"
 
 namespace kemora {
 void BrowserVisibility(bool hidden);
@@ -68,6 +69,14 @@ void kemora_web_audio_deps();  // web/kemora-lib.js
 EMSCRIPTEN_KEEPALIVE void kemora_web_set_hidden(int hidden) { kemora::BrowserVisibility(hidden != 0); }
 EMSCRIPTEN_KEEPALIVE void kemora_web_text(const char* text) {
     if (text) QueueTypedText(text);
+}
+// The page copied the dev server's content folder into /content (F5 with ?dev&content=URL): the
+// level reloads it at its next frame. 0 when no level with live reload plays.
+EMSCRIPTEN_KEEPALIVE int kemora_web_reload_content() {
+    const bool asked = kemora::LevelReload::Request();
+    kemora::Log::Info(asked ? "LIVE RELOAD: the page copied the content in; the level reloads it"
+                            : "LIVE RELOAD: no level with live reload (--dev) is playing; the copy waits for one");
+    return asked ? 1 : 0;
 }
 }
 

@@ -1,4 +1,4 @@
-// WAV and OGG Vorbis decoding to float at the mixer rate.
+// WAV and OGG Vorbis decoding to 16-bit samples at the mixer rate; long OGG Vorbis streamed.
 #include "engine/audio/AudioClip.h"
 
 #include <SDL.h>
@@ -36,7 +36,7 @@ bool CheckPlayedSize(std::uint64_t frames, int channels, long rate, int toRate, 
     const double seconds = double(frames) / double(rate);
     why = "would take " + MiB(bytes) + " as played (" + std::to_string(channels >= 2 ? 2 : 1) + " channels x " +
           std::to_string(toRate) + " Hz x " + std::to_string(int(std::ceil(seconds))) + " s), more than the " +
-          MiB(AudioClip::kMaxClipBytes) + " a sound may take; long music is not streamed: shorten it";
+          MiB(AudioClip::kMaxClipBytes) + " a sound may take; only OGG Vorbis is streamed: make long music an .ogg";
     return false;
 }
 
@@ -230,7 +230,41 @@ int OggSeek(void* src, ogg_int64_t offset, int whence) {
 }
 long OggTell(void* src) { return long(static_cast<MemoryOgg*>(src)->at); }
 
+bool CheckLength(std::uint64_t frames, long rate, std::string& why) {
+    if (double(frames) / double(rate) > kMaxSeconds) {
+        why = "is longer than 10 minutes";
+        return false;
+    }
+    return true;
+}
+
+// Whether a stream's first frames decode: what a streamed clip is checked by, since it is never
+// decoded whole before it plays.
+bool FirstChunkDecodes(VorbisStream& stream, std::string& why) {
+    std::vector<float> chunk(std::size_t(1024) * std::size_t(stream.channels()));
+    if (stream.Read(chunk.data(), 1024) <= 0) {
+        why = "cannot be decoded as OGG Vorbis";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::unique_ptr<VorbisStream> AudioClip::OpenStream(std::string& why) const {
+    if (!streamed()) {
+        why = "is not streamed";
+        return nullptr;
+    }
+    auto stream = streamBytes_ ? VorbisStream::OpenBytes(streamBytes_, why)
+                               : VorbisStream::OpenFile(streamRoot_, streamPath_, why);
+    if (stream && (stream->fileChannels() != fileChannels_ || stream->rate() != sampleRate_ ||
+                   stream->frames() != streamFrames_)) {
+        why = "changed since it was loaded";
+        return nullptr;
+    }
+    return stream;
+}
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<float> interleaved,
                                                   int channels, int sampleRate) {
@@ -253,6 +287,12 @@ void AudioClip::Fill(AudioClip&& decoded) {
     samples_ = std::move(decoded.samples_);
     pcm_ = std::move(decoded.pcm_);
     channels_ = decoded.channels_;
+    sampleRate_ = decoded.sampleRate_;
+    streamFrames_ = decoded.streamFrames_;
+    fileChannels_ = decoded.fileChannels_;
+    streamRoot_ = std::move(decoded.streamRoot_);
+    streamPath_ = std::move(decoded.streamPath_);
+    streamBytes_ = std::move(decoded.streamBytes_);
     ready_.store(true, std::memory_order_release);
 }
 
@@ -291,12 +331,19 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, const std:
             why = "holds no samples";
             return nullptr;
         }
-        if (double(total) / double(info->rate) > kMaxSeconds) {
-            why = "is longer than 10 minutes";
-            return nullptr;
-        }
+        if (!CheckLength(std::uint64_t(total), info->rate, why)) return nullptr;
         const int srcChannels = info->channels, srcRate = int(info->rate);
-        if (!CheckPlayedSize(std::uint64_t(total), srcChannels, srcRate, sampleRate, why)) return nullptr;
+        if (PlayedBytes(std::uint64_t(total), srcChannels, srcRate, sampleRate) > kStreamAboveBytes) {
+            // Long music: played from a copy of the file's bytes, never decoded whole.
+            auto held = std::make_shared<const std::string>(bytes);
+            auto stream = VorbisStream::OpenBytes(held, why);
+            if (!stream || !FirstChunkDecodes(*stream, why)) return nullptr;
+            auto clip = std::shared_ptr<AudioClip>(new AudioClip(name, {}, stream->channels(), stream->rate()));
+            clip->streamFrames_ = stream->frames();
+            clip->fileChannels_ = stream->fileChannels();
+            clip->streamBytes_ = std::move(held);
+            return clip;
+        }
         const std::size_t expected = PlayedBytes(std::uint64_t(total), srcChannels, srcRate, sampleRate) / 2;
         ChunkConverter convert(AUDIO_F32SYS, srcChannels, srcRate, sampleRate, expected, pcm);
         if (!convert.ok()) {
@@ -393,7 +440,33 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, int sampleRa
         return nullptr;
     }
     // A sound sits in a folder of the content folder ("sounds/"): no link may lead out of it.
-    if (!ReadFileInside(FolderAbove(std::filesystem::path(path).parent_path().string()), path, bytes, why)) {
+    const std::string root = FolderAbove(std::filesystem::path(path).parent_path().string());
+    if (std::filesystem::path(path).extension() == ".ogg") {
+        // Long music is read from its file as it plays: only its header is read now.
+        if (auto stream = VorbisStream::OpenFile(root, path, why)) {
+            if (!CheckRateAndChannels(stream->fileChannels(), stream->rate(), why) ||
+                !CheckLength(stream->frames(), stream->rate(), why)) {
+                Log::Warning("AUDIO: " + path + " " + why);
+                return nullptr;
+            }
+            if (PlayedBytes(stream->frames(), stream->fileChannels(), stream->rate(), sampleRate) > kStreamAboveBytes) {
+                if (!FirstChunkDecodes(*stream, why)) {
+                    Log::Warning("AUDIO: " + path + " " + why);
+                    return nullptr;
+                }
+                auto clip = std::shared_ptr<AudioClip>(new AudioClip(name, {}, stream->channels(), stream->rate()));
+                clip->streamFrames_ = stream->frames();
+                clip->fileChannels_ = stream->fileChannels();
+                clip->streamRoot_ = root;
+                clip->streamPath_ = path;
+                Log::Info("AUDIO: " + name + " is streamed from its file (" +
+                          std::to_string(int(std::ceil(double(stream->frames()) / stream->rate()))) + " s)");
+                return clip;
+            }
+        }
+        why.clear();
+    }
+    if (!ReadFileInside(root, path, bytes, why)) {
         Log::Warning("AUDIO: " + path + " " + why);
         return nullptr;
     }

@@ -21,6 +21,17 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const PlayOptions& op
         Log::Warning("AUDIO: pitch must be above 0 to play " + clip->name());
         return 0;
     }
+    std::unique_ptr<Stream> stream;
+    if (clip->ready() && clip->streamed()) {
+        std::string why;
+        stream = std::make_unique<Stream>();
+        stream->reader = clip->OpenStream(why);
+        if (!stream->reader) {
+            Log::Warning("AUDIO: " + clip->name() + " cannot be streamed: " + why);
+            return 0;
+        }
+        stream->window.resize(AudioClip::kStreamWindowFrames * std::size_t(clip->channels()));
+    }
     PlayListener listener;
     VoiceId id;
     {
@@ -28,7 +39,7 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const PlayOptions& op
         CollectLocked();
         if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());  // oldest makes way
         id = nextId_++;
-        voices_.push_back({id, clip, 0.0, options, false});
+        voices_.push_back({id, clip, 0.0, options, false, std::move(stream)});
         listener = listener_;
     }
     if (listener) listener(*clip, options);
@@ -122,6 +133,10 @@ void Mixer::Mix(float* out, int frames) {
         const int bus = v.options.bus >= 0 && v.options.bus < kBusCount ? v.options.bus : kBusEffects;
         const float gain = v.options.volume * master_ * bus_[bus];
         const float gl = gain * std::cos(angle) * 1.41421356f, gr = gain * std::sin(angle) * 1.41421356f;
+        if (v.stream) {
+            MixStreamed(v, out, frames, step, gl, gr);
+            continue;
+        }
         for (int i = 0; i < frames; ++i) {
             if (v.position >= length) {
                 if (!v.options.loop) {
@@ -146,6 +161,57 @@ void Mixer::Mix(float* out, int frames) {
         float s = out[i];
         float a = std::abs(s);
         if (a > 0.8f) out[i] = std::copysign(0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f), s);
+    }
+}
+
+bool Mixer::FillWindow(Voice& v, std::uint64_t frame) {
+    Stream& s = *v.stream;
+    const auto ch = std::size_t(v.clip->channels());
+    const std::uint64_t capacity = AudioClip::kStreamWindowFrames;
+    bool rewound = false;  // one rewind in a row: a file that gives nothing after it ends the voice
+    while (frame + 1 >= s.start + s.count && !s.ended) {
+        // Keep from `frame` on (interpolation reads it and the next), drop what was played.
+        const std::uint64_t end = s.start + s.count;
+        const std::uint64_t keepFrom = std::min(std::max(frame, s.start), end);
+        const std::uint64_t kept = end - keepFrom;
+        if (kept > 0 && keepFrom > s.start)
+            std::memmove(s.window.data(), s.window.data() + std::size_t(keepFrom - s.start) * ch,
+                         std::size_t(kept) * ch * sizeof(float));
+        s.start = keepFrom;
+        s.count = kept;
+        while (s.count < capacity && !s.ended) {
+            const long n = s.reader->Read(s.window.data() + std::size_t(s.count) * ch, long(capacity - s.count));
+            if (n > 0) {
+                s.count += std::uint64_t(n);
+                rewound = false;
+            } else if (n == 0 && v.options.loop && !rewound && s.reader->Rewind()) {
+                rewound = true;
+            } else {
+                s.ended = true;
+            }
+        }
+    }
+    return frame >= s.start && frame < s.start + s.count;
+}
+
+void Mixer::MixStreamed(Voice& v, float* out, int frames, double step, float gl, float gr) {
+    Stream& s = *v.stream;
+    const int ch = v.clip->channels();
+    for (int i = 0; i < frames; ++i) {
+        const auto i0 = std::uint64_t(v.position);
+        if (!FillWindow(v, i0)) {
+            v.done = true;
+            return;
+        }
+        const std::uint64_t i1 = i0 + 1 < s.start + s.count ? i0 + 1 : i0;
+        const float t = float(v.position - double(i0));
+        const float* a = s.window.data() + std::size_t(i0 - s.start) * std::size_t(ch);
+        const float* b = s.window.data() + std::size_t(i1 - s.start) * std::size_t(ch);
+        const float l = a[0] * (1 - t) + b[0] * t;
+        const float r = ch == 2 ? a[1] * (1 - t) + b[1] * t : l;
+        out[i * 2] += l * gl;
+        out[i * 2 + 1] += r * gr;
+        v.position += step;
     }
 }
 

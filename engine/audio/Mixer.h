@@ -7,7 +7,9 @@
 //   mixer.Stop(v); mixer.StopAll(); mixer.IsPlaying(music);
 //
 // Pitch resamples (pitch 2 plays an octave up in half the time). Voice ids are never reused;
-// 0 means none. When all voices are busy the oldest one makes way.
+// 0 means none. When all voices are busy the oldest one makes way. A streamed clip (long music)
+// gets its own reader per voice, opened by Play; Mix decodes its next chunk into the voice's
+// window when the window runs out (Vorbis keeps its buffers once the first pages are read).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -66,14 +68,25 @@ public:
     void SetPlayListener(PlayListener listener);
 
 private:
+    struct Stream {
+        std::unique_ptr<VorbisStream> reader;
+        std::vector<float> window;  // decoded frames [start, start + count), reserved once at Play
+        std::uint64_t start = 0, count = 0;  // in frames since the voice started (loops go on counting)
+        bool ended = false;                 // the reader has nothing more to give
+    };
     struct Voice {
         VoiceId id = 0;
         std::shared_ptr<const AudioClip> clip;
-        double position = 0;  // in clip frames
+        double position = 0;  // in clip frames (a streamed voice: frames since it started)
         PlayOptions options;
         bool done = false;
+        std::unique_ptr<Stream> stream;
     };
     void CollectLocked();
+    // Makes frame `frame` and the one after it readable in a streamed voice's window, dropping
+    // what lies before it; false when the stream has ended before `frame`.
+    static bool FillWindow(Voice& v, std::uint64_t frame);
+    static void MixStreamed(Voice& v, float* out, int frames, double step, float gl, float gr);
 
     mutable std::mutex mutex_;
     int sampleRate_;

@@ -101,6 +101,35 @@ bool ReadFileInside(const std::string& root, const std::string& path, std::strin
     return ReadOpened(fs::weakly_canonical(fs::path(path), ec).string(), true, text, why);
 }
 
+int OpenFileInside(const std::string& root, const std::string& path, std::string& why) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(fs::path(path), ec))) {
+        why = "missing";
+        return -1;
+    }
+    if (!LiesInside(root, path)) {
+        why = "leads outside the content folder";
+        return -1;
+    }
+    const std::string real = fs::weakly_canonical(fs::path(path), ec).string();
+    const int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        why = errno == ELOOP    ? "leads outside the content folder"
+              : errno == ENOENT ? "missing"
+                                : std::string("cannot be read: ") + std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "is not a file";
+        ::close(fd);
+        return -1;
+    }
+    // Reads from here on block as a file's reads do; only the open had to not wait.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool ReadContentFile(const std::string& root, const std::string& relative, std::string& text, std::string& why) {
     fs::path rel(relative);
     if (relative.empty() || rel.is_absolute()) {

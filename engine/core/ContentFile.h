@@ -30,6 +30,10 @@ inline constexpr size_t kMaxContentTextBytes = 4096;
 bool ReadContentFile(const std::string& root, const std::string& relative, std::string& text, std::string& why);
 // The same for a path found by listing a folder of root ("content/sounds/x.wav").
 bool ReadFileInside(const std::string& root, const std::string& path, std::string& text, std::string& why);
+// Opens a file found by listing a folder of root for reading as it is used (a sound streamed as
+// it plays), on the same rules as ReadFileInside: inside root, a regular file, no link swapped in
+// on the way, no blocking open (a FIFO is refused). The descriptor, or -1 and `why`.
+int OpenFileInside(const std::string& root, const std::string& path, std::string& why);
 // Whether the real location of `path` (every link on its way followed) lies inside root.
 bool LiesInside(const std::string& root, const std::string& path);
 // Any regular file of at most kMaxContentFileBytes, opened without blocking (a FIFO is refused,

@@ -1664,6 +1664,13 @@ std::optional<Bitmap> DecodeSource(const Source& source, ImageFormat format, int
     if (!image) {
         Log::Error("Image decode failed: " + error);
         if (pngOut) pngOut->clear();
+        if (source.control) {
+            source.control->format = format;
+            source.control->refusal = format != ImageFormat::Unknown && !ImageCodec::Supported(format)
+                                          ? DecodeRefusal::Unsupported
+                                      : error.find("too large") != std::string::npos ? DecodeRefusal::TooLarge
+                                                                                     : DecodeRefusal::Unreadable;
+        }
         return std::nullopt;
     }
     if (pngOut && !png.made) *pngOut = ImageCodec::EncodePng(image->rgba, image->width, image->height);
@@ -1820,30 +1827,37 @@ std::optional<Bitmap> ImageCodec::Decode(std::span<const std::uint8_t> bytes, in
 std::optional<Bitmap> ImageCodec::DecodeFile(const std::string& path, int maxSize,
                                              std::vector<std::uint8_t>* png, DecodeControl* control) {
     if (png) png->clear();
+    auto refuse = [control](DecodeRefusal why, ImageFormat format = ImageFormat::Unknown) {
+        if (control) {
+            control->refusal = why;
+            control->format = format;
+        }
+        return std::nullopt;
+    };
     // Opened without blocking and checked to be a regular file before anything is read: a FIFO
     // or a device under a photo's name would otherwise hang or never end.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         Log::Error("Image decode failed: cannot open " + path + ": " + std::strerror(errno));
-        return std::nullopt;
+        return refuse(DecodeRefusal::Unreadable);
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         Log::Error("Image decode failed: not a regular file " + path);
-        return std::nullopt;
+        return refuse(DecodeRefusal::Unreadable);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
     if (!file) {
         ::close(fd);
         Log::Error("Image decode failed: cannot read " + path);
-        return std::nullopt;
+        return refuse(DecodeRefusal::Unreadable);
     }
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     if (size > kMaxFileBytes) {
         Log::Error("Image decode failed: file too large (" + std::to_string((size + (1u << 20) - 1) >> 20) + " MiB, at most " +
                    std::to_string(kMaxFileBytes >> 20) + " MiB) " + path);
-        return std::nullopt;
+        return refuse(DecodeRefusal::TooLarge);
     }
     std::uint8_t head[64] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file.get());
@@ -1854,7 +1868,7 @@ std::optional<Bitmap> ImageCodec::DecodeFile(const std::string& path, int maxSiz
         Log::Error(std::string("Image decode failed: ") + FormatName(format) + " file too large (" +
                    std::to_string((size + (1u << 20) - 1) >> 20) + " MiB, at most " + std::to_string(kMaxContainerFileBytes >> 20) +
                    " MiB) " + path);
-        return std::nullopt;
+        return refuse(DecodeRefusal::TooLarge, format);
     }
     Source source;
     source.file = file.get();

@@ -38,9 +38,14 @@ enum class ImageFormat { Unknown, Png, Jpeg, Webp, Heif, Avif };
 // What a caller running a decode on a worker thread sees of it and can do to it: `progress`
 // rises from 0 to 1 as the input is read (the rows decoded, or the passes of a multi-scan JPEG);
 // `cancel` set makes the decode stop soon, with no image and an info line instead of an error.
+// When the decode gives no image, `refusal` and `format` say why in a way a player can be told
+// (written by the decoding thread before it finishes; read once it has).
+enum class DecodeRefusal { None, Unsupported, TooLarge, Unreadable };
 struct DecodeControl {
     std::atomic<float> progress{0.0f};
     std::atomic<bool> cancel{false};
+    DecodeRefusal refusal = DecodeRefusal::None;
+    ImageFormat format = ImageFormat::Unknown;
 };
 
 class ImageCodec {

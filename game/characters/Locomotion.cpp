@@ -25,7 +25,7 @@ float Wrap(float a) {
 
 float Locomotion::StrideRate(float footSpeed, float legLength, float groundSpeed) {
     if (footSpeed <= 0 || legLength <= 0 || groundSpeed <= 0) return 1.0f;
-    return std::clamp(groundSpeed / (footSpeed * legLength), 0.4f, 2.5f);
+    return std::clamp(groundSpeed / (footSpeed * legLength), 0.2f, 2.5f);
 }
 
 float Locomotion::LegLength() const {

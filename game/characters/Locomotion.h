@@ -23,7 +23,7 @@ public:
     float speed() const { return speed_; }
 
     // The playback rate at which a gait clip's planted foot keeps still at `groundSpeed` for a
-    // leg of `legLength` (1 for a clip that does not travel), kept within 0.4..2.5.
+    // leg of `legLength` (1 for a clip that does not travel), kept within 0.2..2.5 (a stroll steps slowly, not skating).
     static float StrideRate(float footSpeed, float legLength, float groundSpeed);
 
 protected:

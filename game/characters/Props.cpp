@@ -214,6 +214,39 @@ std::shared_ptr<const MeshData> Make(const std::string& k) {
             mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, -0.2f}, {-0.15f + 0.15f * float(i), 0.82f, -0.2f}, 0.03f, 0.02f, C(0xFFFBF0), 1, 6);
             mb.Capsule({-0.15f + 0.15f * float(i), 0.72f, 0.2f}, {-0.15f + 0.15f * float(i), 0.82f, 0.2f}, 0.03f, 0.02f, C(0x2A2A2A), 1, 6);
         }
+    } else if (k == "flower_bed" || k == "flower_pot") {
+        // Flowers growing: a patch of blooms on the ground, or a pot of them.
+        const bool pot = k == "flower_pot";
+        if (pot) mb.Cone({0, 0.32f, 0}, 0.17f, {0, 0.0f, 0}, 0.12f, C(0xC4704A), 1, 12);
+        const int n = pot ? 5 : 9;
+        for (int i = 0; i < n; ++i) {
+            const float x = (pot ? 0.2f : 0.9f) * (float(i) / float(n - 1) - 0.5f), top = (pot ? 0.55f : 0.3f) + 0.05f * float(i % 3);
+            const float base = pot ? 0.3f : 0.0f;
+            mb.Capsule({x, base, 0}, {x, top, 0}, 0.012f, 0.012f, C(0x4E9A4A), 1, 5);
+            mb.Ellipsoid({x, top + 0.03f, 0}, {0.06f, 0.05f, 0.03f}, i % 3 == 0 ? C(0xFF7FAE) : i % 3 == 1 ? C(0xFFD24A) : C(0xF2F2F8), 5, 6);
+        }
+    } else if (k == "log") {
+        // A fallen trunk to sit on by the fire.
+        mb.Capsule({-0.75f, 0.23f, 0}, {0.75f, 0.23f, 0}, 0.23f, 0.22f, C(0x7A5232), 1, 12);
+        for (float x : {-0.76f, 0.76f}) mb.Ellipsoid({x, 0.23f, 0}, {0.02f, 0.2f, 0.2f}, C(0xC9A070), 6, 10);
+    } else if (k == "stove") {
+        // A kitchen range: the oven below, two rings on the hob, a pot on one of them.
+        mb.Box({0, 0.45f, 0}, {0.45f, 0.45f, 0.32f}, C(0xE9E6E1));
+        mb.Box({0, 0.91f, 0}, {0.46f, 0.02f, 0.33f}, C(0x2E2F33));
+        mb.Box({0, 0.42f, -0.325f}, {0.36f, 0.26f, 0.01f}, C(0x3B3D44));
+        mb.Box({0, 0.72f, -0.33f}, {0.3f, 0.02f, 0.015f}, metal);
+        for (float x : {-0.22f, 0.22f}) mb.Capsule({x, 0.93f, 0}, {x, 0.94f, 0}, 0.13f, 0.13f, C(0x1E1F22), 1, 14, 0.2f);
+        mb.Capsule({0.22f, 0.95f, 0}, {0.22f, 1.15f, 0}, 0.15f, 0.15f, C(0xB8BCC4), 1, 14, 0.1f);
+        mb.Box({0, 1.25f, 0.3f}, {0.46f, 0.35f, 0.02f}, C(0xD9D4CC));
+    } else if (k == "divider") {
+        // The wall between two homes: a deep partition seen edge-on, the other home's wall (a
+        // softer colour, its own window with the night in it) on its right.
+        mb.Box({0, 1.6f, 1.4f}, {0.09f, 1.6f, 1.4f}, C(0x5A4C66));
+        mb.Box({2.6f, 1.6f, 2.75f}, {2.5f, 1.6f, 0.04f}, C(0xF1C9C4));
+        mb.Box({2.6f, 1.75f, 2.7f}, {0.55f, 0.45f, 0.02f}, C(0x2C2F5A));
+        mb.Box({2.6f, 1.75f, 2.68f}, {0.02f, 0.45f, 0.01f}, C(0xFFF3E8));
+        mb.Box({2.6f, 1.75f, 2.68f}, {0.55f, 0.02f, 0.01f}, C(0xFFF3E8));
+        mb.Ellipsoid({2.85f, 1.95f, 2.67f}, {0.1f, 0.1f, 0.01f}, C(0xFFF4C0), 8, 10);
     } else if (k == "chapter_card") {
         mb.Box({0, 0, 0.02f}, {0.95f, 0.55f, 0.02f}, C(0xF4C6D0));
         mb.Box({0, 0, 0}, {0.88f, 0.48f, 0.01f}, C(0xFFFAF5));
@@ -245,7 +278,7 @@ bool BuildProp(GameObject& object, const std::string& kind) {
     r->material.rim = 0.1f;
     // Things standing on the ground cast a soft shadow as wide as they are (sky things and
     // cards do not); one lifted onto a table is too high up for it to show.
-    if (PropStand stand = PropStandFor(kind); stand == PropStand::Behind || stand == PropStand::Held) {
+    if (PropStand stand = PropStandFor(kind); stand == PropStand::Behind || stand == PropStand::Held || stand == PropStand::Seat) {
         float half = 0.0f;
         for (const glm::vec3& p : r->mesh->positions) half = std::max(half, std::abs(p.x));
         auto* shadow = object.AddComponent<ContactShadow>();
@@ -258,9 +291,10 @@ bool BuildProp(GameObject& object, const std::string& kind) {
 }
 
 PropStand PropStandFor(const std::string& kind) {
-    static const char* held[] = {"cup", "phone", "ring", "gift", "flower", "hat", "book", "ball", "cake", "umbrella"};
+    static const char* held[] = {"cup", "phone", "ring", "gift", "flower", "hat", "book", "ball", "cake", "umbrella", "umbrella_open"};
     for (const char* h : held)
         if (kind == h) return PropStand::Held;
+    if (PropSeat(kind)) return PropStand::Seat;
     if (kind == "moon" || kind == "star") return PropStand::Sky;
     if (kind == "chapter_card") return PropStand::Card;
     return PropStand::Behind;
@@ -269,7 +303,7 @@ PropStand PropStandFor(const std::string& kind) {
 float PropSupportTop(const std::string& kind, float* halfWidth) {
     struct Top { const char* kind; float top, half; };
     static const Top tops[] = {{"table", 0.75f, 0.8f}, {"bed", 0.45f, 0.9f}, {"sofa", 0.45f, 0.9f}, {"bench", 0.46f, 0.8f},
-                               {"chessboard", 0.72f, 0.3f}};
+                               {"chessboard", 0.72f, 0.3f}, {"stall", 0.96f, 0.85f}};
     for (const Top& t : tops)
         if (kind == t.kind) {
             if (halfWidth) *halfWidth = t.half;
@@ -277,6 +311,42 @@ float PropSupportTop(const std::string& kind, float* halfWidth) {
         }
     if (halfWidth) *halfWidth = 0;
     return 0;
+}
+
+bool PropSeat(const std::string& kind, SeatShape* shape) {
+    struct Seat { const char* kind; SeatShape shape; };
+    // The footprint reaches a little past the seat's front edge: a sitter's hips rest over the
+    // front half, the thighs over the edge.
+    static const Seat seats[] = {{"chair", {0.48f, 0.3f, 0.32f}},  {"bench", {0.46f, 0.85f, 0.32f}},
+                                 {"sofa", {0.45f, 0.95f, 0.5f, 0.25f}},   {"bed", {0.45f, 0.95f, 0.5f, 0.3f}},
+                                 {"motorbike", {0.8f, 0.65f, 0.3f}}, {"log", {0.46f, 0.7f, 0.3f}}};
+    for (const Seat& s : seats)
+        if (kind == s.kind) {
+            if (shape) *shape = s.shape;
+            return true;
+        }
+    return false;
+}
+
+glm::vec3 SeatStagePosition(glm::vec2 written) { return {written.x, 0.0f, 0.5f * std::max(0.0f, -written.y)}; }
+
+bool IsHandProp(const std::string& kind) {
+    static const char* carried[] = {"ring", "gift", "flower", "hat", "book", "umbrella", "umbrella_open", "cake", "phone", "cup"};
+    for (const char* c : carried)
+        if (kind == c) return true;
+    return false;
+}
+
+glm::vec3 PropGrip(const std::string& kind) {
+    if (kind == "umbrella" || kind == "umbrella_open") return {0.0f, -0.6f, 0.0f};  // the handle in the fist, the canopy just over the heads
+    if (kind == "ring") return {0.0f, -0.02f, 0.04f};
+    if (kind == "cake") return {0.0f, -0.12f, 0.12f};
+    if (kind == "gift") return {0.0f, -0.1f, 0.08f};
+    if (kind == "hat") return {0.0f, -0.12f, 0.05f};
+    if (kind == "flower") return {0.0f, -0.12f, 0.03f};
+    if (kind == "book") return {0.0f, -0.03f, 0.06f};
+    if (kind == "phone") return {0.0f, -0.05f, 0.03f};
+    return {0.0f, -0.05f, 0.04f};
 }
 
 }  // namespace kemora

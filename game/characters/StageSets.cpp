@@ -182,7 +182,11 @@ bool PieceMesh(MeshBuilder& mb, const StagePiece& p, glm::vec4 c, std::uint32_t 
             // (12 triangles) instead of a capsule with rounded ends (72), which drew the same.
             if (i > 0) mb.Cone(prev, 0.01f, q, 0.01f, glm::vec4(0.25f, 0.2f, 0.2f, 1), 1, 4);
             prev = q;
-            if (i == 0 || i == n) continue;
+            if (i == 0 || i == n) {
+                // Each end is tied to a post standing on the ground under it.
+                mb.Cone({q.x, -p.at.y, 0}, 0.03f, {q.x, q.y + 0.08f, 0}, 0.025f, glm::vec4(0.3f, 0.25f, 0.22f, 1), 1, 6);
+                continue;
+            }
             if (k == "lanterns")
                 mb.Ellipsoid(q - glm::vec3(0, 0.2f, 0), {0.13f, 0.17f, 0.13f}, p.colours[static_cast<size_t>(i) % p.colours.size()], 6, 8);
             else

@@ -101,7 +101,7 @@ std::shared_ptr<AnimationClip> Gait(const std::string& name, float len, float le
                                     float lean, float bob, int raisedArm = -1) {
     auto c = Make(name, len, true);
     c->footSpeed = 4.0f * std::sin(glm::radians(legA)) / len;
-    constexpr int kKeys = 8;
+    constexpr int kKeys = 16;
     for (int i = 0; i < kKeys; ++i) {
         float ph = float(i) / float(kKeys) * kTau;
         float s = std::sin(ph);
@@ -112,10 +112,27 @@ std::shared_ptr<AnimationClip> Gait(const std::string& name, float len, float le
         k.rotations.push_back({HB::Chest, {lean * 0.5f, -s * legA * 0.15f, 0}});
         k.rotations.push_back({HB::Neck, {0, 0, 0}});
         k.rotations.push_back({HB::Head, {-lean * 0.5f, 0, 0}});
-        // The leg moving forward (swing) folds; the one moving back (stance) stays long.
-        float cl = std::cos(ph);
-        Leg(k.rotations, 0, -legA * s, knee * std::max(0.0f, cl) + knee * 0.1f, 0, 0);
-        Leg(k.rotations, 1, legA * s, knee * std::max(0.0f, -cl) + knee * 0.1f, 0, 0);
+        // Each foot is planted half the cycle: its place under the hips moves back at one steady
+        // speed (the leg's angle the arcsine of a line, the knee long), so paced to the ground
+        // speed it keeps still; the other half it swings forward, the knee folding on the way.
+        // Sixteen keys keep the easing between keys small.
+        auto leg = [&](float phase, float& angle, float& bend) {
+            phase -= std::floor(phase);
+            if (phase < 0.5f) {
+                angle = glm::degrees(std::asin(std::sin(glm::radians(legA)) * (-1.0f + 4.0f * phase)));
+                bend = knee * 0.1f;
+            } else {
+                const float u = (phase - 0.5f) * 2.0f;
+                angle = legA * std::cos(u * 3.14159265f);
+                bend = knee * std::sin(u * 3.14159265f) + knee * 0.1f;
+            }
+        };
+        const float phase = float(i) / float(kKeys) + 0.25f;  // the left foot lands a quarter in, as before
+        float la, lk, ra, rk;
+        leg(phase, la, lk);
+        leg(phase + 0.5f, ra, rk);
+        Leg(k.rotations, 0, la, lk, 0, 0);
+        Leg(k.rotations, 1, ra, rk, 0, 0);
         for (int side = 0; side < 2; ++side) {
             if (side == raisedArm) {
                 Arm(k.rotations, side, -130, 35, -35, 0);

@@ -14,6 +14,10 @@ namespace kemora {
 const std::vector<std::string>& StoryStateNames();
 // One clip by state name (null for a name outside the list).
 std::shared_ptr<const AnimationClip> StoryClip(const std::string& state);
+// How fast a gait state's planted foot moves back under the hips, at speed 1, for a leg of
+// `legLength` (hip joint to ankle): moved at that speed the walker's feet stay put. 0 for a
+// state that is no gait.
+float GaitStrideSpeed(const std::string& state, float legLength);
 // Shared assets; each call returns the same controller.
 std::shared_ptr<AnimatorController> StoryController();
 std::shared_ptr<AnimatorController> RunnerController();

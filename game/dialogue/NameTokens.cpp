@@ -1,6 +1,8 @@
 // Name placeholders: plain replacement of the two tokens; any other brace text stays as written.
 #include "game/dialogue/NameTokens.h"
 
+#include "engine/core/Localization.h"
+#include "engine/core/Prefs.h"
 #include "game/progress/KemoraData.h"
 
 namespace kemora {
@@ -27,6 +29,17 @@ std::string ReplaceNameTokens(const std::string& text, const std::string& her, c
 std::string ResolveNameTokens(const std::string& text) {
     if (text.find('{') == std::string::npos) return text;
     return ReplaceNameTokens(text, KemoraData::GetNames(), KemoraData::MyNameShown());
+}
+
+std::string LineTermFor(const std::string& term, bool nameChosen) {
+    if (nameChosen || term.empty()) return term;
+    const std::string nameless = term + kNamelessSuffix;
+    return Localization::Has(nameless, Localization::currentLanguage()) ? nameless : term;
+}
+
+std::string ResolveLine(const std::string& term) {
+    const bool chosen = !KemoraData::ShownName(Prefs::GetString("MY_NAME")).empty();
+    return ResolveNameTokens(Localization::Get(LineTermFor(term, chosen)));
 }
 
 }  // namespace kemora

@@ -15,6 +15,7 @@
 #include "engine/core/DataDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/core/Localization.h"
 #include "engine/core/Log.h"
 #include "engine/services/FileDialog.h"
 #include "engine/services/GalleryPicker.h"
@@ -25,6 +26,7 @@
 #include "game/progress/AvatarSlots.h"
 #include "game/progress/MainSetup.h"
 #include "game/progress/OwnedSprite.h"
+#include "game/personal/Setting.h"
 
 namespace kemora {
 
@@ -81,6 +83,26 @@ bool WriteSlotFile(const std::string& path, const std::vector<std::uint8_t>& png
     return true;
 }
 
+// A pick that gave no photo tells the player why on the settings page, in their language (a
+// cancelled one says nothing): a format this build or browser cannot open (a HEIC in a browser
+// without a HEVC decoder), a photo too large to open, or a file that is not a photo.
+void TellRefused(const DecodeControl& control) {
+    std::string text;
+    switch (control.refusal) {
+        case DecodeRefusal::None: return;
+        case DecodeRefusal::Unsupported: {
+            text = Localization::Get("UI_PhotoNotSupported");
+            const std::string format = control.format == ImageFormat::Heif ? "HEIC/HEIF" : ImageCodec::FormatName(control.format);
+            if (size_t at = text.find("{format}"); at != std::string::npos) text.replace(at, 8, format);
+            break;
+        }
+        case DecodeRefusal::TooLarge: text = Localization::Get("UI_PhotoTooLarge"); break;
+        case DecodeRefusal::Unreadable: text = Localization::Get("UI_PhotoUnreadable"); break;
+    }
+    Log::Info("PHOTO: the player is told: " + text);
+    if (Setting* setting = Setting::instance.get()) setting->ShowNotice(text);
+}
+
 }  // namespace
 
 AvatarPicker::~AvatarPicker() = default;
@@ -130,6 +152,7 @@ void AvatarPicker::FinishImport() {
     if (job->phone) {
         if (!job->bitmap) {
             Log::Error("Failed to load image from gallery");
+            TellRefused(job->control);
             return;
         }
         auto texture = std::make_shared<Texture2D>(2, 2);
@@ -151,6 +174,7 @@ void AvatarPicker::FinishImport() {
     }
     if (!job->bitmap) {
         Log::Error("Cannot use " + job->path + " as a photo; the slot keeps its photo");
+        TellRefused(job->control);
         return;
     }
     std::vector<std::uint8_t> png = std::move(job->png);

@@ -402,6 +402,13 @@ void TimelineEvent::OnCorrect() {
     if (director) director->Resume();
 }
 
+std::function<void(int)> TimelineEvent::onSmallChoice;
+
+void TimelineEvent::SmallChoice() {
+    GameManager* gm = GameManager::instance.get();
+    if (onSmallChoice && gm) onSmallChoice(gm->indexTimeLinelevel);
+}
+
 void TimelineEvent::OnWrong() {
     if (director) director->Resume();
 }
@@ -423,6 +430,7 @@ const std::vector<TimelineEvent::MarkerOperation>& TimelineEvent::MarkerOperatio
         {"StopAndShowMenu", [](TimelineEvent& t, const A&) { t.StopAndShowMenu(); }},
         {"ShowMenu", [](TimelineEvent& t, const A&) { t.ShowMenu(); }},
         {"StopFall", [](TimelineEvent& t, const A&) { t.StopFall(); }},
+        {"SmallChoice", [](TimelineEvent& t, const A&) { t.SmallChoice(); }},
         {"BackStory", [](TimelineEvent& t, const A&) { t.BackStory(); }},
         {"NeckTimeLine", [](TimelineEvent& t, const A& a) { t.NeckTimeLine(WholeArgument(a.number)); }},
         {"EndingStop", [](TimelineEvent& t, const A&) { t.EndingStop(); }},

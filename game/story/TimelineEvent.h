@@ -33,6 +33,10 @@ public:
     // Called as a level starts, before its branch is chosen: the scene compiles the level's
     // timeline for the girl played, once per start, and gives it to the level's director.
     std::function<void(int level)> prepareLevel;
+    // A level's smaller choice was reached (its "SmallChoice" marker, placed by the level's
+    // "choice" member): the level scene opens the choice's card for the playing level.
+    static std::function<void(int level)> onSmallChoice;
+    void SmallChoice();
     // The level's flow (question, verdict, branch, runner, level end) and the live director's
     // (none while no level scene is up). The names below read it.
     LevelPhase& phase() { return phase_; }

@@ -103,7 +103,7 @@ TextEffct* BubbleBody(Transform& holder, const std::string& speaker, const std::
     auto* text = label->AddComponent<Text>();
     text->fontSize = look.fontSize;
     text->color = theme::kText;
-    text->text = term.empty() ? std::string() : ResolveNameTokens(Localization::Get(term));  // the echo has no term
+    text->text = term.empty() ? std::string() : ResolveLine(term);  // the echo has no term
     auto* fx = label->AddComponent<TextEffct>();
     fx->text = text;
     fx->term = term;
@@ -405,7 +405,7 @@ private:
         built_ = key;
         if (first) return;
         Apply();
-        if (!echo && fx) fx->Retext(ResolveNameTokens(Localization::Get(term)));
+        if (!echo && fx) fx->Retext(ResolveLine(term));
     }
     std::string built_;
     std::string echoSizedFor_;
@@ -420,7 +420,7 @@ void BubbleLayout::Apply() {
     const float scale = textlook::Scale();
     const BubbleFit fit = BubbleFitFor(screenSpace, scale);
     // The text it types: the line with the names put in, or the echo's answer once known.
-    const std::string line = echo ? (fx ? fx->lineText() : std::string()) : ResolveNameTokens(Localization::Get(term));
+    const std::string line = echo ? (fx ? fx->lineText() : std::string()) : ResolveLine(term);
     const bool sized = !echo || !line.empty();  // an echo not loaded yet takes the widest size
     const bool man = speaker == "man";
     if (TextEffct* e = fx.get()) {

@@ -44,6 +44,8 @@ void CheckBeats(const LevelData& l, const std::vector<Beat>& beats, std::set<std
             out.push_back({l.file, b.place, "calls \"" + b.target + "\", which the director does not have"});
         if (b.target == "StopAndShowMenu" && !l.question.present)
             out.push_back({l.file, b.place, "a question marker, but the level has no question record"});
+        if (b.target == kSmallChoiceMarker)
+            out.push_back({l.file, b.place, "the smaller choice's marker is placed by the level's \"choice\" member"});
     }
 }
 
@@ -188,9 +190,26 @@ void CheckStoryExtras(const LevelData& l, std::set<std::string>& terms, std::vec
                 out.push_back({l.file, place, "term " + term + " (" + lang.code + ") names someone: only spoken lines take {her} and {me}"});
         }
     };
+    // A line naming the player needs its nameless form for a player who has chosen no name.
+    auto namelessForm = [&](const std::string& term, const std::string& place) {
+        for (const auto& lang : Localization::languages()) {
+            const auto* table = Localization::Table(lang.name);
+            auto found = table ? table->find(term) : decltype(table->end()){};
+            if (!table || found == table->end() || found->second.find(kMeToken) == std::string::npos) continue;
+            auto nameless = table->find(term + kNamelessSuffix);
+            if (nameless == table->end())
+                out.push_back({l.file, place, "term " + term + " (" + lang.code + ") names the player: give it a nameless form " + term +
+                                                  kNamelessSuffix + " for a player who has chosen no name"});
+            else if (nameless->second.find(kMeToken) != std::string::npos)
+                out.push_back({l.file, place, "term " + term + kNamelessSuffix + " (" + lang.code + ") still names the player"});
+        }
+    };
     auto sayTerms = [&](const std::vector<Beat>& beats) {
         for (const Beat& b : beats)
-            if (b.kind == BeatKind::say) lineTerm(b.text, true, b.place);
+            if (b.kind == BeatKind::say) {
+                lineTerm(b.text, true, b.place);
+                namelessForm(b.text, b.place);
+            }
     };
     sayTerms(l.script);
     for (auto& [name, beats] : l.groups) sayTerms(beats);

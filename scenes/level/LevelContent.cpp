@@ -26,6 +26,7 @@ const char* BeatKindName(BeatKind kind) {
         case BeatKind::show: return "show";
         case BeatKind::emoji: return "emoji";
         case BeatKind::think: return "think";
+        case BeatKind::hold: return "hold";
     }
     return "";
 }
@@ -34,7 +35,8 @@ namespace {
 
 // In the order a beat's key word is looked for.
 constexpr BeatKind kBeatKinds[] = {BeatKind::camera, BeatKind::say,  BeatKind::anim,  BeatKind::move, BeatKind::sound,
-                                   BeatKind::call,   BeatKind::show, BeatKind::emoji, BeatKind::think};
+                                   BeatKind::call,   BeatKind::show, BeatKind::emoji, BeatKind::think,
+                                   BeatKind::hold};
 
 using nlohmann::json;
 
@@ -120,6 +122,7 @@ void CheckFramedActors(const LevelData& l, JsonReader& r) {
                 case BeatKind::move:
                 case BeatKind::emoji:
                 case BeatKind::think: onStage.insert(b.target); break;
+                case BeatKind::hold: onStage.insert(b.by); break;
                 case BeatKind::camera:
                 case BeatKind::sound:
                 case BeatKind::call:
@@ -242,7 +245,7 @@ struct Reader : JsonReader {
                     kind = k;
                 }
             if (!kind) {
-                Issue(place, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think");
+                Issue(place, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think, hold");
                 continue;
             }
             beat.kind = *kind;
@@ -262,7 +265,17 @@ struct Reader : JsonReader {
             switch (beat.kind) {
                 case BeatKind::say: beat.text = Str(b, "text", place, true); break;
                 case BeatKind::emoji: beat.text = Str(b, "kind", place, true); break;
-                case BeatKind::anim: beat.state = Str(b, "state", place, true); break;
+                case BeatKind::anim:
+                    beat.state = Str(b, "state", place, true);
+                    beat.seat = Str(b, "seat", place, false);
+                    break;
+                case BeatKind::hold: {
+                    beat.by = Str(b, "by", place, true);
+                    const std::string hand = Str(b, "hand", place, false);
+                    if (hand == "left") beat.rightHand = false;
+                    else if (!hand.empty() && hand != "right") Issue(place, "\"hand\" must be \"left\" or \"right\"");
+                    break;
+                }
                 case BeatKind::move:
                     if (b.contains("to")) beat.to = PairAt(b, "to", place);
                     else Issue(place, "missing \"to\"");
@@ -350,6 +363,7 @@ bool ReadLevelText(const std::string& text, const std::string& file, LevelData& 
             p.id = r.Str(props[i], "id", place, true);
             p.kind = r.Str(props[i], "kind", place, false);
             if (auto at = r.PairAt(props[i], "at", place)) p.at = *at;
+            if (props[i].contains("face")) p.face = static_cast<float>(r.Num(props[i], "face", place, false, 0, -180, 180));
             out.props.push_back(p);
         }
     }

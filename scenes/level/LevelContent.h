@@ -25,8 +25,8 @@ inline constexpr int kMaxAnswers = 64;
 
 // The key word of a beat, read once from the file: every use switches on it, so the compiler
 // names any kind a switch leaves out.
-enum class BeatKind { camera, say, anim, move, sound, call, show, emoji, think };
-// The key word as written in the level files ("camera" ... "think").
+enum class BeatKind { camera, say, anim, move, sound, call, show, emoji, think, hold };
+// The key word as written in the level files ("camera" ... "hold").
 const char* BeatKindName(BeatKind kind);
 
 // One condition on what the player chose ("if" in the file). A level condition holds when the
@@ -52,6 +52,9 @@ struct Beat {
     std::string target;
     std::string text;   // say: the line's term; emoji: the emoji kind
     std::string state;  // anim: the state
+    std::string seat;   // anim: the prop the actor sits on ("seat", with a sitting state)
+    std::string by;     // hold: the actor who takes the prop from now on
+    bool rightHand = true;  // hold: in which hand ("hand": "left" or "right")
     std::optional<glm::vec2> to;  // camera: x, y; move: x, z
     std::optional<float> size;    // camera: orthographic size
     std::optional<CameraFraming> frame;  // camera: a shot on named actors instead of x, y
@@ -129,6 +132,7 @@ struct PropData {
     std::string id;
     std::string kind;
     glm::vec2 at{0.0f};
+    float face = 0;  // degrees its front turns from the camera toward +x ("face"; a seat's front is where its sitter looks)
 };
 
 struct ChapterData {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/animation/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -24,6 +26,7 @@
 #include "game/characters/CharacterFactory.h"
 #include "game/characters/Props.h"
 #include "game/characters/StageDressing.h"
+#include "game/characters/StageMotion.h"
 #include "game/characters/StageSets.h"
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
@@ -74,6 +77,9 @@ void PlaceStageProps(std::vector<StageObject>& spec) {
                 break;
             case PropStand::Card:  // written as [x, height]: a card in the air, clear of faces behind it
                 s.position = {s.position.x, written, actorDepth(s.position.x, 1.5f) + kBehindGap};
+                break;
+            case PropStand::Seat:  // among the actors, so whoever sits on it sits on it
+                s.position = SeatStagePosition({s.position.x, written});
                 break;
             case PropStand::Held:
                 break;
@@ -140,6 +146,7 @@ void LevelStage::Compile(const PlayFor& who) {
         d->playableAsset = compiled.asset;
     }
     spec = std::move(compiled.stage);
+    holds = std::move(compiled.holds);
     std::string lines;
     for (const StageObject& o : spec)
         if (o.kind == StageObject::Kind::Bubble) lines += " " + o.term;
@@ -181,7 +188,7 @@ void LevelStage::Build() {
     std::map<std::string, GameObject*> actors;
     for (const StageObject& s : objects) {
         if (s.kind != StageObject::Kind::Actor) continue;
-        GirlType girl = GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy;
+        GirlType girl = girlLook ? *girlLook : GameManager::instance ? GameManager::instance->girlType : GirlType::dreamy;
         GameObject* a = BuildCharacter(w, s.name, girl, &root->transform());
         a->transform().localPosition = s.position;
         actors[s.name] = a;
@@ -193,6 +200,14 @@ void LevelStage::Build() {
         Camera* cam = Camera::main();
         glm::vec3 toCamera = cam ? -cam->transform().forward() : glm::vec3(0, 0, 1);
         FaceActorsToEachOther(cast, toCamera);
+        // Each turns toward where it walks and paces its steps to it, and turns back to the
+        // others when it stops.
+        for (GameObject* a : cast) {
+            auto* walker = a->AddComponent<StageWalker>();
+            walker->toCamera = toCamera;
+            for (GameObject* b : cast)
+                if (b != a) walker->others.push_back(b);
+        }
     }
     // Everyone on the stage turns to whoever speaks.
     auto gazeCast = std::make_shared<LookAtSpeaker::Cast>();
@@ -202,12 +217,17 @@ void LevelStage::Build() {
         look->cast = gazeCast;
         gazeCast->push_back(look);
     }
+    std::vector<PropHands::Named> heldProps;
+    std::vector<StageWalker::Seat> seats;
     for (const StageObject& s : objects) {
         if (s.kind == StageObject::Kind::Actor) continue;
         auto it = actors.find(s.parent);
         Transform* parent = it != actors.end() ? &it->second->transform() : &root->transform();
         GameObject* o = w.CreateObject(s.name, parent, s.startsActive);
         o->transform().localPosition = s.position;
+        // Signs over an actor turn to the camera, not with the actor.
+        const bool sign = s.kind == StageObject::Kind::Bubble || s.kind == StageObject::Kind::Emoji || s.kind == StageObject::Kind::Think;
+        if (sign && parent != &root->transform()) o->AddComponent<FaceTheCamera>();
         if (s.kind == StageObject::Kind::Bubble) {
             BuildSpeechBubble(*o, s.parent, s.term, s.screenSpace, &root->transform(), s.duration, s.echo);
             if (it != actors.end())
@@ -221,6 +241,14 @@ void LevelStage::Build() {
             if (man != actors.end()) look->player = man->second->GetComponent<Player>();
         } else if (s.kind == StageObject::Kind::Prop) {
             BuildProp(*o, s.propKind);
+            // A prop turns its front as written; a seat's front is where its sitter looks (the
+            // camera unless turned), its back behind them.
+            const float turn = glm::radians(s.face);
+            const bool seat = PropStandFor(s.propKind) == PropStand::Seat;
+            if (seat || s.face != 0) o->transform().localRotation = glm::angleAxis(seat ? 3.14159265f - turn : -turn, glm::vec3(0, 1, 0));
+            if (seat) seats.push_back({o, std::atan2(std::sin(turn), -std::cos(turn))});
+            if (std::any_of(holds.begin(), holds.end(), [&](const HoldCue& c) { return c.prop == s.name; }))
+                heldProps.push_back({s.name, o, s.propKind});
         } else if (s.kind == StageObject::Kind::Emoji) {
             DressEmoji(*o, s.propKind);
         } else if (s.kind == StageObject::Kind::Think) {
@@ -230,6 +258,15 @@ void LevelStage::Build() {
             jump->director = director;
             jump->timeTojump = s.number;
         }
+    }
+    for (auto& [name, a] : actors)
+        if (auto* walker = a->GetComponent<StageWalker>()) walker->seats = seats;
+    if (!heldProps.empty()) {
+        auto* hands = root->AddComponent<PropHands>();
+        hands->director = director;
+        hands->cues = holds;
+        hands->props = std::move(heldProps);
+        for (auto& [name, a] : actors) hands->actors.push_back({name, a, {}});
     }
     w.EndBuild();
     // The story director's IK calls reach the man of the playing level.

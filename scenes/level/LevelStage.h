@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "game/progress/GirlType.h"
 #include "scenes/level/LevelTimeline.h"
 
 namespace kemora {
@@ -25,6 +26,9 @@ void PlaceStageProps(std::vector<StageObject>& spec);
 class LevelStage : public Component {
 public:
     std::vector<StageObject> spec;
+    std::vector<HoldCue> holds;  // who holds which prop from when
+    // The chosen girl's look for "girl" (none: the game's chosen girl).
+    std::optional<GirlType> girlLook;
     std::string place;  // the stage set (content/places/<place>.json)
     Ref<PlayableDirector> director;
     Ref<AnswerLevel> record;  // its question: the actors' poses while it waits

@@ -98,7 +98,8 @@ void LevelReload::Update() {
         pending_ = true;
         lastChange_ = now;
     }
-    if (world().input().GetKeyDown(Key::F5)) {
+    if (world().input().GetKeyDown(Key::F5) || requested_) {
+        requested_ = false;
         pending_ = false;
         ReloadNow();
         return;
@@ -107,6 +108,12 @@ void LevelReload::Update() {
         pending_ = false;
         ReloadNow();
     }
+}
+
+bool LevelReload::Request() {
+    if (!instance) return false;
+    requested_ = true;
+    return true;
 }
 
 bool LevelReload::ReloadNow() {

@@ -28,6 +28,9 @@ public:
 
     // Reads the content folder now. True when the checker passed it and it was taken.
     bool ReloadNow();
+    // Asks for a reload at the next frame, as F5 does (the browser page calls it once it has
+    // copied the dev server's folder in). False when no level with live reload is playing.
+    static bool Request();
     // The notice's text while refused content is on screen, else "".
     std::string shownProblem() const;
     bool watching() const;
@@ -46,6 +49,7 @@ private:
 
     std::unique_ptr<ContentWatcher> watcher_;
     bool pending_ = false;
+    static inline bool requested_ = false;
     double lastChange_ = 0;
     Ref<GameObject> notice_;
     Ref<Text> noticeText_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "game/characters/Props.h"
 #include "game/dialogue/ReadingSettings.h"
 #include "scenes/level/Bubbles.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr float kCameraZ = -10.0f;
 constexpr float kJumpClipLength = 0.5f;
+constexpr double kSitDown = 0.4;    // seconds an actor takes to settle onto a seat
+constexpr float kChairHips = 0.48f;  // the seat height the sitting pose puts the hips on
 
 struct Section {
     TimelineAsset& asset;
@@ -43,6 +46,19 @@ struct Compiler {
     PlayFor who;
     CompiledLevel out;
     std::map<std::string, glm::vec3> castAt;
+    std::map<std::string, float> plannedX;  // where each actor's moves have taken it, along x
+    // Who sits on a seat from when until when: other poses in that time keep the actor seated
+    // (it talks and laughs sitting down), and a move stands it up (its sitting clip ends there).
+    struct SitSpan {
+        std::string actor;
+        double start, end;
+    };
+    std::vector<SitSpan> sits;
+    SitSpan* SeatedAt(const std::string& actor, double t) {
+        for (SitSpan& s : sits)
+            if (s.actor == actor && t > s.start + 1e-6 && t < s.end - 1e-6) return &s;
+        return nullptr;
+    }
 
     bool HasStage(const std::string& name) const {
         return std::any_of(out.stage.begin(), out.stage.end(), [&](const StageObject& s) { return s.name == name; });
@@ -123,22 +139,61 @@ struct Compiler {
 
     void Move(Section& sec, const Beat& b) {
         EnsureActor(b.target);
+        StandUp(sec, b.target, b.at);
         TrackAsset& t = sec.Track(TrackType::Transform, b.target);
         t.restPosition = castAt.count(b.target) ? castAt[b.target] : glm::vec3(0.0f);
         TimelineClip c;
         c.start = b.at;
         c.duration = b.dur;
-        if (b.to) c.position = glm::vec3(b.to->x, 0.0f, b.to->y);
+        if (b.to) {
+            c.position = glm::vec3(b.to->x, 0.0f, b.to->y);
+            plannedX[b.target] = b.to->x;
+        }
         t.clips.push_back(c);
+    }
+
+    // Standing up to go: the standing pose holds where the sitting clip would go on.
+    void StandUp(Section& sec, const std::string& actor, double t) {
+        SitSpan* seated = SeatedAt(actor, t);
+        if (!seated) return;
+        TimelineClip stand;
+        stand.start = t;
+        stand.duration = seated->end - t;
+        stand.state = "idie";
+        sec.Track(TrackType::Animation, actor).clips.push_back(stand);
+        seated->end = t;
     }
 
     void Anim(Section& sec, const Beat& b) {
         EnsureActor(b.target);
+        if (b.state == "walk" || b.state == "run") StandUp(sec, b.target, b.at);
+        if (b.seat.empty() && b.state.rfind("sit", 0) != 0 && SeatedAt(b.target, b.at)) return;  // it stays seated
+        if (b.state == "talk" && Walking(b.target, b.at)) return;                  // it talks walking
         TimelineClip c;
         c.start = b.at;
         c.duration = b.dur;
         c.state = b.state;
         sec.Track(TrackType::Animation, b.target).clips.push_back(c);
+        if (b.seat.empty()) return;
+        // Onto the seat: from where the actor stands to its top, as the pose sits down.
+        auto from = plannedX.find(b.target);
+        const float x = from != plannedX.end() ? from->second : (castAt.count(b.target) ? castAt[b.target].x : 0.0f);
+        sits.push_back({b.target, b.at, b.at + b.dur});
+        if (std::optional<glm::vec3> on = SeatPlace(level, b.seat, x)) {
+            TrackAsset& t = sec.Track(TrackType::Transform, b.target);
+            t.restPosition = castAt.count(b.target) ? castAt[b.target] : glm::vec3(0.0f);
+            TimelineClip m;
+            m.start = b.at;
+            m.duration = kSitDown;
+            m.position = *on;
+            t.clips.push_back(m);
+            plannedX[b.target] = on->x;
+        }
+    }
+
+    void Hold(Section& sec, const Beat& b) {
+        EnsureActor(b.by);
+        out.holds.push_back({b.at, b.target, b.by, b.rightHand, sec.group ? sec.label : std::string()});
     }
 
     void Say(Section& sec, const Beat& b, int n) {
@@ -205,7 +260,18 @@ struct Compiler {
         sec.Track(TrackType::Activation, kJumpSwitchName).clips.push_back({b.at, kJumpClipLength, {}, {}, {}, {}});
     }
 
+    // The section's moves: an actor talks on the way rather than stop its walk for the talking
+    // pose (its face and bubble still speak).
+    std::vector<const Beat*> walks;
+    bool Walking(const std::string& actor, double t) const {
+        return std::any_of(walks.begin(), walks.end(),
+                           [&](const Beat* m) { return m->target == actor && t >= m->at && t < m->at + m->dur; });
+    }
+
     void Compile(Section& sec, const std::vector<Beat>& beats) {
+        walks.clear();
+        for (const Beat& b : beats)
+            if (b.kind == BeatKind::move && b.dur > 0 && BeatPlays(b, who)) walks.push_back(&b);
         int n = 0;
         for (const Beat& b : beats) {
             ++n;  // counted over every beat, so a bubble keeps its name whoever plays
@@ -220,6 +286,7 @@ struct Compiler {
                 case BeatKind::show: Show(sec, b); break;
                 case BeatKind::sound: Sound(sec, b); break;
                 case BeatKind::call: Call(sec, b); break;
+                case BeatKind::hold: Hold(sec, b); break;
             }
         }
     }
@@ -265,7 +332,7 @@ long LevelCompileCount() { return compiles; }
 
 CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     ++compiles;
-    Compiler c{level, who, {}, {}};
+    Compiler c{level, who, {}, {}, {}, {}, {}, {}};
     c.out.asset = std::make_shared<TimelineAsset>();
     TimelineAsset& asset = *c.out.asset;
     char name[32];
@@ -280,10 +347,14 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
         s.name = p.id;
         s.propKind = p.kind;
         s.position = glm::vec3(p.at.x, 0.0f, p.at.y);
+        s.face = p.face;
         c.out.stage.push_back(s);
     }
+    for (auto& [actor, at] : level.cast) c.plannedX[actor] = at.x;
     Section opening{asset, nullptr, "script", {}};
     c.Compile(opening, level.script);
+    const std::map<std::string, float> afterOpening = c.plannedX;
+    const auto openingSits = c.sits;
     if (level.question.present)
         opening.Track(TrackType::Marker, "director").markers.push_back({level.question.at, "StopAndShowMenu", {}});
     if (level.choice.present)
@@ -291,6 +362,8 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
     for (auto& [groupName, beats] : level.groups) {
         TrackAsset& g = asset.AddTrack(TrackType::Group, groupName);
         Section sec{asset, &g, groupName, {}};
+        c.plannedX = afterOpening;  // every branch goes on from where the opening left the cast
+        c.sits = openingSits;
         c.groupBeats = &beats;
         c.Compile(sec, WithEcho(level, beats, who));
         c.groupBeats = nullptr;
@@ -298,6 +371,21 @@ CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who) {
         if (g.children().empty()) g.AddChild(TrackType::Marker, groupName + " markers");
     }
     return std::move(c.out);
+}
+
+std::optional<glm::vec3> SeatPlace(const LevelData& level, const std::string& seat, float fromX) {
+    for (const PropData& p : level.props) {
+        SeatShape shape;
+        if (p.id != seat || !PropSeat(p.kind, &shape)) continue;
+        const glm::vec3 at = SeatStagePosition(p.at);
+        const float room = std::max(0.0f, shape.halfWidth - 0.3f);  // a sitter's half width in from the end
+        // Toward the seat's front (the camera unless it is turned) when its sitter sits on an edge.
+        const float turn = glm::radians(p.face);
+        const glm::vec2 front = glm::vec2(std::sin(turn), -std::cos(turn)) * shape.front;
+        return glm::vec3(std::clamp(fromX + front.x, at.x + front.x - room, at.x + front.x + room), std::max(0.0f, shape.top - kChairHips),
+                         at.z + front.y);
+    }
+    return std::nullopt;
 }
 
 void CarryOver(const TimelineAsset& from, TimelineAsset& to) {

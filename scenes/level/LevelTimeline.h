@@ -3,10 +3,12 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/timeline/TimelineAsset.h"
+#include "game/characters/StageMotion.h"
 #include "scenes/level/LevelContent.h"
 
 namespace kemora {
@@ -40,12 +42,19 @@ struct StageObject {
     bool screenSpace = false;  // Bubble: a message on the screen rather than over the speaker
     double duration = 0;       // Bubble: how long its clip shows it
     bool echo = false;         // Bubble: speaks the player's chosen answer
+    float face = 0;            // Prop: degrees its front turns from the camera toward +x
 };
 
 struct CompiledLevel {
     std::shared_ptr<TimelineAsset> asset;
     std::vector<StageObject> stage;
+    std::vector<HoldCue> holds;  // who holds which prop from when (the hold beats)
 };
+
+// Where an actor sits on a seat prop of the level: on its top (lifted when the seat is higher
+// than a chair), at the seat's depth, at the x it comes from kept on the seat's width. None when
+// the level has no such prop or nobody sits on its kind.
+std::optional<glm::vec3> SeatPlace(const LevelData& level, const std::string& seat, float fromX);
 
 // Compiles the beats that play for `who` (by default every beat: the checker's view).
 CompiledLevel CompileLevel(const LevelData& level, const PlayFor& who = {});

@@ -46,6 +46,7 @@
 #include "game/story/TimelineEvent.h"
 #include "game/story/UImanager.h"
 #include "scenes/level/LevelContent.h"
+#include "scenes/level/RunnerBackdrop.h"
 #include "scenes/level/SliderGoalLabel.h"
 #include "scenes/ui/Widgets.h"
 
@@ -305,7 +306,8 @@ TexListMiniGame* MakeCaption(World& w, GameObject* parent, const std::string& na
 // The run itself sits low in the view (the root is put at the camera's centre): the pavement's
 // top a third of the way up, so the runner, his jumps and the obstacles fill the middle band and
 // the score and captions keep the top.
-Transform* BuildTrack(World& w, Transform* rt) {
+Transform* BuildTrack(World& w, Transform* rt, RunnerBackdrop& scenery) {
+    const RunnerLook look = RunnerLookFor(std::nullopt);  // the pink town until a level's place is known
     GameObject* trackObj = w.CreateObject("Track", rt);
     trackObj->transform().localPosition = {0.0f, kTrackY, 0.0f};
     Transform* track = &trackObj->transform();
@@ -315,124 +317,37 @@ Transform* BuildTrack(World& w, Transform* rt) {
     ground->transform().localPosition = {0.0f, -0.5f, kRunnerZ};
     auto* gbox = ground->AddComponent<BoxCollider2D>();
     gbox->size = {40.0f, 1.0f};
-    AddMesh(ground, Mesh([](MeshBuilder& b) {
-                b.Box({0, 0, 0}, {20.0f, 0.5f, 1.2f}, HexColour("#C9C2B8"));
-                b.Box({0, 0.49f, -0.9f}, {20.0f, 0.02f, 0.3f}, HexColour("#E8E1D6"));
-            }));
+    AddMesh(ground, RunnerPathMesh(look));
+    scenery.path = ground->GetComponent<MeshRenderer>();
 
     // Its own backdrop, covering the story stage while the run shows: a sky wall far behind,
-    // distant hills and the earth under the pavement down past the bottom of the view. The run's
-    // camera looks straight along +z through an orthographic view, so what stands in front hides
-    // the same part of what is behind wherever it moves: the sky is built in columns that start
-    // just under the hills in front of them (within the hills' tessellated outline), or under
-    // the pavement's top.
-    struct Hill {
-        float x, height;
-    };
-    Hill hills[7];
-    for (int i = 0; i < 7; ++i) hills[i] = {-21.0f + 7.0f * static_cast<float>(i), 2.2f + 0.6f * static_cast<float>(i % 3)};
-    constexpr float kHillHalfWidth = 5.0f;
+    // distant hills (or the sea) and the earth under the pavement down past the bottom of the
+    // view, all made from the level's place (RunnerBackdrop). The run's camera looks straight
+    // along +z through an orthographic view, so what stands in front hides the same part of
+    // what is behind wherever it moves: the sky is built in columns that start just under the
+    // hills in front of them, or under the pavement's top.
     GameObject* skyObj = w.CreateObject("Backdrop", track);
-    AddMesh(skyObj, Mesh([&hills](MeshBuilder& b) {
-                MeshData& d = b.data();
-                const std::pair<float, const char*> rows[] = {
-                    {-0.5f, "#FFD8B8"}, {0.0f, "#FFD8B8"}, {2.5f, "#FFC4B4"}, {5.0f, "#F4A9B8"}, {12.0f, "#C99BC4"}};
-                // The hills' outline is a 16-sided polygon inside each ellipse; it holds the
-                // ellipse shrunk by cos(pi / 16) about its centre, less a margin here.
-                constexpr float kInside = 0.97f, kSeam = 0.05f;
-                // A column starts under the one hill that hides all of it (a dome's lowest over
-                // the column is at one of its ends), or under the pavement's top.
-                auto dome = [](const Hill& h, float x) {
-                    const float u = (x - h.x) / (kHillHalfWidth * kInside);
-                    return std::abs(u) < 1.0f ? h.height * kInside * std::sqrt(1.0f - u * u) : 0.0f;
-                };
-                auto colourAt = [&rows](float y) {
-                    for (size_t i = 0; i + 1 < std::size(rows); ++i) {
-                        const float y0 = rows[i].first, y1 = rows[i + 1].first;
-                        if (y >= y1) continue;
-                        const glm::vec4 c0 = HexColour(rows[i].second), c1 = HexColour(rows[i + 1].second);
-                        return y <= y0 ? c0 : glm::mix(c0, c1, (y - y0) / (y1 - y0));
-                    }
-                    return HexColour(rows[std::size(rows) - 1].second);
-                };
-                // The gradient between two heights over [x0, x1], cut at the colour rows.
-                auto span = [&](float x0, float x1, float from, float to) {
-                    std::vector<std::pair<float, glm::vec4>> column{{from, colourAt(from)}};
-                    for (auto& [y, hex] : rows)
-                        if (y > from && y < to) column.emplace_back(y, HexColour(hex));
-                    column.emplace_back(to, colourAt(to));
-                    const auto base = static_cast<std::uint32_t>(d.positions.size());
-                    for (auto& [y, colour] : column)
-                        for (float x : {x0, x1}) {
-                            d.positions.push_back({x, y, 40.0f});
-                            d.normals.push_back({0, 0, -1});
-                            d.colors.push_back(colour);
-                            d.boneIndices.push_back(glm::ivec4(0));
-                            d.boneWeights.push_back({1, 0, 0, 0});
-                        }
-                    for (std::uint32_t r = 0; r + 1 < column.size(); ++r)
-                        for (std::uint32_t i : {2 * r, 2 * r + 2, 2 * r + 1, 2 * r + 1, 2 * r + 2, 2 * r + 3})
-                            d.indices.push_back(base + i);
-                };
-                // Columns only up to the highest start; one wall across above it (every edge
-                // costs the rasteriser partly covered blocks on both sides).
-                constexpr float kStep = 0.5f;
-                std::vector<std::pair<float, float>> starts;  // x0, start
-                float top = 0.0f;
-                for (float x0 = -30.0f; x0 < 30.0f - 1e-3f; x0 += kStep) {
-                    const float x1 = std::min(30.0f, x0 + kStep);
-                    float start = 0.0f;
-                    for (const Hill& h : hills) start = std::max(start, std::min(dome(h, x0), dome(h, x1)));
-                    starts.emplace_back(x0, start - kSeam);
-                    top = std::max(top, start - kSeam);
-                }
-                for (size_t i = 0; i < starts.size();) {
-                    size_t j = i + 1;
-                    while (j < starts.size() && starts[j].second == starts[i].second) ++j;
-                    const float x1 = j < starts.size() ? starts[j].first : 30.0f;
-                    if (starts[i].second < top) span(starts[i].first, x1, starts[i].second, top);
-                    i = j;
-                }
-                span(-30.0f, 30.0f, top, 12.0f);
-            }));
+    AddMesh(skyObj, RunnerSkyMesh(look));
     skyObj->GetComponent<MeshRenderer>()->material.unlit = true;
-    AddMesh(w.CreateObject("Hills", track), Mesh([&hills](MeshBuilder& b) {
-                const char* tones[] = {"#C9A3C0", "#D4B0C4", "#BE9CBC"};
-                for (int i = 0; i < 7; ++i)
-                    b.Ellipsoid({hills[i].x, 0.0f, 25.0f}, {kHillHalfWidth, hills[i].height, 2.0f}, HexColour(tones[i % 3]), 8, 16);
-                // Their lower halves (under y = 0, the pavement's and the verge's top) are
-                // behind the pavement, the verge and the earth in the run's view: not drawn.
-                {
-                    MeshData& d = b.data();
-                    std::vector<std::uint32_t> kept;
-                    kept.reserve(d.indices.size());
-                    for (size_t t = 0; t + 2 < d.indices.size(); t += 3) {
-                        const std::uint32_t* tri = &d.indices[t];
-                        if (std::max({d.positions[tri[0]].y, d.positions[tri[1]].y, d.positions[tri[2]].y}) <= 1e-4f) continue;
-                        kept.insert(kept.end(), tri, tri + 3);
-                    }
-                    d.indices = std::move(kept);
-                }
-                // The field and the verge show only their tops: the pavement and the earth hide
-                // their fronts, and the sky's foot, in the run's view, so they are a seam deep
-                // where the pavement (20 either side) stands in front; past its ends the verge
-                // reaches down to the earth's top.
-                b.Box({0, -0.025f, 20.0f}, {30.0f, 0.025f, 4.0f}, HexColour("#B9C98E"));  // the far field
-                b.Box({0, -0.025f, 9.0f}, {20.0f, 0.025f, 5.0f}, HexColour("#A8C48A"));  // the near verge
-                for (float x : {-25.0f, 25.0f}) b.Box({x, -0.5f, 9.0f}, {5.0f, 0.5f, 5.0f}, HexColour("#A8C48A"));
-            }));
-    AddMesh(w.CreateObject("Earth", track), Mesh([](MeshBuilder& b) {
-                b.Box({0, -5.0f, kRunnerZ}, {30.0f, 4.0f, 1.2f}, HexColour("#9C8C80"));
-                b.Box({0, -1.06f, kRunnerZ - 1.21f}, {30.0f, 0.06f, 0.01f}, HexColour("#E8E1D6"));
-                for (int i = 0; i < 20; ++i)  // paving joints
-                    b.Box({-28.5f + 3.0f * static_cast<float>(i), -0.5f, kRunnerZ - 1.21f}, {0.02f, 0.5f, 0.01f}, HexColour("#B2AAA0"));
-            }));
-
+    scenery.sky = skyObj->GetComponent<MeshRenderer>();
+    // Stars and moon, a low sun or rain, in front of the sky.
+    GameObject* extras = w.CreateObject("SkyExtras", track);
+    AddMesh(extras, RunnerSkyExtrasMesh(look));
+    extras->GetComponent<MeshRenderer>()->material.unlit = true;
+    extras->GetComponent<MeshRenderer>()->SetEnabled(false);
+    scenery.extras = extras->GetComponent<MeshRenderer>();
+    GameObject* hills = w.CreateObject("Hills", track);
+    AddMesh(hills, RunnerHillsMesh(look));
+    scenery.hills = hills->GetComponent<MeshRenderer>();
+    GameObject* earth = w.CreateObject("Earth", track);
+    AddMesh(earth, RunnerEarthMesh(look));
+    scenery.earth = earth->GetComponent<MeshRenderer>();
     return track;
 }
 
-// --- the art: background pieces scrolling behind (houses and trees of the city) ----------------
-void BuildBackground(World& w, Transform* track) {
+// --- the art: background pieces scrolling behind (houses and trees, palms, pines and tents...) --
+void BuildBackground(World& w, Transform* track, RunnerBackdrop& scenery) {
+    const RunnerLook look = RunnerLookFor(std::nullopt);
     GameObject* bgObj = w.CreateObject("Background", track);
     auto* bg = bgObj->AddComponent<MinigameBg>();
     GameObject* content = w.CreateObject("Pieces", &bgObj->transform());
@@ -440,30 +355,24 @@ void BuildBackground(World& w, Transform* track) {
     minMark->transform().localPosition = {-13.0f, 0, 0};
     GameObject* maxMark = w.CreateObject("BgMax", &bgObj->transform());
     maxMark->transform().localPosition = {13.0f, 0, 0};
-    const char* walls[] = {"#F4A261", "#E9C46A", "#A8DADC", "#F7B2BD", "#B8E0A5", "#CDB4DB"};
     for (int i = 0; i < 9; ++i) {
         GameObject* piece = w.CreateObject("Piece" + std::to_string(i), &content->transform());
         piece->transform().localPosition = {-12.0f + 3.0f * static_cast<float>(i), 0.0f, 3.0f};
-        bool tree = i % 3 == 2;
-        float h = 1.6f + static_cast<float>((i * 7) % 4) * 0.5f;
-        std::string wall = walls[i % 6];
-        AddMesh(piece, Mesh([&](MeshBuilder& b) {
-                    if (tree) {
-                        b.Box({0, 0.6f, 0}, {0.1f, 0.6f, 0.1f}, HexColour("#7A5230"));
-                        b.Ellipsoid({0, 1.5f, 0}, {0.7f, 0.7f, 0.5f}, HexColour("#5FAD56"));
-                    } else {
-                        b.Box({0, h * 0.5f, 0}, {1.2f, h * 0.5f, 0.6f}, HexColour(wall));
-                        b.Box({0, h + 0.15f, 0}, {1.3f, 0.15f, 0.7f}, HexColour("#8D5A4A"));
-                        for (int k = 0; k < 2; ++k)
-                            b.Box({-0.5f + k * 1.0f, h * 0.6f, -0.62f}, {0.22f, 0.25f, 0.02f}, HexColour("#FFF6D5"));
-                    }
-                }));
+        auto [body, glowMesh] = RunnerPieceMeshes(look, i);
+        AddMesh(piece, body);
+        scenery.pieces.push_back(piece->GetComponent<MeshRenderer>());
+        // What glows in it (lit windows, lamps, lanterns) is drawn unlit: bright at night.
+        GameObject* glow = w.CreateObject("Glow", &piece->transform());
+        AddMesh(glow, glowMesh);
+        auto* glowRenderer = glow->GetComponent<MeshRenderer>();
+        glowRenderer->material.unlit = true;
+        glowRenderer->SetEnabled(glowMesh != nullptr);
+        scenery.glows.push_back(glowRenderer);
     }
     bg->content = content;
     bg->min = minMark;
     bg->max = maxMark;
     bg->speed = 1.5f;
-
 }
 
 // --- the runners: the player at his place, the girl just behind (shown at the proposal level),
@@ -777,8 +686,9 @@ GameObject* BuildMiniGameStage(World& w, bool offline) {
     GameObject* root = w.CreateObject(offline ? "OfflineMiniGame" : "MiniGame", nullptr, false);
     Transform* rt = &root->transform();
     root->transform().localPosition = {0.0f, 0.0f, 0.0f};
-    Transform* track = BuildTrack(w, rt);
-    BuildBackground(w, track);
+    auto* scenery = root->AddComponent<RunnerBackdrop>();
+    Transform* track = BuildTrack(w, rt, *scenery);
+    BuildBackground(w, track, *scenery);
     Runners runners = BuildRunners(w, track);
     Reactions reactions = BuildReactions(w, rt, track);
     std::vector<ObjectTemplateRef> templates;
@@ -867,6 +777,14 @@ GameObject* BuildOfflineRunner(World& w) {
 }
 
 void AttachMiniGame(TimelineEvent& te, GameObject* runner) { te.miniGame = runner; }
+
+void GiveRunnerPlaces(GameObject* runner, const std::vector<const LevelData*>& levels) {
+    auto* scenery = runner ? runner->GetComponent<RunnerBackdrop>() : nullptr;
+    if (!scenery) return;
+    scenery->places.assign(levels.size(), std::string());
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i]) scenery->places[i] = levels[i]->place;
+}
 
 void AddFallPoint(TimelineAsset& asset, const LevelData& level) {
     if (!level.fallPoint) return;

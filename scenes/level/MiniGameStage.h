@@ -39,6 +39,9 @@ GameObject* BuildOfflineRunner(World& world);
 
 // Wires the story's runner into the level: its root becomes the director's `miniGame`.
 void AttachMiniGame(TimelineEvent& te, GameObject* runner);
+// The runner's scenery follows the place of the level it interrupts: the place of each level,
+// by level index.
+void GiveRunnerPlaces(GameObject* runner, const std::vector<const LevelData*>& levels);
 // A level with a fall point gets its StopFall marker, on a root track "fall point" of its compile.
 void AddFallPoint(TimelineAsset& asset, const LevelData& level);
 

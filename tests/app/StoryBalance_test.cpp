@@ -1,7 +1,5 @@
 // The whole story, played one way from the first level to the closing panel, ends the same
-// way for each of the three girls: best answers earn the best ending, the first right answer
-// every time (often the plain one) the good ending, wrong answers the alone ending. The three
-// styles of one girl run side by side.
+// way for each of the three girls, on desktop and on the phone build.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,16 +29,27 @@ std::string PlainLines(const std::string& out) {
 
 class StoryBalance : public ::testing::TestWithParam<int> {};
 
-TEST_P(StoryBalance, TheSamePlayStyleEarnsTheSameEndingForEveryGirl) {
+// Each girl, each play style, on desktop and on the phone build: best answers earn the best
+// ending, the first right answer every time the good one, wrong answers the alone one, and
+// answering always in her surface flavour the good one, not the best (her best answers do not
+// all sound like her). On the phone the rewarded offers at the level ends are watched; a right
+// player who declines them ends bad, never alone. The runs of one girl go side by side.
+TEST_P(StoryBalance, EachPlayStyleEarnsItsEndingForEveryGirlOnEveryPlatform) {
     const int girl = GetParam();
     struct Case {
         const char* style;
+        const char* platform;  // extra flags
         const char* ending;
     };
-    const Case cases[] = {{"best", "best"}, {"right", "good"}, {"wrong", "alone"}};
+    const char* const phone = " --platform android --autoplay-ads watch";
+    const Case cases[] = {
+        {"best", "", "best"},    {"right", "", "good"},    {"wrong", "", "alone"},    {"flavour", "", "good"},
+        {"best", phone, "best"}, {"right", phone, "good"}, {"wrong", phone, "alone"}, {"flavour", phone, "good"},
+        {"right", " --platform android --autoplay-ads decline", "bad"},
+    };
     std::vector<std::future<ProcessResult>> runs;
     for (const Case& c : cases) {
-        const std::string args = std::string(" --girl ") + std::to_string(girl) + " --autoplay " + c.style +
+        const std::string args = std::string(" --girl ") + std::to_string(girl) + " --autoplay " + c.style + c.platform +
                                  " --until-ending --seed " + std::to_string(40 + girl);
         runs.push_back(std::async(std::launch::async, [args] {
             std::string dir = kemora::TempDir("balance");
@@ -51,8 +60,9 @@ TEST_P(StoryBalance, TheSamePlayStyleEarnsTheSameEndingForEveryGirl) {
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         ProcessResult r = runs[i].get();
-        EXPECT_EQ(r.status, 0) << cases[i].style;
-        EXPECT_EQ(PlainLines(r.out), std::string(cases[i].ending) + "\n") << "girl " << girl << " " << cases[i].style;
+        SCOPED_TRACE(std::string(cases[i].style) + cases[i].platform);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(PlainLines(r.out), std::string(cases[i].ending) + "\n") << "girl " << girl;
     }
 }
 

@@ -32,6 +32,7 @@ const puppeteer = require('puppeteer-core');
 const args = process.argv.slice(2);
 const shotsAt = args.indexOf('--shots');
 const SHOTS = shotsAt >= 0 ? args.splice(shotsAt, 2)[1] : null;
+if (SHOTS) fs.mkdirSync(SHOTS, { recursive: true });
 const ROOT = path.resolve(args[0] || path.join(__dirname, '../../build-web'));
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.data': 'application/octet-stream', '.json': 'application/json' };
@@ -731,6 +732,251 @@ async function caseSpeech(env) {
   await page.keyboard.press('KeyV');  // off again, so the profile's store is left as found
   await sleep(500);
   await page.close();
+
+  // A level with reading aloud on: a typed line with its speaker's name first, the question as
+  // it opens and each answer the keys focus, all in the page's language, as the screen shows them.
+  step('the story read aloud');
+  const story = await speakingPage(env, '?level=0&at=29&girl=1', []);
+  await voiceOn(story);
+  const loc = { 'vi-VN': readTable('vi'), 'en-US': readTable('en') };
+  const table = loc[lang] || loc['en-US'];
+  const question = table.L00_Q;
+  check(await waitIn(story, (q) => window.kemoraSpoken.some((u) => u.text === q), 240000, question),
+        `speech: the question is said as it opens ("${question}"; said: ${JSON.stringify(await spokenSoFar(story))})`);
+  const lines = await spokenSoFar(story);
+  // Girl 1's lines before the question: his at 32.7 s, hers at 35.4 s.
+  const typed = lines.filter((u) => [table.L00_P02, table.L00_P03].some((t) => u.text.endsWith(': ' + t) &&
+                                                                           u.text.length > t.length + 2));
+  check(typed.length > 0 && typed.every((u) => u.lang === lang),
+        `speech: each typed line is said with its speaker's name first (${JSON.stringify(typed)})`);
+  const answers = [table.L00_A1, table.L00_A2, table.L00_A3];
+  const focused = new Set();
+  await sleep(3000);  // the card settles, as a player takes it in before moving
+  const from = (await spokenSoFar(story)).length;
+  for (let i = 0; i < 24 && focused.size < answers.length; i++) {
+    await story.keyboard.press('Tab');
+    await sleep(400);
+    for (const u of (await spokenSoFar(story)).slice(from)) if (answers.includes(u.text)) focused.add(u.text);
+  }
+  check(focused.size === answers.length,
+        `speech: each answer the keys focus is said (${JSON.stringify([...focused])} of ${JSON.stringify(answers)}; ` +
+        `said while tabbing: ${JSON.stringify((await spokenSoFar(story)).slice(from).map((u) => u.text))})`);
+  if (focused.size !== answers.length) await shot(story, 'speech-answers-1280x720.png');
+  await story.keyboard.press('KeyV');  // off again, as the store was found
+  await sleep(500);
+  await story.close();
+}
+
+// The level texts of one language, as the game reads them.
+function readTable(code) {
+  return JSON.parse(fs.readFileSync(path.join(__dirname, '../../content/loc', code + '.json'), 'utf8'));
+}
+const spokenSoFar = (page) => page.evaluate('window.kemoraSpoken');
+
+// A page whose speech calls are recorded (then spoken as usual), at the menu or where `query`
+// starts; its console errors go to `errors` (the case decides which it expects).
+async function speakingPage(env, query, log, errors = env.errors) {
+  const page = await env.browser.newPage();
+  env.pages.push(page);
+  await page.evaluateOnNewDocument(() => {
+    window.kemoraSpoken = [];
+    const synth = window.speechSynthesis;
+    if (!synth) return;
+    const speak = synth.speak.bind(synth);
+    synth.speak = (u) => { window.kemoraSpoken.push({ text: u.text, lang: u.lang, volume: u.volume }); speak(u); };
+  });
+  page.on('console', (m) => { log.push(m.text()); if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => env.errors.push('page error: ' + e.message));
+  await page.setViewport({ width: 1280, height: 720 });
+  await page.goto(env.base + '/' + query, { timeout: 90000 });
+  if (!await waitIn(page, 'window.kemoraFirstFrameMs !== undefined', 120000))
+    throw new Timeout(`the page ${query || '/'} drew no first frame within 120 s`);
+  await sleep(1000);
+  return page;
+}
+
+// Turns reading aloud on with V, whatever an earlier case left stored (V toggles it).
+async function voiceOn(page) {
+  const off = ['Reading aloud: off', 'Đọc to: tắt'];
+  for (let i = 0; i < 2; i++) {
+    const before = (await spokenSoFar(page)).length;
+    await page.keyboard.press('KeyV');
+    await waitIn(page, (n) => window.kemoraSpoken.length > n, 10000, before);
+    const last = (await spokenSoFar(page)).pop();
+    if (!last || !off.includes(last.text)) return;
+  }
+}
+
+// Moves the keys' focus (Tab after Tab) until the widget said is `label`; false when no widget
+// of the screen is.
+async function focusOn(page, label, tabs = 30) {
+  for (let i = 0; i < tabs; i++) {
+    await page.keyboard.press('Tab');
+    await sleep(250);
+    const last = (await spokenSoFar(page)).pop();
+    if (last && last.text === label) return true;
+  }
+  return false;
+}
+
+// 8. Photos the browser decodes: a WebP and an AVIF picked on the Photos page (made here with
+// Debian's cwebp and heif-enc) are decoded by the browser, handed on as a PNG and stored in the
+// slot with their own colour; a HEIC, which this browser cannot decode, is refused with a line
+// on screen in the page's language and the slot keeps its photo.
+async function casePhotoPicks(env) {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kemora-web-photos-'));
+  const log = [], errors = [];
+  step('the photos page');
+  const page = await speakingPage(env, '', log, errors);
+  try {
+    await voiceOn(page);  // the widgets say their names: the keys find the button by its words
+    const first = (await spokenSoFar(page))[0];
+    const vi = first && first.lang === 'vi-VN';
+    const slotFiles = () => page.evaluate(() => Module.FS.readdir('/data').filter((n) => /Avatar\.png$/.test(n))
+      .map((n) => ({ n, t: Module.FS.stat('/data/' + n).mtime.getTime() })));
+    const colourOf = (name) => page.evaluate(async (n) => {
+      const bytes = Module.FS.readFile('/data/' + n);
+      const bmp = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const c = document.createElement('canvas');
+      c.width = bmp.width; c.height = bmp.height;
+      const g = c.getContext('2d');
+      g.drawImage(bmp, 0, 0);
+      const px = g.getImageData(Math.floor(bmp.width * 0.75), Math.floor(bmp.height * 0.75), 1, 1).data;
+      return { w: bmp.width, h: bmp.height, rgb: [px[0], px[1], px[2]] };
+    }, name);
+    const rows = [
+      { name: 'WebP', colour: [42, 157, 143], file: 'pick.webp', make: (png, out) => ['cwebp', ['-quiet', '-q', '90', png, '-o', out]] },
+      { name: 'AVIF', colour: [231, 111, 81], file: 'pick.avif', make: (png, out) => ['heif-enc', ['-A', '-q', '90', png, '-o', out]] },
+      { name: 'HEIC', colour: [106, 76, 147], file: 'pick.heic', make: (png, out) => ['heif-enc', ['-q', '90', png, '-o', out]] },
+    ];
+    for (const row of rows) {
+      step(`the ${row.name} pick`);
+      const hex = '#' + row.colour.map((v) => v.toString(16).padStart(2, '0')).join('');
+      const png = path.join(tmp, row.name + '.png');
+      fs.writeFileSync(png, Buffer.from(await page.evaluate(async (c) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 640; canvas.height = 480;
+        const g = canvas.getContext('2d');
+        g.fillStyle = c; g.fillRect(0, 0, 640, 480);
+        g.fillStyle = '#fff'; g.fillRect(60, 60, 200, 120);
+        const blob = await new Promise((r) => canvas.toBlob(r, 'image/png'));
+        return Array.from(new Uint8Array(await blob.arrayBuffer()));
+      }, hex)));
+      const out = path.join(tmp, row.file);
+      const [cmd, argv] = row.make(png, out);
+      const made = require('child_process').spawnSync(cmd, argv, { stdio: 'ignore' });
+      if (made.status !== 0) { check(false, `photos: ${cmd} made no ${row.name} (tools/deps.sh installs it)`); continue; }
+      // The settings, their Photos page, a "Change photo" there (the page stays open after a pick).
+      const change = vi ? 'Đổi ảnh' : 'Change photo';
+      let button = row !== rows[0] && await focusOn(page, change, 12);
+      if (!button) {
+        const gear = await focusOn(page, '⚙');
+        await page.keyboard.press('Enter');
+        await sleep(500);
+        const tab = gear && await focusOn(page, vi ? 'Ảnh' : 'Photos');
+        await page.keyboard.press('Enter');
+        await sleep(500);
+        button = tab && await focusOn(page, change);
+      }
+      if (!check(button, `photos: the keys reach "Change photo" on the Photos page (said: ${JSON.stringify((await spokenSoFar(page)).slice(-4))})`))
+        continue;
+      const before = await slotFiles();
+      log.length = 0;
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 30000 }), page.keyboard.press('Enter')]);
+      await chooser.accept([out]);
+      const decodedLine = new RegExp(`PAGE: the browser decoded the ${row.name === 'HEIC' ? 'HEIF' : row.name} photo \\(640x480`);
+      const refusedLine = vi ? /PHOTO: the player is told: Không mở được ảnh HEIC\/HEIF ở đây/ : /PHOTO: the player is told: HEIC\/HEIF photos cannot be opened here/;
+      const outcome = await waitLog(log, row.name === 'HEIC' ? new RegExp(decodedLine.source + '|' + refusedLine.source) : decodedLine, 60000);
+      if (row.name === 'HEIC' && !log.some((l) => decodedLine.test(l))) {
+        check(outcome, `photos: the HEIC this browser cannot decode is refused with a line in the page's language (${lastLines(log, /PAGE|PHOTO|decode/)})`);
+        await sleep(400);
+        await shot(page, 'photo-heic-refused-1280x720.png');
+        const after = await slotFiles();
+        check(JSON.stringify(after) === JSON.stringify(before), 'photos: after the refused HEIC every slot keeps its photo');
+        continue;
+      }
+      check(outcome, `photos: the browser decoded the ${row.name} pick (${lastLines(log, /PAGE|PHOTO|decode/)})`);
+      let stored = null;
+      await waitIn(page, (b) => Module.FS.readdir('/data').some((n) => /Avatar\.png$/.test(n) &&
+        !b.some((x) => x.n === n && x.t === Module.FS.stat('/data/' + n).mtime.getTime())), 30000, before);
+      for (const f of await slotFiles())
+        if (!before.some((x) => x.n === f.n && x.t === f.t)) stored = { file: f.n, ...(await colourOf(f.n)) };
+      const near = stored && stored.rgb.every((v, i) => Math.abs(v - row.colour[i]) <= 12);
+      check(stored && stored.w === 640 && stored.h === 480 && near,
+            `photos: the ${row.name} pick is stored in its slot with its own pixels (${JSON.stringify(stored)}, colour ${hex})`);
+      await sleep(300);
+      await shot(page, `photo-${row.name.toLowerCase()}-1280x720.png`);
+    }
+    await page.keyboard.press('KeyV');
+    await sleep(300);
+  } finally {
+    // The HEIC row's refusal is logged as an error by design; nothing else may be.
+    const expected = /Image decode failed: HEIF|as a photo; the slot keeps its photo/;
+    env.errors.push(...errors.filter((e) => !expected.test(e)));
+    await page.close();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+}
+
+// 9. Live reload from a served folder: tools/devserver serves a copy of the content; in a level
+// started with ?dev&content=..., an edited line reaches the game on F5 (the level is rebuilt at
+// the same timeline time and the new line is what is typed and read aloud), and a broken edit is
+// refused with the checker's words while the last good content plays on.
+async function caseLiveReload(env) {
+  const devserver = path.join(process.env.KEMORA_DESKTOP || path.join(__dirname, '../../build'), 'tools/devserver');
+  if (!check(fs.existsSync(devserver), `live reload: the desktop build has ${devserver}`)) return;
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kemora-web-reload-'));
+  const content = path.join(tmp, 'content');
+  fs.cpSync(path.join(__dirname, '../../content'), content, { recursive: true });
+  const port = await new Promise((resolve) => {
+    const probe = http.createServer().listen(0, '127.0.0.1', () => { const p = probe.address().port; probe.close(() => resolve(p)); });
+  });
+  const server = spawn(devserver, [String(port), '--content', content, '--log', path.join(tmp, 'reports.log')],
+                       { stdio: ['ignore', 'pipe', 'pipe'] });
+  const serverLines = [];
+  server.stdout.on('data', (d) => serverLines.push(String(d)));
+  server.stderr.on('data', (d) => serverLines.push(String(d)));
+  const log = [];
+  try {
+    step('the dev server');
+    const up = await waitLog(serverLines, /devserver listening/, 20000);
+    if (!check(up, `live reload: the dev server started (${serverLines.join(' ').trim().slice(0, 200)})`)) return;
+    step('the level with live reload');
+    // Girl 1's line at 11.4 s is edited while the level plays from 5 s.
+    const page = await speakingPage(env, `?dev&content=http://127.0.0.1:${port}&level=0&at=5&girl=1`, log);
+    await voiceOn(page);
+    check(await waitLog(log, /RELOAD: F5 reloads \/content/, 30000), `live reload: the level offers it (${lastLines(log, /RELOAD/)})`);
+    const marker = { en: 'Edited live: the umbrella is yours tonight.', vi: 'Sửa trực tiếp: tối nay chiếc ô là của em.' };
+    for (const code of ['en', 'vi']) {
+      const file = path.join(content, 'loc', code + '.json');
+      const table = JSON.parse(fs.readFileSync(file, 'utf8'));
+      table.L00_S04 = marker[code];
+      fs.writeFileSync(file, JSON.stringify(table, null, 1));
+    }
+    step('F5 after a good edit');
+    await page.keyboard.press('F5');
+    check(await waitLog(log, /PAGE: live reload: \d+ content files copied/, 60000),
+          `live reload: F5 copies the served folder into the game (${lastLines(log, /PAGE: live reload|RELOAD/)})`);
+    check(await waitLog(log, /RELOAD: level 0 rebuilt at/, 60000),
+          `live reload: the level is rebuilt at its timeline time (${lastLines(log, /RELOAD/)})`);
+    check(await page.evaluate(() => location.search.includes('dev')), 'live reload: F5 did not reload the page');
+    check(await waitIn(page, (m) => window.kemoraSpoken.some((u) => u.text.endsWith(m.en) || u.text.endsWith(m.vi)), 120000, marker),
+          `live reload: the edited line is the one the level types and reads (said: ${JSON.stringify((await spokenSoFar(page)).slice(-3))})`);
+    await shot(page, 'live-reload-edited-1280x720.png');
+    step('F5 after a broken edit');
+    fs.writeFileSync(path.join(content, 'levels', 'level_00.json'), '{ "index": 0, "place": ');
+    log.length = 0;
+    await page.keyboard.press('F5');
+    check(await waitLog(log, /RELOAD: refused, the last good content plays on: (levels\/)?level_00\.json: is not valid JSON/, 60000),
+          `live reload: a broken level file is refused with the checker's words (${lastLines(log, /RELOAD|PAGE: live/)})`);
+    await sleep(500);
+    await shot(page, 'live-reload-refused-1280x720.png');
+    await page.keyboard.press('KeyV');
+    await page.close();
+  } finally {
+    server.kill();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
 }
 
 // name, what it plays, and the seconds it may take.
@@ -742,7 +988,9 @@ const CASES = [
   ['two-tabs', caseTwoTabs, 480],
   ['no-webgl', caseNoWebGL, 180],
   ['offline-cache', caseOfflineCache, 360],
-  ['speech', caseSpeech, 240],
+  ['speech', caseSpeech, 600],
+  ['photo-picks', casePhotoPicks, 420],
+  ['live-reload', caseLiveReload, 420],
 ];
 
 // A promise left behind by a case that ran out of time fails the run instead of ending it.

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Mixer.h"
 
 namespace kemora {
 namespace {
@@ -111,22 +114,28 @@ TEST(AudioClipChecks, CraftedSoundsArePlayedWithinTheCapOrRefused) {
     const std::string sox = "sox -n -r 192000 -c 8 " + eight + " synth 2 sine 440 > /dev/null 2>&1";
     ASSERT_EQ(std::system(sox.c_str()), 0) << "sox with Vorbis (tools/deps.sh installs it)";
     const std::string ogg = ReadAll(eight);
+    const std::string longOgg = dir + "/long.ogg";
+    const std::string soxLong = "sox -n -r 48000 -c 2 " + longOgg + " synth 60 sine 440 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(soxLong.c_str()), 0);
     struct Row {
         const char* name;
         std::string bytes;
         double seconds;  // 0: refused
+        bool streamed;
         const char* why;
     };
     const Row rows[] = {
-        {"8-channel 192 kHz WAV, 6 s", Wav(1, 8, 192000, 16, Pcm16(8 * 192000 * 6), 8 * 192000 * 6 * 2), 6.0, ""},
-        {"8-channel 192 kHz Ogg, 2 s", ogg, 2.0, ""},
-        {"8-channel 192 kHz Ogg claiming 599 s", ClaimOggLength(ogg, 599ull * 192000), 0,
-         "would take 110 MiB as played (2 channels x 48000 Hz x 599 s), more than the 32 MiB a sound may take"},
-        {"stereo 8 kHz WAV, 200 s", Wav(1, 2, 8000, 8, std::string(2 * 8000 * 200, '\x80'), 2 * 8000 * 200), 0,
-         "would take 37 MiB as played (2 channels x 48000 Hz x 200 s)"},
-        {"mono 8 kHz WAV, 300 s", Wav(1, 1, 8000, 16, Pcm16(8000 * 300), 8000 * 300 * 2), 300.0, ""},
-        {"mono 8 kHz WAV, 400 s", Wav(1, 1, 8000, 16, Pcm16(8000 * 400), 8000 * 400 * 2), 0,
+        {"8-channel 192 kHz WAV, 6 s", Wav(1, 8, 192000, 16, Pcm16(8 * 192000 * 6), 8 * 192000 * 6 * 2), 6.0, false, ""},
+        {"8-channel 192 kHz Ogg, 2 s", ogg, 2.0, false, ""},
+        {"8-channel 192 kHz Ogg claiming 599 s", ClaimOggLength(ogg, 599ull * 192000), 599.0, true, ""},
+        {"stereo 48 kHz Ogg, 60 s", ReadAll(longOgg), 60.0, true, ""},
+        {"stereo 8 kHz WAV, 200 s", Wav(1, 2, 8000, 8, std::string(2 * 8000 * 200, '\x80'), 2 * 8000 * 200), 0, false,
+         "would take 37 MiB as played (2 channels x 48000 Hz x 200 s), more than the 32 MiB a sound may take; only OGG "
+         "Vorbis is streamed"},
+        {"mono 8 kHz WAV, 300 s", Wav(1, 1, 8000, 16, Pcm16(8000 * 300), 8000 * 300 * 2), 300.0, false, ""},
+        {"mono 8 kHz WAV, 400 s", Wav(1, 1, 8000, 16, Pcm16(8000 * 400), 8000 * 400 * 2), 0, false,
          "would take 37 MiB as played (1 channels x 48000 Hz x 400 s)"},
+        {"8-channel Ogg claiming 11 minutes", ClaimOggLength(ogg, 660ull * 192000), 0, false, "is longer than 10 minutes"},
     };
     // The checker runs on a copy of the content with the crafted sounds added.
     const std::string content = dir + "/content";
@@ -140,7 +149,11 @@ TEST(AudioClipChecks, CraftedSoundsArePlayedWithinTheCapOrRefused) {
             ASSERT_NE(clip, nullptr) << why;
             EXPECT_LE(clip->channels(), 2);
             EXPECT_NEAR(clip->length(), row.seconds, 0.01);
-            EXPECT_LE(clip->frames() * size_t(clip->channels()) * 2, AudioClip::kMaxClipBytes);
+            EXPECT_EQ(clip->streamed(), row.streamed);
+            if (row.streamed)
+                EXPECT_EQ(clip->pcm16(), nullptr) << "a streamed clip holds no decoded samples";
+            else
+                EXPECT_LE(clip->frames() * size_t(clip->channels()) * 2, AudioClip::kMaxClipBytes);
         } else {
             EXPECT_EQ(clip, nullptr);
             EXPECT_NE(why.find(row.why), std::string::npos) << why;
@@ -164,6 +177,71 @@ TEST(AudioClipChecks, CraftedSoundsArePlayedWithinTheCapOrRefused) {
             EXPECT_NE(report.find(row.why, at), std::string::npos) << report;
         }
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Long music plays from its file as a player hears it: all of it, through the mixer, folded to
+// stereo, looping on when asked, while the voice holds only its window of decoded frames.
+TEST(AudioClipChecks, LongMusicIsStreamedFromItsFile) {
+    char tmpl[] = "/tmp/kemora-stream-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::filesystem::create_directories(dir + "/sounds");
+    struct Row {
+        const char* name;
+        const char* sox;  // what sox makes: rate, channels, length
+        int seconds;
+        float peakAtLeast;  // the sine's level reaches the mix
+    };
+    const Row rows[] = {
+        {"stereo 44.1 kHz, 40 s", "-r 44100 -c 2", 40, 0.3f},
+        {"8 channels at 192 kHz, 25 s", "-r 192000 -c 8", 25, 0.3f},
+        {"mono 22.05 kHz, 200 s", "-r 22050 -c 1", 200, 0.3f},
+    };
+    constexpr int kRate = 48000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = dir + "/sounds/music.ogg";
+        const std::string cmd = std::string("sox -n ") + row.sox + " " + file + " synth " + std::to_string(row.seconds) +
+                                " sine 330 vol 0.5 > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        auto clip = AudioClip::Load(file, kRate);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_TRUE(clip->streamed());
+        EXPECT_NEAR(clip->length(), row.seconds, 0.05);
+        for (bool loop : {false, true}) {
+            SCOPED_TRACE(loop ? "looping" : "once");
+            Mixer mixer(kRate);
+            const VoiceId v = mixer.Play(clip, {.loop = loop});
+            ASSERT_NE(v, 0u);
+            std::vector<float> out(2 * 4096);
+            std::size_t played = 0;
+            float peakL = 0, peakR = 0;
+            const std::size_t expected = std::size_t(row.seconds) * kRate;
+            while (mixer.IsPlaying(v) && played < expected + 3 * kRate) {
+                mixer.Mix(out.data(), 4096);
+                for (int i = 0; i < 4096; ++i) {
+                    peakL = std::max(peakL, std::abs(out[2 * std::size_t(i)]));
+                    peakR = std::max(peakR, std::abs(out[2 * std::size_t(i) + 1]));
+                }
+                played += 4096;
+            }
+            EXPECT_GE(peakL, row.peakAtLeast);
+            EXPECT_GE(peakR, row.peakAtLeast);
+            if (loop) {
+                EXPECT_TRUE(mixer.IsPlaying(v)) << "a looping stream goes on past its end";
+            } else {
+                EXPECT_FALSE(mixer.IsPlaying(v));
+                EXPECT_NEAR(double(played), double(expected), 4096.0 + 0.01 * double(expected));
+            }
+        }
+    }
+    // A streamed file swapped for a link out of the content folder is not followed.
+    auto clip = AudioClip::Load(dir + "/sounds/music.ogg", kRate);
+    ASSERT_NE(clip, nullptr);
+    std::filesystem::remove(dir + "/sounds/music.ogg");
+    std::filesystem::create_symlink("/dev/zero", dir + "/sounds/music.ogg");
+    Mixer mixer(kRate);
+    EXPECT_EQ(mixer.Play(clip), 0u);
     std::filesystem::remove_all(dir);
 }
 

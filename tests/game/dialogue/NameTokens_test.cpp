@@ -5,6 +5,8 @@
 #include "engine/platform/RichText.h"
 #include "game/dialogue/NameTokens.h"
 #include "game/progress/KemoraData.h"
+#include "engine/core/Localization.h"
+#include "tests/support/TestWorld.h"
 
 namespace kemora {
 namespace {
@@ -47,6 +49,24 @@ TEST(NameTokens, AStoredNameWithMarkupNeverColoursTheLine) {
         EXPECT_EQ(visible, std::string("Chào ") + name + ", hôm nay đẹp trời.");
     }
     Prefs::DeleteKey("MY_NAME");
+}
+
+// A line that names the player plays its nameless form until he has chosen a name, in both
+// languages; a line with no nameless form plays as written; the chosen name goes in once given.
+TEST(NameTokens, ALineNamingThePlayerHasNoDefaultNameInIt) {
+    TestWorld tw;
+    Prefs::DeleteKey("MY_NAME");
+    for (const char* language : {"Vietnamese", "English"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(Localization::SetLanguage(language));
+        EXPECT_EQ(ResolveLine("L00_R09"), Localization::Get("L00_R09.noname"));
+        EXPECT_NE(ResolveLine("L00_R09"), ResolveNameTokens(Localization::Get("L00_R09")));
+        EXPECT_EQ(ResolveLine("L00_S02"), Localization::Get("L00_S02"));
+        Prefs::SetString("MY_NAME", "Tuấn");
+        EXPECT_NE(ResolveLine("L00_R09").find("Tuấn"), std::string::npos) << ResolveLine("L00_R09");
+        Prefs::DeleteKey("MY_NAME");
+    }
+    Localization::SetLanguage("Vietnamese");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "engine/core/Localization.h"
 #include "engine/services/ImageCodec.h"
 #include "tests/game/personal/PersonalFixture.h"
 
@@ -216,6 +217,49 @@ TEST_F(PersonalTest, PhonesPhotoFormatsArePickedOnBothPaths) {
             picker->DeleteAvatar();
         }
     }
+}
+
+// A pick that gives no photo says why to the player, in their language, and the slot keeps its
+// photo: a HEIC above the 16 MP a whole-picture decode may take, a WebP past the size such files
+// are read up to, and a file that is no photo.
+TEST_F(PersonalTest, ARefusedPickTellsThePlayerWhyInTheirLanguage) {
+    const std::string dir = tw.dataDir();
+    const std::string big = Write("big.png", testimg::Png(testimg::Face(4800, 3600, 3)));
+    ASSERT_EQ(std::system(("heif-enc -q 40 " + big + " -o " + dir + "/big.heic > /dev/null 2>&1").c_str()), 0);
+    std::string webp("RIFF\x10\0\0\0WEBPVP8 ", 16);
+    webp.resize((33u << 20), '\0');
+    testimg::WriteFile(dir + "/huge.webp", std::vector<std::uint8_t>(webp.begin(), webp.end()));
+    const std::string text = Write("notes.jpg", {'h', 'e', 'l', 'l', 'o'});
+    struct Row {
+        const char* name;
+        std::string file;
+        const char* english;
+        const char* vietnamese;
+    };
+    const Row rows[] = {
+        {"a 17 MP HEIC", dir + "/big.heic", "This photo is too large to open", "Ảnh này quá lớn để mở"},
+        {"a 33 MB WebP", dir + "/huge.webp", "This photo is too large to open", "Ảnh này quá lớn để mở"},
+        {"a text file", text, "This file cannot be used as a photo", "Không dùng được tệp này làm ảnh"},
+    };
+    const std::string kept = Write("kept.png", testimg::Png(testimg::Face(200, 150, 1)));
+    for (bool phone : {false, true})
+        for (const Row& row : rows)
+            for (const char* language : {"English", "Vietnamese"}) {
+                SCOPED_TRACE(std::string(row.name) + (phone ? ", phone pick, " : ", desktop pick, ") + language);
+                SetPhoneBuild(phone);
+                ASSERT_TRUE(Localization::SetLanguage(language));
+                AvatarPicker* picker = MakePicker(Avatar::CoupleGirl);
+                Pick(picker, kept);
+                const std::vector<std::uint8_t> before = testimg::ReadFile(DataDir::File("CoupleGirlAvatar.png"));
+                tw.ClearLog();
+                Pick(picker, row.file);
+                const std::string told = std::string("PHOTO: the player is told: ") +
+                                         (std::string(language) == "English" ? row.english : row.vietnamese);
+                EXPECT_TRUE(tw.LoggedContaining(told)) << told << "\n" << [&] { std::string all; for (auto& l : tw.lines()) all += l + "\n"; return all; }();
+                EXPECT_EQ(testimg::ReadFile(DataDir::File("CoupleGirlAvatar.png")), before) << "the old photo is kept";
+                picker->DeleteAvatar();
+            }
+    Localization::SetLanguage("Vietnamese");
 }
 
 TEST_F(PersonalTest, ANewPhotoForACachedSlotReachesEveryReaderAfterItsReload) {

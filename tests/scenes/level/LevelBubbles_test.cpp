@@ -32,6 +32,7 @@
 #include "game/story/UImanager.h"
 #include "scenes/Options.h"
 #include "scenes/Scenes.h"
+#include "scenes/level/SmallChoicePanel.h"
 #include "tests/support/TestWorld.h"
 
 namespace kemora {
@@ -172,6 +173,8 @@ TEST(LevelBubbles, EveryLineSitsOnScreenAndHidesNoFace) {
                                 bad.insert(fx->term + " hides a face at " + std::to_string(int(c.x)) + "," + std::to_string(int(c.y)) + " r " + std::to_string(int(rad)) +
                                            " box " + std::to_string(int(box->lo.x)) + "," + std::to_string(int(box->lo.y)) + " " + std::to_string(int(box->hi.x)) + "," + std::to_string(int(box->hi.y)) + " speaker " + fx->speakerName);
                     }
+                    // A level's smaller choice is picked as a player would, and the level goes on.
+                    if (SmallChoicePanel* p = SmallChoicePanel::instance.get(); p && p->clickable()) p->Pick(0);
                     return UImanager::instance && UImanager::instance->questionUp();
                 },
                 90);

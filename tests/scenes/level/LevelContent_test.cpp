@@ -34,14 +34,16 @@ TEST(LevelContent, EveryBeatKindIsReadWithItsOwnFields) {
         {"at": 5, "call": "Fade", "arg": 2.5},
         {"at": 6, "show": "umbrella"},
         {"at": 7, "emoji": "girl", "kind": "heart"},
-        {"at": 8, "think": "man"}])",
+        {"at": 8, "think": "man"},
+        {"at": 9, "hold": "ring", "by": "man", "hand": "left"},
+        {"at": 10, "anim": "girl", "state": "sit", "seat": "bench"}])",
                        issues, &accepted);
     EXPECT_TRUE(accepted);
     EXPECT_TRUE(issues.empty()) << issues.front().Line();
-    ASSERT_EQ(l.script.size(), 9u);
-    const BeatKind kinds[] = {BeatKind::camera, BeatKind::say,  BeatKind::anim,  BeatKind::move, BeatKind::sound,
-                              BeatKind::call,   BeatKind::show, BeatKind::emoji, BeatKind::think};
-    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(l.script[i].kind, kinds[i]) << i;
+    ASSERT_EQ(l.script.size(), 11u);
+    const BeatKind kinds[] = {BeatKind::camera, BeatKind::say,  BeatKind::anim,  BeatKind::move,  BeatKind::sound, BeatKind::call,
+                              BeatKind::show,   BeatKind::emoji, BeatKind::think, BeatKind::hold, BeatKind::anim};
+    for (size_t i = 0; i < 11; ++i) EXPECT_EQ(l.script[i].kind, kinds[i]) << i;
     EXPECT_EQ(l.script[0].to, glm::vec2(1, 2));
     EXPECT_EQ(l.script[0].size, 3.0f);
     EXPECT_EQ(l.script[1].target, "girl");
@@ -54,6 +56,10 @@ TEST(LevelContent, EveryBeatKindIsReadWithItsOwnFields) {
     EXPECT_EQ(l.script[5].arg.number, 2.5);
     EXPECT_EQ(l.script[7].text, "heart");
     EXPECT_EQ(l.script[8].target, "man");
+    EXPECT_EQ(l.script[9].target, "ring");
+    EXPECT_EQ(l.script[9].by, "man");
+    EXPECT_FALSE(l.script[9].rightHand);
+    EXPECT_EQ(l.script[10].seat, "bench");
 }
 
 TEST(LevelContent, ABeatWithNoKindOrTwoIsReportedWithItsPlace) {
@@ -64,7 +70,7 @@ TEST(LevelContent, ABeatWithNoKindOrTwoIsReportedWithItsPlace) {
     EXPECT_FALSE(accepted) << "a level with faults is refused";
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].place, "script[0]");
-    EXPECT_EQ(issues[0].message, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think");
+    EXPECT_EQ(issues[0].message, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think, hold");
     EXPECT_EQ(issues[1].place, "script[1]");
     EXPECT_EQ(issues[1].message, "a beat has one kind, found \"say\" and \"anim\"");
     ASSERT_EQ(l.script.size(), 1u) << "the beat with two kinds keeps the first";

@@ -1,6 +1,7 @@
 // The props of every level keep the writer's x and stand behind the actors (larger z: the
-// camera looks along +z), except small things held or set down near them, which rest on a
-// table, bed or bench at their x when there is one; sky things hang high and far.
+// camera looks along +z), except seats, which stand among them where written, and small things
+// held or set down near them, which rest on a table, bed or bench at their x when there is one;
+// sky things hang high and far.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,9 +45,14 @@ TEST(LevelStageTest, PropsOfEveryLevelStandBehindTheActorsOrNearThemWhenHeld) {
                     EXPECT_GT(s.position.y, 2.5f);
                     EXPECT_GT(s.position.z, actorsFarthest + 5.0f);
                     break;
+                case PropStand::Seat:  // among the actors, where written
+                    EXPECT_EQ(s.position.x, written[i].position.x);
+                    EXPECT_GE(s.position.z, 0.0f);
+                    EXPECT_LE(s.position.z, 1.0f);
+                    break;
                 case PropStand::Held:
                     EXPECT_NEAR(s.position.x, written[i].position.x, 0.5f);
-                    EXPECT_LE(s.position.y, 0.8f);  // low: below every face
+                    EXPECT_LE(s.position.y, 1.0f);  // low: below every face (a stall's counter is the highest top)
                     break;
             }
         }
