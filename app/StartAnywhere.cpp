@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/App.h"
 #include "engine/core/DataDir.h"
@@ -20,6 +22,7 @@
 #include "game/progress/ResumePoint.h"
 #include "game/story/GameManager.h"
 #include "game/story/Memories.h"
+#include "game/story/StoryConstants.h"
 #include "game/story/TimelineEvent.h"
 #include "scenes/Scenes.h"
 #include "scenes/level/ChapterCard.h"
@@ -104,6 +107,34 @@ bool MoveToScratch() {
     return true;
 }
 
+// Started past the last level's question, the level plays the ending the stored score earns
+// (as the answer would have chosen it), and past the switch to the good ending (a yes-ending
+// below the wedding's score), the good ending: otherwise the first group stays selected and the
+// start shows an ending the score never reaches.
+void StartInLastLevelEnding(PlayableDirector& d, double t) {
+    TimelineEvent* te = TimelineEvent::instance.get();
+    GameManager* gm = GameManager::instance.get();
+    if (!te || !gm || !d.playableAsset) return;
+    std::optional<double> question;
+    for (const TrackAsset* track : d.playableAsset->LeafTracks())
+        for (const TimelineMarker& m : track->markers)
+            if (m.operation == "StopAndShowMenu" && !track->parent()) question = m.time;
+    if (!question || t <= *question) return;
+    std::string group = te->LastLevelGroup(gm->headSum, static_cast<int>(gm->girlType));
+    if (group.empty()) return;
+    for (const TrackAsset* g : d.playableAsset->GroupTracks()) {
+        if (g->name != group || gm->headSum >= story::kJumEndingScore) continue;
+        for (const auto& child : g->children())
+            for (const TimelineMarker& m : child->markers)
+                if (m.operation == "JumEnding" && m.time <= t) group = "ending2";
+    }
+    te->SetOnlyGroupActive(group);
+    d.Stop();
+    d.SetTime(t);
+    d.Play();
+    Log::Info("START: level " + std::to_string(story::kLastLevel) + " plays its ending group " + group);
+}
+
 }  // namespace
 
 int StartAnywhereMode(App& app) {
@@ -142,6 +173,7 @@ int StartAnywhereMode(App& app) {
             Log::Warning("START: level " + std::to_string(p.level) + " lasts " + std::to_string(d->duration()) +
                          " s; it starts at its end");
         d->SetTime(t);
+        if (p.level == story::kLastLevel) StartInLastLevelEnding(*d, t);
         // A start card may hold the story under it; it lets go as it goes.
         bool held = false;
         for (ChapterCard* card : world->FindObjectsOfType<ChapterCard>(true)) {

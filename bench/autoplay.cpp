@@ -1,55 +1,67 @@
 // Whole-process benchmark: the kemora executable plays headless with best answers, levels 0 to
 // 5 and the whole story (levels 0 to 33, each girl); reports game seconds played per wall
-// second (goal: at least 1000) and the process's peak resident memory.
+// second (goal: at least 1400 for the whole story) and per CPU second of the process, the process's own peak
+// resident memory, and beside them the floor of the same binary on this host in the same run
+// (a headless start that plays no frame: `--headless --seconds 0`) and the load average.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchHost.h"
+
 namespace {
 
-std::string KemoraPath() {
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path().parent_path() / "app" / "kemora").string();
+using kemora::bench::ProcessRun;
+using kemora::bench::RunKemora;
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/kemora-bench-XXXXXX";
+    return mkdtemp(tmpl);
 }
 
 void Autoplay(benchmark::State& state, int girl, int untilLevel) {
-    std::string bin = KemoraPath();
-    double gameSeconds = 0, wallSeconds = 0;
-    long peakKiB = 0;
+    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0, peakMiB = 0, startFloor = 0;
     for (auto _ : state) {
-        char tmpl[] = "/tmp/kemora-bench-XXXXXX";
-        std::string dir = mkdtemp(tmpl);
-        std::string cmd = bin + " --headless --data-dir " + dir + " --girl " + std::to_string(girl) +
-                          " --autoplay best --until-level " + std::to_string(untilLevel) + " --seed 3 2>&1";
-        auto start = std::chrono::steady_clock::now();
-        FILE* p = popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[4096];
-        size_t n;
-        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        int status = p ? pclose(p) : -1;
-        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rusage usage{};
-        getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far: the runs are alike
-        peakKiB = usage.ru_maxrss;
+        state.PauseTiming();
+        {  // the floor, in the same minute: start, build the menu, quit
+            const std::string dir = TempDir();
+            ProcessRun bare = RunKemora({"--headless", "--data-dir", dir, "--seconds", "0"});
+            std::filesystem::remove_all(dir);
+            if (bare.status != 0) {
+                state.SkipWithError("the bare headless start failed");
+                return;
+            }
+            startFloor += bare.wallSeconds;
+        }
+        state.ResumeTiming();
+        const std::string dir = TempDir();
+        ProcessRun run = RunKemora({"--headless", "--data-dir", dir, "--girl", std::to_string(girl), "--autoplay", "best",
+                                    "--until-level", std::to_string(untilLevel), "--seed", "3"});
         std::filesystem::remove_all(dir);
-        size_t at = out.find("; game time ");
-        if (status != 0 || at == std::string::npos) {
+        wallSeconds += run.wallSeconds;
+        cpuSeconds += run.cpuSeconds;
+        peakMiB = std::max(peakMiB, run.peakMiB);
+        size_t at = run.output.find("; game time ");
+        if (run.status != 0 || at == std::string::npos) {
             state.SkipWithError("autoplay run failed");
             return;
         }
-        gameSeconds += std::atof(out.c_str() + at + 12);
+        gameSeconds += std::atof(run.output.c_str() + at + 12);
     }
-    state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["game_s"] = gameSeconds / n;
     state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
-    state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
+    // The same without the start-up every run pays (the floor): the frames' own speed.
+    state.counters["game_s_per_wall_s_past_start"] = gameSeconds / std::max(1e-9, wallSeconds - startFloor);
+    // CPU time moves less with the host's load than wall time does (the process is one thread
+    // but for the writer's saves).
+    state.counters["game_s_per_cpu_s"] = gameSeconds / std::max(1e-9, cpuSeconds);
+    state.counters["start_floor_s"] = startFloor / n;
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["load_1m"] = kemora::bench::LoadAverage1();
 }
 
 void BM_AutoplayLevels0to5(benchmark::State& state) { Autoplay(state, 1, 6); }
@@ -61,4 +73,10 @@ BENCHMARK(BM_AutoplayWholeStory)->DenseRange(1, 3)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    kemora::bench::AddHostContext();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

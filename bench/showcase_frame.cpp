@@ -1,7 +1,8 @@
 // The showcase at 1280x720 in a real window (xvfb-run here: llvmpipe, a software renderer):
 // per-frame time over 600 frames (world step with the scene walk, GL submission, glFinish and
 // present), reported as median and 99th percentile; and the cold start of the kemora process to
-// its first presented frame. Both need a display.
+// its first presented frame. Both need a display. Beside them: the host, the load average and
+// the frame of a bare SDL2 + GL window measured at the start of the run (BenchHost.h).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHost.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/DataDir.h"
@@ -31,6 +33,8 @@
 #include "scenes/ShowcaseScene.h"
 
 namespace kemora {
+// The bare window's frame at 1280x720, measured when the run starts.
+bench::Floor gFloor;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -96,6 +100,11 @@ void BM_ShowcaseFrame(benchmark::State& state) {
     state.counters["median_ms"] = Percentile(ms, 0.5);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
     state.counters["frames"] = double(ms.size());
+    state.counters["load_1m"] = bench::LoadAverage1();
+    if (gFloor.ok && gFloor.median > 0) {
+        state.counters["floor_ms"] = gFloor.median;
+        state.counters["x_floor"] = Percentile(ms, 0.5) / gFloor.median;
+    }
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ShowcaseFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -138,10 +147,19 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     }
     state.counters["median_ms"] = Percentile(ms, 0.5);
     state.counters["max_ms"] = Percentile(ms, 1.0);
+    state.counters["load_1m"] = bench::LoadAverage1();
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kemora
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    kemora::bench::AddHostContext();
+    // Before any benchmark starts SDL in this process: the floor's window lives in a child.
+    if (std::getenv("DISPLAY")) kemora::gFloor = kemora::bench::MeasureFloor(1280, 720);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

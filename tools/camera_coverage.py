@@ -129,8 +129,9 @@ def place(beats, shots):
 
 def closing_shots(name, beats):
     """The last level's endings each close on their own picture, a second before the score
-    reveal: the one left alone small in the night square, a parting seen from afar, the couple
-    close together, and the wedding's families around the couple."""
+    reveal, each in its own place (the group's "place" beat at the same moment): the one left
+    alone small in the rainy night street, a parting seen from afar on a grey street, the couple
+    together by the river at sunset, and the wedding's families around the couple."""
     reveals = sorted(b["at"] for b in beats if b.get("show") == "EndingReveal")
     out = []
     for i, at in enumerate(reveals):
@@ -140,7 +141,7 @@ def closing_shots(name, beats):
         elif name.startswith("false2"):
             out.append(cam(t, PAIR, "wide", dur=1.2, size=2.9))
         elif i == 0 and len(reveals) > 1 or name == "good":
-            out.append(cam(t, PAIR, "two", dur=1.2, size=1.25))
+            out.append(cam(t, PAIR, "two", dur=1.2, size=1.9))
         else:
             out.append(cam(t, ["MaMa", "man", "girl", "PaPa"], "wide", dur=1.2, size=2.7))
     return out

@@ -8,7 +8,9 @@ import sys
 PLACES = {'bus_stop', 'cafe', 'bedroom_night', 'lake', 'night_market', 'street', 'cinema', 'campus',
           'amusement_park', 'kitchen', 'restaurant', 'storm_street', 'park', 'market', 'party_room',
           'office', 'beach', 'campsite', 'station', 'home_dining', 'living_room', 'tet_home', 'hill',
-          'dalat', 'jewelry_shop', 'rooftop', 'city_square'}
+          'dalat', 'jewelry_shop', 'rooftop', 'city_square', 'wedding_garden', 'riverside_evening',
+          'rain_street', 'grey_street'}
+TIMES = {'day', 'sunrise', 'sunset', 'night', 'rain', 'indoor'}
 ACTORS = {'man', 'girl', 'AlonMan', 'CoupleGirl', 'CoupleMan', 'FatWoman', 'Waitress', 'MaMa', 'PaPa'}
 # The story controller's states (game/characters/StoryClips.cpp, listed in docs/CONTENT.md).
 STATES = {'idie', 'Sad Idle', 'TucGian', 'talk', 'walk', 'sit', 'wave', 'laugh', 'sad', 'run', 'jump',
@@ -92,6 +94,10 @@ def check_beats(where, beats, props, vi, en, rep, terms_used):
             rep.err(w, 'seat %r that the level does not declare' % b['seat'])
         if 'show' in b and b['show'] not in props:
             rep.err(w, 'show of prop %r that the level does not declare' % b['show'])
+        if 'place' in b and b['place'] not in PLACES:
+            rep.err(w, 'change to place %r, which is not a known place' % b['place'])
+        if 'time' in b and b['time'] not in TIMES:
+            rep.err(w, 'unknown time of day %r' % b['time'])
 
 
 def overlaps(where, beats, rep):

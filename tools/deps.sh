@@ -6,7 +6,7 @@ PKGS=(build-essential cmake ninja-build pkg-config clang
       nlohmann-json3-dev libtinygltf-dev libcurl4-openssl-dev libspdlog-dev
       libturbojpeg0-dev libjpeg62-turbo-dev libspng-dev libwebp-dev libheif-dev libfontconfig-dev fonts-dejavu-core
       fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
-      libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+      libmeshoptimizer-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
       libvorbis-dev xvfb xauth libgl1-mesa-dri x11-xkb-utils xdotool sox zenity
       graphviz librsvg2-bin libespeak-ng-dev espeak-ng-data webp libheif-examples imagemagick)
 missing=()

@@ -49,7 +49,7 @@ if ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:'; then
 fi
 
 # --- libraries, built once ------------------------------------------------------------------
-PKGS=(libsdl2 libsdl2-ttf freetype box2d libjpeg-turbo zlib libspng libogg libvorbis)
+PKGS=(libsdl2 libsdl2-ttf freetype box2d libjpeg-turbo zlib libspng libogg libvorbis meshoptimizer)
 srcver() { apt-cache showsrc "$1" | awk '/^Version:/{print $2}' | sort -V | head -1; }
 KEY="emcc-$(dpkg-query -W -f='${Version}' emscripten)"
 for p in "${PKGS[@]}"; do KEY+="_$p-$(srcver "$p")"; done
@@ -166,6 +166,17 @@ build_vorbis() {
     mkdir -p "$P/include/vorbis" && cp "$SRC/libvorbis/include/vorbis/"*.h "$P/include/vorbis/"
     done_ vorbis
 }
+build_meshopt() {
+    stamp meshopt && return; fetch meshoptimizer
+    # Plain C++ sources, one object each; the game uses the vertex-cache optimiser.
+    local s=$SRC/meshoptimizer o=$SRC/meshoptimizer/objs f
+    mkdir -p "$o"
+    for f in "$s"/src/*.cpp; do em++ -O2 -c "$f" -o "$o/$(basename "$f" .cpp).o" & done
+    wait
+    emar rcs "$P/lib/libmeshoptimizer.a" "$o"/*.o
+    cp "$s/src/meshoptimizer.h" "$P/include/"
+    done_ meshopt
+}
 # Header-only libraries straight from Debian's -dev packages.
 link_headers() {
     local h
@@ -178,6 +189,7 @@ build_sdl2 &
 build_box2d &
 build_jpeg &
 build_ogg &
+build_meshopt &
 wait
 build_freetype &
 build_spng &
@@ -185,7 +197,7 @@ build_vorbis &
 wait
 build_ttf
 link_headers
-for s in zlib sdl2 box2d jpeg ogg freetype spng vorbis ttf; do
+for s in zlib sdl2 box2d jpeg ogg freetype spng vorbis ttf meshopt; do
     stamp $s || { echo "web.sh: building $s failed (see the output above)" >&2; exit 1; }
 done
 echo "web.sh: libraries ready in $P"

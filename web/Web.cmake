@@ -28,6 +28,7 @@ kemora_web_lib(PkgConfig::SPNG LIBS libspng.a libz.a INCLUDES ${P}/include DEFIN
 kemora_web_lib(PkgConfig::VORBISFILE LIBS libvorbis.a libogg.a INCLUDES ${P}/include)
 kemora_web_lib(box2d::box2d LIBS libbox2d.a INCLUDES ${P}/include)
 kemora_web_lib(glm::glm INCLUDES ${P}/include)
+kemora_web_lib(meshoptimizer::meshoptimizer LIBS libmeshoptimizer.a INCLUDES ${P}/include)
 kemora_web_lib(nlohmann_json::nlohmann_json INCLUDES ${P}/include)
 kemora_web_lib(spdlog::spdlog INCLUDES ${P}/include
     DEFINES SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)

@@ -109,7 +109,14 @@ MeshId SceneRenderer::MeshFor(const std::shared_ptr<const MeshData>& mesh) {
         }
         return 0;
     }
-    MeshId id = renderer_.CreateMesh(*mesh);
+    MeshId id = 0;
+    if (mesh->sharedFrom) {
+        // Positions and normals of its own, the rest read from the mesh it shares them with.
+        const MeshId base = MeshFor(mesh->sharedFrom);
+        if (base) id = renderer_.CreateMeshSharing(*mesh, base);
+    } else {
+        id = renderer_.CreateMesh(*mesh);
+    }
     if (!id) return 0;
     meshes_.emplace(mesh.get(), MeshEntry{mesh, id});
     // The GPU buffers hold all of it now. Meshes are made as mutable objects and handed out

@@ -14,6 +14,7 @@
 #endif
 
 #include <glm/gtc/type_ptr.hpp>
+#include <meshoptimizer.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/StableSort.h"
@@ -429,11 +430,8 @@ bool GLRenderer::Init(bool gles) {
 
 GLRenderer::~GLRenderer() {
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
-    for (auto& [id, m] : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
-    }
+    for (auto& [id, m] : meshes_) glDeleteVertexArrays(1, &m.vao);
+    for (auto& [buffer, users] : bufferUsers_) glDeleteBuffers(1, &buffer);
     if (white_) glDeleteTextures(1, &white_);
     if (spriteVao_) glDeleteVertexArrays(1, &spriteVao_);
     if (spriteVbo_) glDeleteBuffers(1, &spriteVbo_);
@@ -541,10 +539,25 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
     const size_t indexCount = data.indices.empty() ? n : data.indices.size();
     const bool shortIndices = n <= 65536;
     const size_t indexSize = shortIndices ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
-    std::vector<std::uint8_t> indices(indexCount * indexSize);
+    std::vector<std::uint32_t> order(indexCount);
     for (size_t k = 0; k < indexCount; ++k) {
         std::uint32_t i = data.indices.empty() ? std::uint32_t(k) : data.indices[k];
-        if (i >= n) i = 0;  // a bad index would read outside the buffer
+        order[k] = i < n ? i : 0;  // a bad index would read outside the buffer
+    }
+    // Triangles in vertex-cache order: a vertex shared by neighbouring triangles is shaded once
+    // while it is still in the post-transform cache, instead of again for each triangle that
+    // uses it (the procedural builders emit strips of quads ring by ring, the models' exporters
+    // their own order). The triangles themselves, and so what each draws, are unchanged.
+    // A mesh with see-through vertices keeps its own order: blended triangles of one mesh
+    // cover each other in the order they are drawn.
+    if (m.opaque && indexCount % 3 == 0 && indexCount >= 6) {
+        std::vector<std::uint32_t> cached(indexCount);
+        meshopt_optimizeVertexCache(cached.data(), order.data(), indexCount, n);
+        order.swap(cached);
+    }
+    std::vector<std::uint8_t> indices(indexCount * indexSize);
+    for (size_t k = 0; k < indexCount; ++k) {
+        const std::uint32_t i = order[k];
         if (shortIndices) {
             const auto s16 = std::uint16_t(i);
             std::memcpy(indices.data() + k * indexSize, &s16, indexSize);
@@ -562,6 +575,7 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         hi = glm::max(hi, p);
     }
     m.centre = (lo + hi) * 0.5f;
+    m.half = (hi - lo) * 0.5f;
     m.radius = glm::length(hi - lo) * 0.5f;
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -587,17 +601,89 @@ MeshId GLRenderer::CreateMesh(const MeshData& data) {
         attrib(5, 4, layout.weights);
     }  // else attributes 4 and 5 read their constant values (set in Init)
     glBindVertexArray(0);
+    m.streams = m.vbo;
+    m.hasUv = layout.uv;
+    m.skinned = skinned;
+    RetainBuffer(m.vbo);
+    RetainBuffer(m.ebo);
     MeshId id = nextMesh_++;
     meshes_[id] = m;
     return id;
 }
 
+MeshId GLRenderer::CreateMeshSharing(const MeshData& data, MeshId baseId) {
+    auto found = meshes_.find(baseId);
+    const size_t n = data.positions.size();
+    if (found == meshes_.end() || n == 0 || n != size_t(found->second.vertexCount)) {
+        Log::Warning("RENDER: a shared mesh needs a live base with as many vertices");
+        return 0;
+    }
+    const GLMesh base = found->second;
+    // Only positions and normals are this mesh's own (24 bytes a vertex instead of the base's
+    // 48 or more); the rest is read from the base's buffers.
+    std::vector<glm::vec3> vertices(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        vertices[2 * i] = data.positions[i];
+        vertices[2 * i + 1] = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
+    }
+    GLMesh m = base;
+    glm::vec3 lo(data.positions[0]), hi(data.positions[0]);
+    for (const glm::vec3& p : data.positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    m.centre = (lo + hi) * 0.5f;
+    m.radius = glm::length(hi - lo) * 0.5f;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(glm::vec3)), vertices.data(), GL_STATIC_DRAW);
+    constexpr GLsizei own = 2 * sizeof(glm::vec3);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, own, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, own, reinterpret_cast<const void*>(sizeof(glm::vec3)));
+    const VertexLayout layout(base.hasUv, base.skinned);
+    const auto stride = GLsizei(layout.stride);
+    glBindBuffer(GL_ARRAY_BUFFER, base.streams);
+    auto attrib = [&](unsigned i, int size, size_t offset) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    if (layout.uv) attrib(2, 2, layout.uvAt);
+    attrib(3, 4, layout.color);
+    if (base.skinned) {
+        glEnableVertexAttribArray(kBoneLocation);
+        glVertexAttribIPointer(kBoneLocation, 4, kBoneIndexType, stride, reinterpret_cast<const void*>(layout.bones));
+        attrib(5, 4, layout.weights);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, base.ebo);
+    glBindVertexArray(0);
+    RetainBuffer(m.vbo);
+    RetainBuffer(m.ebo);
+    RetainBuffer(m.streams);
+    MeshId id = nextMesh_++;
+    meshes_[id] = m;
+    return id;
+}
+
+void GLRenderer::ReleaseBuffer(unsigned buffer) {
+    auto it = bufferUsers_.find(buffer);
+    if (it == bufferUsers_.end()) return;
+    if (--it->second > 0) return;
+    glDeleteBuffers(1, &buffer);
+    bufferUsers_.erase(it);
+}
+
 void GLRenderer::DestroyMesh(MeshId id) {
     auto it = meshes_.find(id);
     if (it == meshes_.end()) return;
-    glDeleteVertexArrays(1, &it->second.vao);
-    glDeleteBuffers(1, &it->second.vbo);
-    glDeleteBuffers(1, &it->second.ebo);
+    const GLMesh& m = it->second;
+    glDeleteVertexArrays(1, &m.vao);
+    ReleaseBuffer(m.vbo);
+    ReleaseBuffer(m.ebo);
+    if (m.streams != m.vbo) ReleaseBuffer(m.streams);
     meshes_.erase(it);
 }
 
@@ -769,6 +855,24 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         const float radius = it->second.radius * scale * (d.boneCount > 0 ? 2.0f : 1.0f) + 1e-3f;
         bool outside = false;
         for (const glm::vec4& p : planes) outside = outside || glm::dot(glm::vec3(p), centre) + p.w < -radius;
+        // A rigid mesh's own box, placed, is a closer bound than its sphere: a long, thin piece
+        // (a wire, a branch, a band of ground) whose sphere reaches into the view while the piece
+        // lies beside it draws no fragment and is not sent. A box wholly behind any one plane
+        // is outside. (A skinned mesh's box moves with its bones: it keeps the sphere.)
+        if (!outside && d.boneCount == 0) {
+            const GLMesh& g = it->second;
+            for (const glm::vec4& p : planes) {
+                // The box's extent along the plane's normal, from its placed axes.
+                const glm::vec3 n(p);
+                const float reach = std::abs(glm::dot(n, glm::vec3(place[0]))) * g.half.x +
+                                    std::abs(glm::dot(n, glm::vec3(place[1]))) * g.half.y +
+                                    std::abs(glm::dot(n, glm::vec3(place[2]))) * g.half.z;
+                if (glm::dot(n, centre) + p.w < -reach - 1e-4f) {
+                    outside = true;
+                    break;
+                }
+            }
+        }
         if (outside) continue;
         const float depth = -(view.camera.view * glm::vec4(centre, 1.0f)).z;
         bool opaque = d.material.baseColor.a >= 1.0f && it->second.opaque;
@@ -818,6 +922,7 @@ void GLRenderer::DrawMeshes(const DrawList& list, const View& view, RenderStats&
         Probe(false, nullptr);
         ++stats.drawCalls;
         stats.triangles += mesh.indexCount / 3;
+        (d.boneCount > 0 ? stats.skinnedTriangles : stats.meshTriangles) += mesh.indexCount / 3;
         stats.vertices += mesh.vertexCount;
     };
     glDisable(GL_BLEND);
@@ -875,9 +980,28 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
     glBindVertexArray(uiVao_);
 
     // Build every vertex once, then draw in batches that share a texture and a clip rectangle.
+    // A quad that can colour no pixel is left out: one wholly off the frame or outside its clip
+    // (a panel slid away, a list scrolled past) and one that is wholly transparent.
     uiVertices_.clear();
-    for (const UiDraw& d : list.ui) {
+    uiKept_.clear();
+    const float frameW = float(list.width), frameH = float(list.height);
+    for (std::uint32_t at = 0; at < list.ui.size(); ++at) {
+        const UiDraw& d = list.ui[at];
         const UiQuad& q = d.quad;
+        float x0 = q.rect.x - 1.0f, y0 = q.rect.y - 1.0f;  // with the anti-aliased edge's pad
+        float x1 = q.rect.x + q.rect.w + 1.0f, y1 = q.rect.y + q.rect.h + 1.0f;
+        float cx0 = 0.0f, cy0 = 0.0f, cx1 = frameW, cy1 = frameH;
+        if (d.clip >= 0) {
+            const Rect& c = list.clips[size_t(d.clip)];
+            cx0 = std::max(cx0, c.x);
+            cy0 = std::max(cy0, c.y);
+            cx1 = std::min(cx1, c.x + c.w);
+            cy1 = std::min(cy1, c.y + c.h);
+        }
+        const bool seen = x1 > cx0 && y1 > cy0 && x0 < cx1 && y0 < cy1;
+        const bool clear = q.fill.a <= 0.0f && (q.outlineWidth <= 0.0f || q.outline.a <= 0.0f);
+        if (!seen || clear) continue;
+        uiKept_.push_back(at);
         float hx = q.rect.w * 0.5f, hy = q.rect.h * 0.5f;
         float cx = q.rect.x + hx, cy = q.rect.y + hy;
         const float pad = 1.0f;  // room for the anti-aliased edge
@@ -902,7 +1026,8 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
             uiVertices_.push_back(v);
         }
     }
-    size_t quads = list.ui.size();
+    const size_t quads = uiKept_.size();
+    if (quads == 0) return;
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     if (quads > uiVboQuads_) {
         uiVboQuads_ = std::max(quads, uiVboQuads_ * 2);
@@ -925,10 +1050,11 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
 
     size_t start = 0;
     while (start < quads) {
-        TextureId tex = list.ui[start].quad.texture;
-        int clip = list.ui[start].clip;
+        const UiDraw& first = list.ui[uiKept_[start]];
+        TextureId tex = first.quad.texture;
+        int clip = first.clip;
         size_t end = start + 1;
-        while (end < quads && list.ui[end].quad.texture == tex && list.ui[end].clip == clip) ++end;
+        while (end < quads && list.ui[uiKept_[end]].quad.texture == tex && list.ui[uiKept_[end]].clip == clip) ++end;
         if (clip >= 0) {
             const Rect& c = list.clips[size_t(clip)];
             glEnable(GL_SCISSOR_TEST);
@@ -940,8 +1066,8 @@ void GLRenderer::DrawUiPass(const DrawList& list, RenderStats& stats) {
         glUniform1i(ui_.textured, texture != white_ ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture);
         if (probing_) {
-            const Rect& r = list.ui[start].quad.rect;
-            const Color& f = list.ui[start].quad.fill;
+            const Rect& r = first.quad.rect;
+            const Color& f = first.quad.fill;
             char what[160];
             std::snprintf(what, sizeof what,
                           "ui quads %zu..%zu tex %u clip %d, first %.0f,%.0f %.0fx%.0f fill %.2f %.2f %.2f %.2f",

@@ -22,6 +22,7 @@ public:
     void DestroyTexture(TextureId id) override;
     glm::ivec2 TextureSize(TextureId id) const override;
     MeshId CreateMesh(const MeshData& data) override;
+    MeshId CreateMeshSharing(const MeshData& data, MeshId base) override;
     void DestroyMesh(MeshId id) override;
     bool CaptureToPng(const std::string& path) override;
     bool IsHeadless() const override { return false; }
@@ -52,19 +53,27 @@ private:
     void EndProbe();
 
     static bool Opaque(const std::uint8_t* rgba, int width, int height);
+    void RetainBuffer(unsigned buffer) { ++bufferUsers_[buffer]; }
+    void ReleaseBuffer(unsigned buffer);
+    std::unordered_map<unsigned, int> bufferUsers_;
     struct GLTexture {
         unsigned name = 0;
         int width = 0, height = 0;
         bool opaque = false;  // every texel's alpha is 255
     };
     struct GLMesh {
-        unsigned vao = 0, vbo = 0, ebo = 0;
+        // vbo: the mesh's own vertices; streams: the buffer its uvs, colours and bones are read
+        // from (vbo itself, or the base's vbo for a mesh that shares them); ebo: its indices
+        // (its own or the base's). Buffers are counted in bufferUsers_ and go with their last user.
+        unsigned vao = 0, vbo = 0, ebo = 0, streams = 0;
+        bool hasUv = false, skinned = false;  // the layout of `streams`
         int indexCount = 0;
         int vertexCount = 0;
         unsigned indexType = 0x1403;  // GL_UNSIGNED_SHORT, or GL_UNSIGNED_INT from 65,537 vertices
         bool opaque = true;        // every vertex colour's alpha is 1
         bool rigid = true;         // every vertex follows one bone alone (weights 1, 0, 0, 0)
         glm::vec3 centre{0.0f};    // of its bounds, in mesh space (for depth order)
+        glm::vec3 half{0.0f};      // half the size of its bounds (a box around the centre)
         float radius = 0.0f;       // of the sphere around the bounds, from the centre
     };
     // One mesh draw of a view in the order it is drawn: opaque ones near to far with blending
@@ -119,6 +128,7 @@ private:
     unsigned uiVao_ = 0, uiVbo_ = 0, uiEbo_ = 0;
     size_t uiVboQuads_ = 0, uiEboQuads_ = 0;
     std::vector<UiVertex> uiVertices_;
+    std::vector<std::uint32_t> uiKept_;  // this frame's UI quads that can colour a pixel
     int frameW_ = 0, frameH_ = 0;
     // Per-draw fragment counts of one frame (KEMORA_DRAW_FRAGMENTS).
     struct Probed {

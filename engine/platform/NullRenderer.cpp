@@ -39,6 +39,17 @@ MeshId NullRenderer::CreateMesh(const MeshData& data) {
     return id;
 }
 
+MeshId NullRenderer::CreateMeshSharing(const MeshData& data, MeshId base) {
+    auto it = meshes_.find(base);
+    if (it == meshes_.end() || it->second != data.positions.size()) {
+        Log::Warning("RENDER: a shared mesh needs a live base with as many vertices");
+        return 0;
+    }
+    MeshId id = nextMesh_++;
+    meshes_[id] = data.positions.size();
+    return id;
+}
+
 bool NullRenderer::CaptureToPng(const std::string& path) {
     Log::Warning("RENDER: no screen to capture in a headless run (" + Log::Escaped(path) + ")");
     return false;

@@ -14,6 +14,7 @@ public:
     void DestroyTexture(TextureId id) override { textures_.erase(id); }
     glm::ivec2 TextureSize(TextureId id) const override;
     MeshId CreateMesh(const MeshData& data) override;
+    MeshId CreateMeshSharing(const MeshData& data, MeshId base) override;
     void DestroyMesh(MeshId id) override { meshes_.erase(id); }
     bool CaptureToPng(const std::string& path) override;
     bool IsHeadless() const override { return true; }

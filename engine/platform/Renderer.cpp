@@ -115,6 +115,11 @@ Camera3D Camera3D::FromTransform(const glm::mat4& cameraToWorld, const glm::mat4
     return c;
 }
 
+MeshId Renderer::CreateMeshSharing(const MeshData&, MeshId) {
+    Log::Warning("RENDER: this renderer cannot share a mesh's streams");
+    return 0;
+}
+
 void MeshData::ReleaseStreams() {
     std::vector<glm::vec3>().swap(positions);
     std::vector<glm::vec3>().swap(normals);

@@ -17,6 +17,7 @@
 // alpha. Ids are plain integers; 0 means none.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ struct Rect {
 
 // Vertex streams of a mesh; every stream but positions is optional (normals default up, uvs 0,
 // colours white). Skinned meshes give up to 4 bone indices + weights per vertex.
+//
+// A mesh that only moves another's vertices (a face's expression, the same head with its shape
+// keys applied) sets `sharedFrom` and holds positions and normals alone: its uvs, colours, bone
+// streams and indices are those of `sharedFrom` (which has the same vertex count), and the
+// renderer keeps one copy of them for all the meshes that share them.
 struct MeshData {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
@@ -59,6 +65,7 @@ struct MeshData {
     // Set once a renderer that keeps its own copy has taken the mesh and the streams above were
     // released (SceneRenderer does this); such a mesh cannot be uploaded again.
     bool streamsReleased = false;
+    std::shared_ptr<const MeshData> sharedFrom;
 
     void ReleaseStreams();
 
@@ -184,6 +191,10 @@ struct RenderStats {
     // triangles, and vertices the vertex stage runs on (a mesh's vertex count, 4 per quad).
     long long triangles = 0;
     long long vertices = 0;
+    // The 3D share of those triangles: skinned meshes (the characters) and the rest of the
+    // meshes (stage and props); sprites and UI quads are in neither.
+    long long skinnedTriangles = 0;
+    long long meshTriangles = 0;
 };
 
 class Renderer {
@@ -196,6 +207,10 @@ public:
     virtual void DestroyTexture(TextureId id) = 0;
     virtual glm::ivec2 TextureSize(TextureId id) const = 0;
     virtual MeshId CreateMesh(const MeshData& data) = 0;
+    // A mesh with data's positions and normals and every other stream (uvs, colours, bones,
+    // indices) of `base`, which stays held while this one lives. 0, with a log line, when base
+    // is unknown or has another vertex count, or the backend cannot share.
+    virtual MeshId CreateMeshSharing(const MeshData& data, MeshId base);
     virtual void DestroyMesh(MeshId id) = 0;
     // True when CreateMesh keeps a full copy of the mesh (in GPU buffers), so the caller may let
     // its own streams go.

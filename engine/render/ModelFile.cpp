@@ -784,13 +784,18 @@ ModelLoad LoadModelFile(const std::string& path) {
 
 void ApplyMorphs(const ModelPart& part, std::span<const float> weights, MeshData& out) {
     const MeshData& src = part.mesh;
-    out.positions = src.positions;
-    out.normals = src.normals;
     out.uvs = src.uvs;
     out.colors = src.colors;
     out.boneIndices = src.boneIndices;
     out.boneWeights = src.boneWeights;
     out.indices = src.indices;
+    ApplyMorphPositions(part, weights, out);
+}
+
+void ApplyMorphPositions(const ModelPart& part, std::span<const float> weights, MeshData& out) {
+    const MeshData& src = part.mesh;
+    out.positions = src.positions;
+    out.normals = src.normals;
     bool normalsMoved = false;
     for (size_t t = 0; t < part.morphs.size() && t < weights.size(); ++t) {
         float w = weights[t];

@@ -133,5 +133,8 @@ ModelLoad LoadModelFile(const std::string& path);
 // Applies morph weights to a part's rest mesh: positions (and normals, renormalised) plus the
 // weighted offsets. `out` gets a full copy of the part's streams.
 void ApplyMorphs(const ModelPart& part, std::span<const float> weights, MeshData& out);
+// The same for positions and normals alone, the streams the weights move: `out` holds those two
+// (a mesh that shares the rest with one made by ApplyMorphs).
+void ApplyMorphPositions(const ModelPart& part, std::span<const float> weights, MeshData& out);
 
 }  // namespace kemora

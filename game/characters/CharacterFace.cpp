@@ -145,6 +145,11 @@ void CharacterFace::Prepare() {
     seed_ = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) >> 4) | 1u;
     nextBlink_ = Time::time() + 1.0 + (seed_ % 100) / 40.0;
     ready_ = part != nullptr;
+    // The head is built showing the part at rest: that mesh is the rest face the others share.
+    if (const MeshRenderer* r = renderer.get(); ready_ && !rest_ && r && r->mesh && !r->mesh->sharedFrom &&
+                                                r->mesh->positions.size() == part->mesh.positions.size() &&
+                                                r->mesh->positions == part->mesh.positions)
+        rest_ = r->mesh;
 }
 
 void CharacterFace::Show(const std::array<float, kFaceMorphCount>& w) {
@@ -160,9 +165,21 @@ void CharacterFace::Show(const std::array<float, kFaceMorphCount>& w) {
         std::vector<float> weights(part->morphs.size(), 0.0f);
         for (int m = 0; m < kFaceMorphCount; ++m)
             if (index_[m] >= 0) weights[static_cast<size_t>(index_[m])] = q[m];
-        auto mesh = std::make_shared<MeshData>();
-        ApplyMorphs(*part, weights, *mesh);
-        it = faces_.emplace(key, std::move(mesh)).first;
+        // The head at rest holds the streams no shape key moves (uvs, colours, indices); every
+        // other face carries its own positions and normals only and shares the rest with it.
+        if (!rest_) {
+            auto rest = std::make_shared<MeshData>();
+            ApplyMorphs(*part, std::vector<float>(part->morphs.size(), 0.0f), *rest);
+            rest_ = std::move(rest);
+        }
+        std::shared_ptr<const MeshData> face = rest_;
+        if (key != FaceKey({})) {
+            auto mesh = std::make_shared<MeshData>();
+            ApplyMorphPositions(*part, weights, *mesh);
+            mesh->sharedFrom = rest_;
+            face = std::move(mesh);
+        }
+        it = faces_.emplace(key, std::move(face)).first;
     }
     shown_ = q;
     r->mesh = it->second;

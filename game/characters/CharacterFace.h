@@ -5,7 +5,8 @@
 // angry, happy) or one set by hand; the eyes glance toward the animator's look-at target.
 // Faces change in steps (blink shut or open, the mouth shut, half or wide open, the eyes to one
 // side, ahead or to the other), and each face met is kept (a bounded number), so the GPU holds a handful of meshes per
-// character instead of receiving a new one every frame.
+// character instead of receiving a new one every frame. The faces share the head's uvs, colours
+// and indices: each holds only the positions and normals its shape keys move.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -72,6 +73,7 @@ private:
     std::array<int, kFaceMorphCount> index_{};  // morph index in part, or -1
     std::array<float, kFaceMorphCount> shown_{};
     std::map<std::uint64_t, std::shared_ptr<const MeshData>> faces_;
+    std::shared_ptr<const MeshData> rest_;  // the face with no shape key, whose streams the others share
     double nextBlink_ = 0;
     double blinkUntil_ = 0;
     float talkTime_ = 0;

@@ -1,7 +1,9 @@
 // Character assembly: description, objects, controller and story handles.
 #include "game/characters/CharacterFactory.h"
 
+#include <array>
 #include <filesystem>
+#include <optional>
 
 #include "engine/animation/Animator.h"
 #include "engine/core/DataDir.h"
@@ -72,23 +74,37 @@ GameObject* BuildCharacterFromFile(World& world, const std::string& file, const 
         // A modelled character wears a modelled alternative when it fits the same joints, else
         // one built from the alternative's proportions when those put the joints in the same
         // places; a body bound to other joints would be torn apart, so then it keeps its own.
-        std::shared_ptr<const MeshData> altBody;
-        if (model && !w.model.empty()) {
-            CharacterModelLoad alt = LoadCharacterModel(ContentDir::Path(), w.model);
-            if (!alt.model)
-                Log::Warning("CHAR: " + file + "_wedding: model " + alt.error + "; built from its proportions instead");
-            else if (!SameJoints(*alt.model, *model))
-                Log::Warning("CHAR: " + file + "_wedding: model " + w.model + " does not fit " + d.model +
-                             "'s joints; built from its proportions instead");
-            else
-                altBody = ModelBodyMesh(*alt.model);
-        }
-        if (!altBody && model && !SameJoints(ProceduralJoints(w), ModelJoints(*model)))
-            Log::Warning("CHAR: " + file + "_wedding: its proportions do not fit " + d.model +
+        // The body is made (and a modelled one read and checked) the first time it is worn, so
+        // a story that never reaches the wedding never reads it.
+        std::optional<std::array<glm::vec3, kHumanBoneCount>> ownJoints;
+        if (model) ownJoints = ModelJoints(*model);
+        const bool proportionsFit = !ownJoints || SameJoints(ProceduralJoints(w), *ownJoints);
+        const std::string ownModel = d.model;
+        auto fromProportions = [w, file, ownModel, proportionsFit]() -> std::shared_ptr<const MeshData> {
+            if (proportionsFit) return BuildBodyMesh(w);
+            Log::Warning("CHAR: " + file + "_wedding: its proportions do not fit " + ownModel +
                          "'s joints; the wedding keeps the model's own body");
-        else if (!altBody)
-            altBody = BuildBodyMesh(w);
-        player->meshBodyDreamy = std::move(altBody);
+            return nullptr;
+        };
+        if (ownJoints && !w.model.empty()) {
+            const std::string root = ContentDir::Path(), path = w.model;
+            const auto joints = *ownJoints;
+            player->makeBodyDreamy = [root, path, file, ownModel, joints, fromProportions]() -> std::shared_ptr<const MeshData> {
+                CharacterModelLoad alt = LoadCharacterModel(root, path);
+                if (!alt.model)
+                    Log::Warning("CHAR: " + file + "_wedding: model " + alt.error + "; built from its proportions instead");
+                else if (!SameJoints(ModelJoints(*alt.model), joints))
+                    Log::Warning("CHAR: " + file + "_wedding: model " + path + " does not fit " + ownModel +
+                                 "'s joints; built from its proportions instead");
+                else
+                    return ModelBodyMesh(*alt.model);
+                return fromProportions();
+            };
+        } else if (!proportionsFit) {
+            fromProportions();  // says now that the wedding keeps the own body
+        } else {
+            player->makeBodyDreamy = fromProportions;
+        }
     }
     return root;
 }

@@ -36,6 +36,10 @@ void Player::StopIk() {
 void Player::OnCuoi() {
     SkinnedMeshRenderer* body = meshBody.get();
     if (!body) return;
+    if (!meshBodyDreamy && makeBodyDreamy) {
+        meshBodyDreamy = makeBodyDreamy();
+        makeBodyDreamy = nullptr;
+    }
     if (meshBodyDreamy) body->mesh = meshBodyDreamy;
     if (mtCuoi) body->material = *mtCuoi;
 }

@@ -2,6 +2,7 @@
 // controller, re-parents the character, switches its IK off, swaps to the alternative look,
 // and hides or shows its own head and hair for the avatar display switch.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ public:
     Ref<PlayerIk> playerIk;
     Ref<SkinnedMeshRenderer> meshBody;
     std::shared_ptr<const MeshData> meshBodyDreamy;
+    // Makes the alternative body the first time it is worn (none once made): a look most
+    // stories never reach costs no memory until then.
+    std::function<std::shared_ptr<const MeshData>()> makeBodyDreamy;
     std::shared_ptr<SurfaceMaterial> mtCuoi;  // none: the first material stays
     Ref<GameObject> head, hair, hair1, hair2;
 
@@ -31,6 +35,8 @@ public:
     void SetChildNull();
     void StopIk();
     void OnCuoi();
+    // Whether the character has an alternative (wedding) look to swap to.
+    bool HasAlternativeLook() const { return meshBodyDreamy || makeBodyDreamy; }
     void OnsLoaded();
 
 protected:

@@ -283,6 +283,24 @@ ContentReport CheckContent(const std::string& contentDir) {
                 r.issues.push_back(std::move(f));
             }
         }
+        // A place a beat changes to must load as a level's own place would (read once; a fault
+        // names the beat that goes there).
+        auto placeBeats = [&](const std::vector<Beat>& beats) {
+            for (const Beat& b : beats) {
+                if (b.kind != BeatKind::place) continue;
+                if (b.target.empty() && l.place.empty())
+                    r.issues.push_back({l.file, b.place, "changes the light of the level's place, but the level has none"});
+                if (b.target.empty() || !IsPlainContentName(b.target) || !placesChecked.insert(b.target).second) continue;
+                std::vector<ContentFault> placeFaults;
+                LoadStageSet(b.target, placeFaults, contentDir);
+                for (ContentFault& f : placeFaults) {
+                    f.message += " (the place " + l.file + " " + b.place + " goes to)";
+                    r.issues.push_back(std::move(f));
+                }
+            }
+        };
+        placeBeats(l.script);
+        for (const auto& [name, beats] : l.groups) placeBeats(beats);
         std::set<std::string> groups;
         for (auto& [name, beats] : l.groups) groups.insert(name);
         r.groups += static_cast<int>(groups.size());

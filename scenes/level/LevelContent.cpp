@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/core/ContentFile.h"
+#include "game/characters/StageSets.h"
 
 namespace kemora {
 
@@ -27,6 +28,7 @@ const char* BeatKindName(BeatKind kind) {
         case BeatKind::emoji: return "emoji";
         case BeatKind::think: return "think";
         case BeatKind::hold: return "hold";
+        case BeatKind::place: return "place";
     }
     return "";
 }
@@ -34,9 +36,9 @@ const char* BeatKindName(BeatKind kind) {
 namespace {
 
 // In the order a beat's key word is looked for.
-constexpr BeatKind kBeatKinds[] = {BeatKind::camera, BeatKind::say,  BeatKind::anim,  BeatKind::move, BeatKind::sound,
-                                   BeatKind::call,   BeatKind::show, BeatKind::emoji, BeatKind::think,
-                                   BeatKind::hold};
+constexpr BeatKind kBeatKinds[] = {BeatKind::camera, BeatKind::say,   BeatKind::anim,  BeatKind::move,
+                                   BeatKind::sound,  BeatKind::call,  BeatKind::show,  BeatKind::emoji,
+                                   BeatKind::think,  BeatKind::hold,  BeatKind::place};
 
 using nlohmann::json;
 
@@ -126,7 +128,8 @@ void CheckFramedActors(const LevelData& l, JsonReader& r) {
                 case BeatKind::camera:
                 case BeatKind::sound:
                 case BeatKind::call:
-                case BeatKind::show: break;
+                case BeatKind::show:
+                case BeatKind::place: break;
             }
     };
     collect(l.script);
@@ -244,8 +247,10 @@ struct Reader : JsonReader {
                     }
                     kind = k;
                 }
+            // A beat that gives only a time of day changes the light of the level's own place.
+            if (!kind && b.contains("time")) kind = BeatKind::place;
             if (!kind) {
-                Issue(place, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think, hold");
+                Issue(place, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think, hold, place");
                 continue;
             }
             beat.kind = *kind;
@@ -259,6 +264,10 @@ struct Reader : JsonReader {
                     beat.to = PairAt(b, "camera", place);
                     if (b.contains("size")) beat.size = static_cast<float>(Num(b, "size", place, false, 4, 0.01, 1000));
                 }
+            } else if (beat.kind == BeatKind::place) {
+                beat.target = b.contains("place") ? Str(b, "place", place, true) : std::string();
+                if (b.contains("place") && !IsPlainContentName(beat.target))
+                    Issue(place, "\"place\" must name a place in content/places (letters, digits, '_', '-')");
             } else {
                 beat.target = Str(b, BeatKindName(beat.kind), place, true);
             }
@@ -288,6 +297,17 @@ struct Reader : JsonReader {
                                 beat.arg = MarkerArgument::Number(*n);
                         } else if (a.is_string()) beat.arg = MarkerArgument::Text(a.get<std::string>());
                         else Issue(place, "\"arg\" must be a number or a text");
+                    }
+                    break;
+                case BeatKind::place:
+                    if (b.contains("time")) {
+                        beat.state = Str(b, "time", place, true);
+                        if (std::none_of(std::begin(kStageTimes), std::end(kStageTimes),
+                                         [&](const char* t) { return beat.state == t; })) {
+                            std::string known;
+                            for (const char* t : kStageTimes) known += std::string(known.empty() ? "" : ", ") + t;
+                            Issue(place, "\"" + beat.state + "\" is not a time of day (" + known + ")");
+                        }
                     }
                     break;
                 case BeatKind::camera:

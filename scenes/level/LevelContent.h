@@ -25,8 +25,8 @@ inline constexpr int kMaxAnswers = 64;
 
 // The key word of a beat, read once from the file: every use switches on it, so the compiler
 // names any kind a switch leaves out.
-enum class BeatKind { camera, say, anim, move, sound, call, show, emoji, think, hold };
-// The key word as written in the level files ("camera" ... "hold").
+enum class BeatKind { camera, say, anim, move, sound, call, show, emoji, think, hold, place };
+// The key word as written in the level files ("camera" ... "place").
 const char* BeatKindName(BeatKind kind);
 
 // One condition on what the player chose ("if" in the file). A level condition holds when the
@@ -45,13 +45,13 @@ struct Condition {
 bool ConditionsHold(const std::vector<Condition>& when, const StoryChoices& choices);
 
 // One scripted beat. `kind` is the beat's key word; `target` is the word's value (an actor,
-// prop, sound or operation).
+// prop, sound, operation or place; a place beat that gives only a "time" keeps the level's place).
 struct Beat {
     double at = 0;
     BeatKind kind = BeatKind::call;
     std::string target;
     std::string text;   // say: the line's term; emoji: the emoji kind
-    std::string state;  // anim: the state
+    std::string state;  // anim: the state; place: the time of day (empty: the place's own)
     std::string seat;   // anim: the prop the actor sits on ("seat", with a sitting state)
     std::string by;     // hold: the actor who takes the prop from now on
     bool rightHand = true;  // hold: in which hand ("hand": "left" or "right")

@@ -27,6 +27,7 @@
 #include "game/characters/Props.h"
 #include "game/characters/StageDressing.h"
 #include "game/characters/StageMotion.h"
+#include "game/characters/StageSetSwitch.h"
 #include "game/characters/StageSets.h"
 #include "game/story/GameManager.h"
 #include "game/story/Player.h"
@@ -182,7 +183,10 @@ void LevelStage::Build() {
     w.BeginBuild();
     GameObject* root = w.CreateObject("Stage", &transform());
     stage_ = root;
-    if (!place.empty()) BuildStageSet(root->transform(), place);
+    GameObject* ownSet = nullptr;
+    if (!place.empty())
+        if (std::optional<StageSet> set = LoadStageSet(place)) ownSet = BuildStageSet(root->transform(), *set);
+    auto ownSetHiders = std::make_shared<int>(0);
     std::vector<StageObject> objects = spec;  // placed afresh at every build
     PlaceStageProps(objects);
     std::map<std::string, GameObject*> actors;
@@ -235,10 +239,19 @@ void LevelStage::Build() {
         } else if (s.kind == StageObject::Kind::Prop && BuildEndingObject(*o, s.propKind)) {
             // the last level's score reveal or closing panel
         } else if (s.kind == StageObject::Kind::Prop && s.propKind == kWeddingLook) {
-            // While shown, the man wears his wedding look.
-            auto man = actors.find("man");
-            auto* look = o->AddComponent<ManInMerritSetup>();
-            if (man != actors.end()) look->player = man->second->GetComponent<Player>();
+            // While shown, everyone with a wedding look wears it (the man his suit, the girl her dress).
+            for (auto& [name, a] : actors) {
+                Player* p = a->GetComponent<Player>();
+                if (!p || !p->HasAlternativeLook()) continue;
+                o->AddComponent<ManInMerritSetup>()->player = p;
+            }
+        } else if (s.kind == StageObject::Kind::Place) {
+            // Another place (or the same in another light) for as long as it shows.
+            auto* sw = o->AddComponent<StageSetSwitch>();
+            sw->place = s.propKind;
+            sw->time = s.term;
+            sw->ownSet = ownSet;
+            sw->ownSetHiders = ownSetHiders;
         } else if (s.kind == StageObject::Kind::Prop) {
             BuildProp(*o, s.propKind);
             // A prop turns its front as written; a seat's front is where its sitter looks (the

@@ -235,6 +235,24 @@ struct Compiler {
         sec.Track(TrackType::Activation, b.target).clips.push_back({b.at, b.dur, {}, {}, {}, {}});
     }
 
+    // A change of place or light: one stage object per place and time, shown from the beat for
+    // its "dur", or to the level's end when it gives none (an ending closes where it went).
+    void Place(Section& sec, const Beat& b) {
+        const std::string place = b.target.empty() ? level.place : b.target;
+        const std::string name = "place " + place + (b.state.empty() ? "" : " " + b.state);
+        if (!HasStage(name)) {
+            StageObject s;
+            s.kind = StageObject::Kind::Place;
+            s.name = name;
+            s.propKind = place;
+            s.term = b.state;
+            s.startsActive = false;
+            out.stage.push_back(s);
+        }
+        const double dur = b.dur > 0 ? b.dur : std::max(0.0, level.duration - b.at);
+        sec.Track(TrackType::Activation, name).clips.push_back({b.at, dur, {}, {}, {}, {}});
+    }
+
     void Sound(Section& sec, const Beat& b) {
         TimelineClip c;
         c.start = b.at;
@@ -287,6 +305,7 @@ struct Compiler {
                 case BeatKind::sound: Sound(sec, b); break;
                 case BeatKind::call: Call(sec, b); break;
                 case BeatKind::hold: Hold(sec, b); break;
+                case BeatKind::place: Place(sec, b); break;
             }
         }
     }

@@ -30,13 +30,13 @@ long LevelCompileCount();
 std::vector<Beat> WithEcho(const LevelData& level, const std::vector<Beat>& beats, const PlayFor& who = {});
 
 struct StageObject {
-    enum class Kind { Actor, Prop, Bubble, Emoji, Think, Switch };
+    enum class Kind { Actor, Prop, Bubble, Emoji, Think, Switch, Place };
     Kind kind = Kind::Prop;
     std::string name;
     std::string parent;  // actor the object rides on ("" for the stage itself)
     glm::vec3 position{0.0f};
-    std::string term;      // Bubble: the line's localization term
-    std::string propKind;  // Prop: its kind; Emoji: the emoji kind
+    std::string term;      // Bubble: the line's localization term; Place: the time of day (empty: the place's own)
+    std::string propKind;  // Prop: its kind; Emoji: the emoji kind; Place: the place
     bool startsActive = true;
     float number = 0;  // Switch: its jump time
     bool screenSpace = false;  // Bubble: a message on the screen rather than over the speaker

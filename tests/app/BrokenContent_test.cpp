@@ -142,6 +142,30 @@ TEST(BrokenContent, EachFaultIsRefusedWithFileAndPlaceByTheGameAndByTheChecker) 
              std::ofstream(d.parent_path() / "evil.json") << "{}";
          },
          "places/../../../evil.json: the place name must be letters, digits"},
+        {"a change of place leading out", Reader::Levels, "",
+         [](const fs::path& d) {
+             json l = ReadJson(d / "levels/level_03.json");
+             l["script"].push_back(json{{"at", 2}, {"place", "../../../evil"}});
+             WriteJson(d / "levels/level_03.json", l);
+         },
+         "level_03.json: script["},
+        {"a change to a time of day that does not exist", Reader::Levels, "",
+         [](const fs::path& d) {
+             json l = ReadJson(d / "levels/level_04.json");
+             l["script"].push_back(json{{"at", 2}, {"time", "noon"}});
+             WriteJson(d / "levels/level_04.json", l);
+         },
+         "level_04.json: script["},
+        {"a change to a broken place", Reader::Place, "wedding_garden",
+         [](const fs::path& d) {
+             json p = ReadJson(d / "places/wedding_garden.json");
+             p["ground"] = 7;
+             WriteJson(d / "places/wedding_garden.json", p);
+         },
+         "places/wedding_garden.json: .ground: a colour must be a text"},
+        {"a change to a missing place", Reader::Place, "wedding_garden",
+         [](const fs::path& d) { fs::remove(d / "places/wedding_garden.json"); },
+         "places/wedding_garden.json: missing"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

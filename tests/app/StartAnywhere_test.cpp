@@ -60,6 +60,33 @@ TEST(StartAnywhereTest, PlaysTheLevelFromTheTimeForTheGirlAndScoreAndNeverWrites
     }
 }
 
+TEST(StartAnywhereTest, PastTheLastQuestionEachScorePlaysItsOwnEndingInItsOwnPlace) {
+    struct Case {
+        const char* args;
+        const char* group;  // the ending group the score and girl earn
+        const char* place;  // the place the ending closes in
+    };
+    // Below 500 the man is left alone, below 1000 they part, below 1250 the good ending (the
+    // yes-ending switched to "ending2" at 127.5 s), from 1250 the wedding (from 175.2 s).
+    const Case cases[] = {
+        {"--level 33 --at 143.5 --girl 1 --hearts 300", "false1.1", "rain_street"},
+        {"--level 33 --at 144 --girl 2 --hearts 700", "false2.2", "grey_street"},
+        {"--level 33 --at 142 --girl 3 --hearts 1100", "ending2", "riverside_evening"},
+        {"--level 33 --at 174.8 --girl 1 --hearts 1400", "ending1", "wedding_garden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string data = TempDir("start-ending");
+        ProcessResult r = RunKemora("--headless --data-dir " + data + " " + c.args + " --seconds 3");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("START: level 33 plays its ending group ") + c.group + "\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(std::string("STAGE: ") + c.place + " stands in for the level's set"), std::string::npos)
+            << r.out;
+        fs::remove_all(data);
+    }
+}
+
 TEST(StartAnywhereTest, BadValuesAreUsageErrors) {
     struct Case {
         const char* args;

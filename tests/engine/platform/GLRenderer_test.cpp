@@ -233,5 +233,127 @@ TEST_F(GLRendererTest, AVariantFirstNeededAfterTheCompilerWasLetGoStillDraws) {
     EXPECT_EQ(lit.z, 0);
 }
 
+// What cannot colour a pixel is not sent, and what can is, in a table of cases: a long thin rod
+// beside the view whose bounding sphere reaches into it, the same rod turned into the view, a
+// UI quad wholly off the frame, one outside its clip, one wholly transparent, and one half on
+// the frame. The counts are the renderer's own; the pixels show the sent ones drawn.
+TEST_F(GLRendererTest, WhatCannotColourAPixelIsNotSent) {
+    int w = window_->drawableWidth(), h = window_->drawableHeight();
+    const float aspect = float(w) / float(h);
+    MeshId rod = renderer_->CreateMesh(MeshData::Cube(1.0f));
+    // 20 units long, 0.1 thick; the orthographic view is 14.2 x 8 units around the origin.
+    const glm::mat4 thin = glm::scale(glm::mat4(1), {20.0f, 0.1f, 0.1f});
+    struct Case {
+        const char* what;
+        glm::mat4 model;
+        bool sent;
+    };
+    const Case meshes[] = {
+        // Centre 4.3 units above the top edge: its sphere (radius 10) reaches far into the view.
+        {"a rod lying above the view", glm::translate(glm::mat4(1), {0, 8.3f, 0}) * thin, false},
+        {"the rod across the view", glm::translate(glm::mat4(1), {0, 1.0f, 0}) * thin, true},
+        {"the rod upright, reaching in from above", glm::translate(glm::mat4(1), {2.0f, 12.0f, 0}) *
+                                                       glm::rotate(glm::mat4(1), 1.5708f, glm::vec3(0, 0, 1)) * thin,
+         true},
+    };
+    for (const Case& c : meshes) {
+        renderer_->BeginFrame(w, h, kBackground);
+        renderer_->SetCamera(Camera3D::Orthographic(aspect, 4.0f));
+        renderer_->DrawMesh(rod, c.model, {Color::Hex(0xE04040), 0, 0, true});
+        renderer_->EndFrame();
+        const RenderStats& s = GLRenderer::LastFrameStats();
+        EXPECT_EQ(s.meshTriangles, c.sent ? 12 : 0) << c.what;
+        EXPECT_EQ(s.drawCalls, c.sent ? 1 : 0) << c.what;
+        window_->Present();
+    }
+
+    struct UiCase {
+        const char* what;
+        UiQuad quad;
+        Rect clip;  // empty: none
+        bool sent;
+    };
+    const UiCase quads[] = {
+        {"wholly left of the frame", UiQuad::Filled({-300, 100, 200, 50}, Color::Hex(0x40E040)), {}, false},
+        {"wholly below the frame", UiQuad::Filled({100, float(h) + 2, 200, 50}, Color::Hex(0x40E040)), {}, false},
+        {"outside its clip", UiQuad::Filled({600, 100, 50, 50}, Color::Hex(0x40E040)), {0, 0, 300, 300}, false},
+        {"wholly transparent", UiQuad::Filled({100, 100, 200, 50}, Color::Hex(0x40E040, 0.0f)), {}, false},
+        {"transparent with a seen outline",
+         UiQuad::Rounded({100, 100, 200, 50}, Color::Hex(0x40E040, 0.0f), 0, 4, Color::Hex(0xFFFFFF)), {}, true},
+        {"half on the frame", UiQuad::Filled({-100, 100, 200, 50}, Color::Hex(0x40E040)), {}, true},
+    };
+    for (const UiCase& c : quads) {
+        renderer_->BeginFrame(w, h, kBackground);
+        if (c.clip.w > 0) renderer_->PushClip(c.clip);
+        renderer_->DrawUi(c.quad);
+        if (c.clip.w > 0) renderer_->PopClip();
+        renderer_->EndFrame();
+        const RenderStats& s = GLRenderer::LastFrameStats();
+        EXPECT_EQ(s.drawCalls, c.sent ? 1 : 0) << c.what;
+        EXPECT_EQ(s.triangles, c.sent ? 2 : 0) << c.what;
+        if (std::string(c.what) == "half on the frame") {
+            Image img = CaptureAndRead("kemora_half_on_frame.png");
+            EXPECT_TRUE(Near(img.At(50, 125), {0x40, 0xE0, 0x40}, 2)) << "the part on the frame is drawn";
+        }
+        window_->Present();
+    }
+}
+
+// Meshes are uploaded in vertex-cache order: the same triangles, so a closed shape draws the
+// same silhouette and shading as it is built (a sphere's rings), lit and depth-tested.
+TEST_F(GLRendererTest, ASphereUploadedInCacheOrderDrawsWhole) {
+    int w = window_->drawableWidth(), h = window_->drawableHeight();
+    MeshId sphere = renderer_->CreateMesh(MeshData::Sphere(0.5f, 16, 24));
+    renderer_->BeginFrame(w, h, kBackground);
+    renderer_->SetCamera(Camera3D::Orthographic(float(w) / float(h), 4.0f));
+    renderer_->DrawMesh(sphere, glm::scale(glm::mat4(1), glm::vec3(6.0f)), {Color::Hex(0xF0C040)});
+    renderer_->EndFrame();
+    EXPECT_EQ(GLRenderer::LastFrameStats().meshTriangles, 16 * 24 * 2);
+    Image img = CaptureAndRead("kemora_cache_order.png");
+    window_->Present();
+    // A radius of 3 units is 270 pixels: every pixel within 260 of the centre is the sphere's.
+    int holes = 0;
+    for (int y = 360 - 255; y <= 360 + 255; y += 5)
+        for (int x = 640 - 255; x <= 640 + 255; x += 5) {
+            const int dx = x - 640, dy = y - 360;
+            if (dx * dx + dy * dy < 255 * 255 && Near(img.At(x, y), kBackgroundPx, 4)) ++holes;
+        }
+    EXPECT_EQ(holes, 0);
+    EXPECT_TRUE(Near(img.At(640 + 300, 360), kBackgroundPx, 2)) << "nothing beyond the silhouette";
+}
+
+// A mesh that shares another's streams draws its own vertices in the other's colours, and keeps
+// drawing after the mesh it shares with is gone; one with another vertex count is refused.
+TEST_F(GLRendererTest, ASharedMeshDrawsItsOwnVerticesInTheBasesColoursAndOutlivesIt) {
+    int w = window_->drawableWidth(), h = window_->drawableHeight();
+    MeshData base = MeshData::Quad(2, 2);
+    base.colors.clear();
+    for (const glm::vec3& p : base.positions) base.colors.push_back(p.x < 0 ? glm::vec4(1, 0, 0, 1) : glm::vec4(0, 0, 1, 1));
+    MeshId baseId = renderer_->CreateMesh(base);
+    MeshData moved;
+    for (const glm::vec3& p : base.positions) moved.positions.push_back(p + glm::vec3(3, 0, 0));
+    moved.normals = base.normals;
+    MeshId shared = renderer_->CreateMeshSharing(moved, baseId);
+    ASSERT_NE(shared, 0u);
+    MeshData fewer;
+    fewer.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    EXPECT_EQ(renderer_->CreateMeshSharing(fewer, baseId), 0u) << "another vertex count";
+    EXPECT_EQ(renderer_->CreateMeshSharing(moved, 9999), 0u) << "an unknown base";
+    renderer_->DestroyMesh(baseId);
+    renderer_->BeginFrame(w, h, kBackground);
+    renderer_->SetCamera(Camera3D::Orthographic(float(w) / float(h)));
+    renderer_->DrawMesh(shared, glm::mat4(1), {Color::Hex(0xFFFFFF), 0, 0, true});
+    renderer_->EndFrame();
+    Image img = CaptureAndRead("kemora_shared_mesh_test.png");
+    window_->Present();
+    // One world unit is 90 px: the moved quad spans x 2..4, red at its left edge shading to blue
+    // at its right.
+    const glm::ivec3 left = img.At(640 + 2 * 90 + 3, 360), right = img.At(640 + 4 * 90 - 4, 360);
+    EXPECT_TRUE(left.r > 235 && left.g < 10 && left.b < 20) << "the base's colour, left: " << left.r << " " << left.b;
+    EXPECT_TRUE(right.b > 235 && right.g < 10 && right.r < 20) << "the base's colour, right: " << right.r << " " << right.b;
+    EXPECT_TRUE(Near(img.At(640, 360), kBackgroundPx, 2)) << "nothing where the base stood";
+    renderer_->DestroyMesh(shared);
+}
+
 }  // namespace
 }  // namespace kemora

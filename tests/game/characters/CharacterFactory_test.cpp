@@ -90,8 +90,10 @@ TEST(CharacterFactoryTest, HidingTheHairForPhotosKeepsTheBodyAndTheWeddingLookSw
     EXPECT_TRUE(p->hair->activeSelf() && p->hair1->activeSelf() && p->hair2->activeSelf());
 
     auto before = p->meshBody->mesh;
-    ASSERT_NE(p->meshBodyDreamy, nullptr);
+    ASSERT_TRUE(p->HasAlternativeLook());
+    EXPECT_EQ(p->meshBodyDreamy, nullptr) << "the wedding body is made when first worn";
     p->OnCuoi();
+    ASSERT_NE(p->meshBodyDreamy, nullptr);
     EXPECT_EQ(p->meshBody->mesh, p->meshBodyDreamy);
     EXPECT_NE(p->meshBody->mesh, before);
 }

@@ -10,6 +10,9 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/DataDir.h"
+#include "engine/draw/SceneRenderer.h"
+#include "engine/platform/NullRenderer.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/characters/CharacterBuilder.h"
 #include "game/characters/CharacterDesc.h"
@@ -26,8 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kModelled[] = {"AnNhien", "DiemMy", "TuyetNhi", "man", "AlonMan", "CoupleGirl", "CoupleMan",
-                                 "FatWoman", "Waitress", "MaMa", "PaPa"};
+const char* const kModelled[] = {"AnNhien",  "DiemMy",     "TuyetNhi",  "man",      "AlonMan",
+                                 "CoupleGirl", "CoupleMan", "FatWoman", "Waitress", "MaMa",
+                                 "PaPa",     "AnNhien_wedding", "DiemMy_wedding", "TuyetNhi_wedding"};
 
 // World position of every bone of a built character, in HumanBone order.
 std::vector<glm::vec3> BonePlaces(const Animator& a) {
@@ -284,12 +288,31 @@ TEST(ModelCharacterTest, AModelThatCannotBeUsedGivesOneLineAndTheProceduralChara
     }
 }
 
+TEST(ModelCharacterTest, EachGirlWearsHerOwnModelledWeddingGownOnHerOwnBones) {
+    TestWorld tw;
+    for (GirlType g : {GirlType::dreamy, GirlType::humorousPersonality, GirlType::mature}) {
+        const std::string file = CharacterFileFor("girl", g);
+        SCOPED_TRACE(file);
+        GameObject* girl = BuildCharacter(tw.world(), "girl", g, nullptr);
+        auto* player = girl->GetComponent<Player>();
+        ASSERT_TRUE(player->HasAlternativeLook());
+        auto own = player->meshBody->mesh;
+        player->OnCuoi();
+        CharacterModelLoad gown = LoadCharacterModel(ContentDir::Path(), "models/" + file + "_wedding.glb");
+        ASSERT_TRUE(gown.model) << gown.error;
+        ASSERT_NE(player->meshBody->mesh, own);
+        EXPECT_EQ(player->meshBody->mesh->positions.size(), ModelBodyMesh(*gown.model)->positions.size());
+    }
+    EXPECT_FALSE(tw.LoggedContaining("CHAR:"));
+}
+
 TEST(ModelCharacterTest, TheWeddingLookIsModelledAndABodyForOtherJointsIsNeverWorn) {
     TestWorld tw;
     GameObject* man = BuildCharacter(tw.world(), "man", GirlType::dreamy, nullptr);
     auto* player = man->GetComponent<Player>();
     CharacterModelLoad suit = LoadCharacterModel(ContentDir::Path(), "models/man_wedding.glb");
     ASSERT_TRUE(suit.model) << suit.error;
+    player->OnCuoi();
     ASSERT_NE(player->meshBodyDreamy, nullptr);
     EXPECT_EQ(player->meshBodyDreamy->positions.size(), ModelBodyMesh(*suit.model)->positions.size());
     EXPECT_FALSE(tw.LoggedContaining("CHAR:"));
@@ -304,10 +327,63 @@ TEST(ModelCharacterTest, TheWeddingLookIsModelledAndABodyForOtherJointsIsNeverWo
     ContentDir::Override(dir.string());
     GameObject* probe = BuildCharacterFromFile(tw.world(), "Probe", "man", nullptr);
     ContentDir::Override(shipped.string());
-    EXPECT_EQ(probe->GetComponent<Player>()->meshBodyDreamy, nullptr);
+    EXPECT_FALSE(probe->GetComponent<Player>()->HasAlternativeLook());
     EXPECT_EQ(tw.CountLogged("CHAR: Probe_wedding: its proportions do not fit models/man.glb's joints; the wedding keeps "
                              "the model's own body"),
               1);
+}
+
+// Every face a character shows beyond the rest face holds only the positions and normals its
+// shape keys move and shares the head's uvs, colours and indices; shared faces still draw.
+TEST(ModelCharacterTest, TheFacesShareTheRestFacesStreamsAndStillDraw) {
+    TestWorld tw;
+    NullRenderer renderer;
+    SceneRenderer scene(tw.world(), renderer, nullptr);
+    GameObject* cam = tw.world().CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform().localPosition = {0, 1, -10};
+    cam->AddComponent<Camera>();
+    GameObject* girl = BuildCharacter(tw.world(), "girl", GirlType::dreamy, nullptr);
+    auto* player = girl->GetComponent<Player>();
+    auto* face = player->head->GetComponent<CharacterFace>();
+    auto* r = player->head->GetComponent<MeshRenderer>();
+    ASSERT_NE(face, nullptr);
+    face->blinking = false;
+    tw.Frames(2);
+    const std::shared_ptr<const MeshData> rest = r->mesh;
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->sharedFrom, nullptr) << "the rest face holds every stream";
+    const size_t draws = renderer.frame().meshes.size();
+    const size_t uploads = renderer.liveMeshes();
+
+    struct Case {
+        const char* what;
+        bool shut, talking;
+        FaceExpression mood;
+    } cases[] = {{"eyes shut", true, false, FaceExpression::Auto},
+                 {"talking", false, true, FaceExpression::Auto},
+                 {"sad", false, false, FaceExpression::Sad},
+                 {"shut, talking and angry", true, true, FaceExpression::Angry}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        face->eyesShut = c.shut;
+        face->talking = c.talking;
+        face->expression = c.mood;
+        for (int i = 0; i < 30 && r->mesh == rest; ++i) tw.Frames(1);
+        const MeshData& shown = *r->mesh;
+        ASSERT_NE(r->mesh, rest);
+        EXPECT_EQ(shown.sharedFrom, rest);
+        EXPECT_EQ(shown.positions.size(), rest->positions.size());
+        EXPECT_EQ(shown.normals.size(), rest->normals.size());
+        EXPECT_TRUE(shown.uvs.empty() && shown.colors.empty() && shown.indices.empty()) << "nothing copied from the rest face";
+        EXPECT_FALSE(Moved(*r, *face->part).empty());
+        EXPECT_EQ(renderer.frame().meshes.size(), draws) << "the shared face is drawn in the rest face's place";
+    }
+    EXPECT_GT(renderer.liveMeshes(), uploads);
+    face->eyesShut = face->talking = false;
+    face->expression = FaceExpression::Neutral;
+    tw.Frames(2);
+    EXPECT_EQ(r->mesh, rest) << "the rest face comes back, not a copy of it";
 }
 
 }  // namespace

@@ -62,6 +62,41 @@ TEST(LevelContent, EveryBeatKindIsReadWithItsOwnFields) {
     EXPECT_EQ(l.script[10].seat, "bench");
 }
 
+TEST(LevelContent, APlaceBeatNamesAPlainPlaceAndAKnownTimeOfDay) {
+    struct Case {
+        const char* beat;
+        const char* place;  // the place it goes to ("" keeps the level's)
+        const char* time;
+        const char* fault;  // the start of the fault it is refused with, or none
+    };
+    const Case cases[] = {
+        {R"({"at": 3, "place": "wedding_garden"})", "wedding_garden", "", nullptr},
+        {R"({"at": 3, "place": "city_square", "time": "rain", "dur": 4})", "city_square", "rain", nullptr},
+        {R"({"at": 3, "time": "night"})", "", "night", nullptr},
+        {R"({"at": 3, "place": "../places/park"})", "", "", "\"place\" must name a place"},
+        {R"({"at": 3, "place": "park", "time": "noon"})", "park", "", "\"noon\" is not a time of day"},
+        {R"({"at": 3, "place": 5})", "", "", "\"place\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beat);
+        std::vector<ContentIssue> issues;
+        bool accepted = true;
+        LevelData l = Read(std::string("[") + c.beat + "]", issues, &accepted);
+        if (!c.fault) {
+            ASSERT_TRUE(issues.empty()) << issues.front().Line();
+            ASSERT_EQ(l.script.size(), 1u);
+            EXPECT_EQ(l.script[0].kind, BeatKind::place);
+            EXPECT_EQ(l.script[0].target, c.place);
+            EXPECT_EQ(l.script[0].state, c.time);
+        } else {
+            EXPECT_FALSE(accepted);
+            ASSERT_FALSE(issues.empty());
+            EXPECT_EQ(issues[0].place, "script[0]");
+            EXPECT_EQ(issues[0].message.rfind(c.fault, 0), 0u) << issues[0].message;
+        }
+    }
+}
+
 TEST(LevelContent, ABeatWithNoKindOrTwoIsReportedWithItsPlace) {
     std::vector<ContentIssue> issues;
     bool accepted = true;
@@ -70,7 +105,7 @@ TEST(LevelContent, ABeatWithNoKindOrTwoIsReportedWithItsPlace) {
     EXPECT_FALSE(accepted) << "a level with faults is refused";
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].place, "script[0]");
-    EXPECT_EQ(issues[0].message, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think, hold");
+    EXPECT_EQ(issues[0].message, "a beat needs one of camera, say, anim, move, sound, call, show, emoji, think, hold, place");
     EXPECT_EQ(issues[1].place, "script[1]");
     EXPECT_EQ(issues[1].message, "a beat has one kind, found \"say\" and \"anim\"");
     ASSERT_EQ(l.script.size(), 1u) << "the beat with two kinds keeps the first";
