@@ -244,9 +244,21 @@ for f in kemora.js kemora.wasm kemora.data; do cp "$BUILD/app/$f" "$OUT/${f/kemo
 cp "$ROOT/web/kemora-web.js" "$OUT/kemora-web.$VERSION.js"
 sed "s/@KEMORA_VERSION@/$VERSION/g" "$ROOT/web/index.html" >"$OUT/index.html"
 sed "s/@KEMORA_VERSION@/$VERSION/g" "$ROOT/web/sw.js" >"$OUT/sw.js"
+# The fallback fonts for what DejaVu lacks, fetched by the page after the start (not in
+# kemora.data): signs (Noto Sans Symbols 2, 0.6 MB), emoji (Symbola, 3.2 MB, in outline: this
+# FreeType has no PNG for Noto Color Emoji's 10.5 MB of bitmaps), Chinese, Japanese and Korean
+# (Droid Sans Fallback, 4 MB, in place of Noto Sans CJK's 19 MB).
+mkdir -p "$OUT/fonts"
+cp /usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf "$OUT/fonts/NotoSansSymbols2-Regular.ttf"
+cp /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$OUT/fonts/Symbola.ttf"
+cp /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf "$OUT/fonts/DroidSansFallbackFull.ttf"
 # The site's service endpoints (remote configuration, analytics, webhooks): KEMORA_WEB_SERVICES
 # names a services.json to ship beside the page; without one the game runs with none.
 if [ -n "${KEMORA_WEB_SERVICES:-}" ]; then cp "$KEMORA_WEB_SERVICES" "$OUT/services.json"
 else echo '{}' >"$OUT/services.json"; fi
-du -b "$OUT"/* | sed 's/^/web.sh: /'
+du -b "$OUT"/* "$OUT"/fonts/* | sed 's/^/web.sh: /'
+# The start download: what the page needs before the first frame.
+start=$(cat "$OUT"/kemora.$VERSION.wasm "$OUT"/kemora.$VERSION.data | wc -c)
+gz=$(( $(gzip -9c "$OUT"/kemora.$VERSION.wasm | wc -c) + $(gzip -9c "$OUT"/kemora.$VERSION.data | wc -c) ))
+echo "web.sh: start download (wasm + data) $start bytes, $gz gzipped; fallback fonts after the start $(cat "$OUT"/fonts/* | wc -c) bytes"
 echo "web.sh: version $VERSION; serve with: python3 -m http.server -d $OUT"

@@ -202,7 +202,9 @@
     kemoraFirstFrame() {
       window.kemoraFirstFrameMs = performance.now();
       document.getElementById('loading').style.display = 'none';
+      loadFallbackFonts();
     },
+    kemoraLoadFallbackFonts: loadFallbackFonts,
     kemoraFrameMs(ms) {
       frameMs.push([ms, performance.now()]);
       if (frameMs.length > 600) frameMs.shift();
@@ -382,6 +384,36 @@
     input.addEventListener('cancel', () => answer(''));
     input.click();
     return 1;
+  }
+
+  // --- the fallback fonts, after the start -------------------------------------------------
+  // Emoji, signs and Chinese/Japanese/Korean letters come from fonts bigger than the rest of the
+  // start download, so they are not in it: they are fetched once the game draws (or as soon as a
+  // text needs one), written to /fonts, and the game lays its text out again as each lands. The
+  // service worker keeps them for offline starts. A font that cannot be fetched is said once;
+  // the game plays on with DejaVu.
+  const FALLBACK_FONTS = ['NotoSansSymbols2-Regular.ttf', 'Symbola.ttf', 'DroidSansFallbackFull.ttf'];
+  let fontsAsked = false;
+  function loadFallbackFonts() {
+    if (fontsAsked) return;
+    fontsAsked = true;
+    window.kemoraFontsArrived = [];
+    const one = (name) => fetch('fonts/' + name)
+      .then((res) => {
+        if (!res.ok) throw new Error('HTTP ' + res.status);
+        return res.arrayBuffer();
+      })
+      .then((buffer) => {
+        Module.FS.writeFile('/fonts/' + name, new Uint8Array(buffer));
+        Module.ccall('kemora_web_font_arrived', null, ['string', 'number'], [name, buffer.byteLength]);
+        window.kemoraFontsArrived.push(name);
+      })
+      .catch((e) => {
+        const why = (e && e.message) || String(e);
+        if (Module.ccall) Module.ccall('kemora_web_font_failed', null, ['string', 'string'], [name, why]);
+        else console.error('TEXT: cannot fetch the fallback font ' + name + ' (' + why + ')');
+      });
+    Promise.all(FALLBACK_FONTS.map(one)).then(() => { window.kemoraFontsSettled = true; });
   }
 
   // --- live reload for writers (?dev&content=http://127.0.0.1:8765) -----------------------------

@@ -46,6 +46,12 @@ struct TextRenderer::Face {
 
 namespace {
 
+// Bumped each time a fallback font becomes available; the main thread alone lays out text.
+std::uint64_t& FontGeneration() {
+    static std::uint64_t generation = 0;
+    return generation;
+}
+
 // The faces open in the process, by file.
 std::unordered_map<std::string, std::weak_ptr<TextRenderer::Face>>& OpenFaces() {
     static auto* faces = new std::unordered_map<std::string, std::weak_ptr<TextRenderer::Face>>();
@@ -142,7 +148,8 @@ TextRenderer::TextRenderer(Renderer& renderer, std::string regular, std::string 
     : renderer_(renderer),
       regularPath_(std::move(regular)),
       boldPath_(std::move(bold)),
-      cacheLimit_(cacheLimit) {
+      cacheLimit_(cacheLimit),
+      fontGeneration_(FontGeneration()) {
     index_.reserve(cacheLimit_ * 2);
 }
 
@@ -152,6 +159,16 @@ TextRenderer::~TextRenderer() {
     bold_.reset();
     fallbacks_.clear();  // every face closes before SDL_ttf lets go of FreeType
     TTF_Quit();
+}
+
+void TextRenderer::FallbackFontsChanged() { ++FontGeneration(); }
+
+void TextRenderer::CatchUpWithFonts() {
+    if (fontGeneration_ == FontGeneration()) return;
+    fontGeneration_ = FontGeneration();
+    // Characters no font had may have one now; what was drawn as boxes is drawn again.
+    faceOf_.clear();
+    ClearCache();
 }
 
 void TextRenderer::ClearCache() {
@@ -393,6 +410,7 @@ void TextRenderer::LayOut(std::string_view text, const TextStyle& style, Layout&
 
 glm::ivec2 TextRenderer::Measure(std::string_view text, const TextStyle& style) {
     if (text.empty()) return {0, 0};
+    CatchUpWithFonts();
     Layout layout;
     LayOut(text, style, layout);
     return {layout.width, layout.height};
@@ -473,6 +491,7 @@ TextImage TextRenderer::RenderUncached(std::string_view text, const TextStyle& s
 
 TextImage TextRenderer::Render(std::string_view text, const TextStyle& style) {
     if (text.empty()) return {};
+    CatchUpWithFonts();
     std::uint64_t h = Hash(text, style);
     auto found = index_.find(h);
     if (found != index_.end()) {

@@ -17,7 +17,9 @@
 // scripts) is drawn with the first font that has it — on the desktop the one fontconfig finds
 // among the installed fonts (Debian's Noto fonts), in the browser one of the fonts packed under
 // /fonts. A fallback font taller than the main one is drawn at the main one's height (a bitmap
-// font such as Noto Color Emoji is scaled), on the main font's baseline.
+// font such as Noto Color Emoji is scaled), on the main font's baseline. In the browser the
+// fallback fonts arrive after the start: FallbackFontsChanged() (called as each one lands) makes
+// every TextRenderer look the characters up again and lay its cached text out anew.
 //
 // Fonts: one open font per file (regular, bold) for the whole process, shared by every
 // TextRenderer and switched to the size each layout asks for. A face and its shaping data cost
@@ -87,6 +89,9 @@ public:
     // Font files that may have a character the main font lacks, best first (the renderer takes
     // the first that has it); `emoji`: a character to be shown as a colour emoji.
     static std::vector<std::string> FallbackFontFiles(char32_t codePoint, bool emoji);
+    // The set of fallback fonts has changed (one arrived): text already laid out is laid out again
+    // at its next Render or Measure, by every TextRenderer of the process.
+    static void FallbackFontsChanged();
 
     struct Face;  // an open font file, shared
 
@@ -102,6 +107,7 @@ private:
         float scale = 1;    // bitmap fonts: how much their glyphs shrink
         int dy = 0;         // baseline offset against the main font
     };
+    void CatchUpWithFonts();
     void SplitByFace(std::string_view text, bool bold, std::vector<Piece>& out);
     int FaceFor(char32_t codePoint, bool bold, bool emoji, TTF_Font* main);
     TTF_Font* FallbackFont(int face, int size, FallbackFit& fit);
@@ -122,6 +128,7 @@ private:
     std::string regularPath_, boldPath_;
     size_t cacheLimit_;
     std::uint64_t frame_ = 0;
+    std::uint64_t fontGeneration_ = 0;  // the fallback fonts' generation this cache was made with
     std::shared_ptr<Face> regular_, bold_;  // opened on first use
     std::vector<std::shared_ptr<Face>> fallbacks_;   // opened as characters need them
     std::unordered_map<std::string, int> fallbackIndex_;  // by file

@@ -17,3 +17,5 @@ command -v xvfb-run >/dev/null || { echo "web test: xvfb-run is missing (apt-get
 cmake --build "$DESKTOP" --target web_reference_shots devserver >/dev/null
 export KEMORA_REFERENCE=$DESKTOP/tests/web_reference_shots KEMORA_DESKTOP=$DESKTOP
 NODE_PATH="$HERE/node_modules" node "$HERE/browser_test.js" "${KEMORA_WEB_OUT:-$ROOT/build-web}" "$@"
+# The start download, and the fallback fonts arriving after it.
+NODE_PATH="$HERE/node_modules" node "$HERE/fonts_test.js" "${KEMORA_WEB_OUT:-$ROOT/build-web}" "$@"

@@ -10,7 +10,10 @@
 #     keys Blink, MouthOpen, Happy, Sad, Surprised, Shy, Angry, LookLeft and LookRight (the eyes
 #     and their highlights moved toward the character's left or right);
 #   - "Hair", "Hair1", "Hair2": the hair cap, the back piece and the accessory, on the Head bone.
-# Colours are vertex colours (COLOR_0) on one white material. Run:
+# Colours are vertex colours (COLOR_0) on one white material. What the game does not use or
+# need at full precision is left out: no normals in the shape keys (the face's shapes move eyes,
+# lids and mouth on a surface that faces the same way), colours and weights as bytes
+# (quantise_glb.py). Run:
 #   blender -b --factory-startup --python tools/models/make_cast.py -- CONTENT_DIR OUT_DIR [NAME...]
 # A model made in any tool drops in when it keeps these object, bone and shape key names.
 import json
@@ -21,6 +24,9 @@ import sys
 import bmesh
 import bpy
 from mathutils import Matrix, Vector
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import quantise_glb  # noqa: E402  (beside this script)
 
 args = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
 content = args[0] if len(args) > 0 else "content"
@@ -687,8 +693,9 @@ def make_character(name):
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, name + ".glb")
     bpy.ops.export_scene.gltf(filepath=path, export_format="GLB", export_skins=True, export_morph=True,
-                              export_morph_normal=True, export_animations=False, export_apply=False,
+                              export_morph_normal=False, export_animations=False, export_apply=False,
                               export_colors=True, export_materials="EXPORT")
+    quantise_glb.quantise(path)
     tris = sum(len(o.data.polygons) for o in bpy.data.objects if o.type == "MESH")
     print("wrote %s: %d triangles, %d bytes" % (path, tris, os.path.getsize(path)))
 

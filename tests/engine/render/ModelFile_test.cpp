@@ -61,6 +61,51 @@ struct Glb {
     }
 };
 
+// The cast as shipped keeps its vertex colours and skin weights as normalised bytes: read as
+// paint colours in 0..1 (An Nhiên's black hair and her skin both there) and weights that sum to
+// one on bones the rig has.
+TEST(ModelFile, TheCastsByteColoursAndWeightsReadAsAuthored) {
+    std::ifstream in(std::string(KEMORA_CONTENT_DIR) + "/models/AnNhien.glb", std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty());
+    const Glb g = Glb::Split(bytes);
+    int byteAttributes = 0;
+    for (const auto& mesh : g.doc["meshes"])
+        for (const auto& prim : mesh["primitives"])
+            for (const char* name : {"COLOR_0", "WEIGHTS_0"})
+                if (prim["attributes"].contains(name)) {
+                    const auto& acc = g.doc["accessors"][prim["attributes"][name].get<size_t>()];
+                    EXPECT_EQ(acc["componentType"], 5121) << name;  // unsigned byte
+                    EXPECT_EQ(acc.value("normalized", false), true) << name;
+                    ++byteAttributes;
+                }
+    EXPECT_GT(byteAttributes, 2);
+
+    ModelLoad load = LoadModelBytes(bytes, "AnNhien.glb");
+    ASSERT_TRUE(load.model) << load.error;
+    ASSERT_FALSE(load.model->skins.empty());
+    bool dark = false, light = false;
+    size_t skinnedVertices = 0;
+    for (const ModelMesh& mesh : load.model->meshes)
+        for (const ModelPart& part : mesh.parts) {
+            for (const glm::vec4& c : part.mesh.colors) {
+                for (int k = 0; k < 4; ++k) ASSERT_TRUE(c[k] >= 0.0f && c[k] <= 1.0f) << mesh.name;
+                dark = dark || (c.r < 0.15f && c.g < 0.15f && c.b < 0.15f);
+                light = light || (c.r > 0.8f && c.g > 0.6f);
+            }
+            for (size_t i = 0; i < part.mesh.boneWeights.size(); ++i) {
+                const glm::vec4& w = part.mesh.boneWeights[i];
+                ASSERT_NEAR(w.x + w.y + w.z + w.w, 1.0f, 1e-5f) << mesh.name << " vertex " << i;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_LT(size_t(part.mesh.boneIndices[i][k]), load.model->skins.at(0).joints.size()) << mesh.name;
+                ++skinnedVertices;
+            }
+        }
+    EXPECT_TRUE(dark) << "no black hair";
+    EXPECT_TRUE(light) << "no skin";
+    EXPECT_GT(skinnedVertices, 1000u);
+}
+
 TEST(ModelFile, TheProjectsRigLoadsAsAuthored) {
     ModelLoad load = LoadModelBytes(ReadFixture(), "test_rig.glb");
     ASSERT_TRUE(load.model) << load.error;
