@@ -122,7 +122,8 @@ TEST(CameraShots, AShotIsPlacedFromWhereItsActorsStandAtThatTime) {
     for (const char* frame : {R"(["girl", "man"])", R"(["man", "girl"])"}) {
         std::vector<ContentIssue> issues;
         LevelData level = Read(std::string(R"([{"at": 1, "camera": {"frame": )") + frame + R"(, "shot": "over"}}])", issues);
-        const TimelineClip* over = CameraClip(CompileLevel(level), 1);
+        const CompiledLevel compiled = CompileLevel(level);
+        const TimelineClip* over = CameraClip(compiled, 1);
         ASSERT_TRUE(over && over->position && over->size) << frame;
         const float halfW = *over->size * 16.0f / 9.0f, x = over->position->x;
         const bool girlFirst = std::string(frame).find("girl") < std::string(frame).find("man");
